@@ -1,0 +1,34 @@
+// A whole run: settings, the schedule file, and one block of lines for every listed day.
+#ifndef PIRSUT_APP_LISTING_H_
+#define PIRSUT_APP_LISTING_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calendar/calendar.h"
+#include "terminal/system.h"
+
+namespace pirsut {
+
+/// Everything a run takes from outside the program.
+struct RunInputs {
+  Today today;
+  std::string programLocation;                  ///< the program's own file, or empty
+  std::optional<std::string> scheduleVariable;  ///< the value of "PIRSUT", when it is set
+  std::vector<std::string> words;               ///< the command-line words after the name
+};
+
+/// The inputs of a real run: the command line, the environment and the program's location,
+/// with `today` as read from the clock.
+RunInputs gatherInputs(int argc, char** argv, const Today& today);
+
+/// The date line of the listed day `key`: its year, month, day and weekday.
+std::string dateLine(const Today& today, const DayKey& key);
+
+/// Performs the run and ends it.
+[[noreturn]] void runPirsut(const RunInputs& inputs);
+
+}  // namespace pirsut
+
+#endif  // PIRSUT_APP_LISTING_H_

@@ -1,0 +1,177 @@
+#include "app/listing.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/settings.h"
+#include "terminal/fake_terminal.h"
+#include "terminal/texts.h"
+
+namespace pirsut {
+namespace {
+
+const std::string kTitle{texts::kTitleLine.bytes};
+const std::string kSeparator{texts::kSeparatorLine.bytes};
+
+// 35 blanks, year, month and day as printf's "%4d年%2d月%2d日", the weekday and a reset.
+std::string dateLineOf(int year, int month, int day, std::string_view weekday) {
+  char numbers[3][16];
+  std::snprintf(numbers[0], sizeof numbers[0], "%4d", year);
+  std::snprintf(numbers[1], sizeof numbers[1], "%2d", month);
+  std::snprintf(numbers[2], sizeof numbers[2], "%2d", day);
+  return std::string(35, ' ') + numbers[0] + "\x94\x4e" + numbers[1] + "\x8c\x8e" + numbers[2] +
+         "\x93\xfa" + "  " + std::string{weekday} + "\x97\x6a\x93\xfa" + "\x1b[m\n";
+}
+
+class ListingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake::reset();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("pirsut_listing_test_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string writeSchedule(const std::string& bytes, const char* name = "schedule.dat") {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  // Runs with the fake terminal's Today and "PIRSUT" naming `schedule`; returns the status.
+  int run(const std::string& schedule, std::vector<std::string> words = {}) {
+    if (!schedule.empty()) fake::terminal().scheduleVariable = writeSchedule(schedule);
+    RunInputs inputs;
+    inputs.today = fake::terminal().today;
+    inputs.programLocation = fake::terminal().programLocation;
+    inputs.scheduleVariable = fake::terminal().scheduleVariable;
+    inputs.words = std::move(words);
+    try {
+      runPirsut(inputs);
+    } catch (const fake::RunEnded& end) {
+      return end.status;
+    }
+    return -100;
+  }
+
+  const std::string& output() const { return fake::terminal().output; }
+
+  std::filesystem::path dir_;
+};
+
+TEST_F(ListingTest, DateLinesByteForByte) {
+  const Today today{99, 5, 30, 3};  // Wednesday 30 June 1999
+  EXPECT_EQ(dateLine(today, resolveDay(99, 5, 32)), dateLineOf(1999, 7, 2, "\x8b\xe0"));
+  EXPECT_EQ(dateLine(today, resolveDay(99, 5, 40)), dateLineOf(1999, 7, 10, "\x1b[36m\x93\x79"));
+  EXPECT_EQ(dateLine(today, resolveDay(99, 5, 34)), dateLineOf(1999, 7, 4, "\x1b[31m\x93\xfa"));
+  EXPECT_EQ(dateLine(today, resolveDay(99, 11, 32)), dateLineOf(2000, 1, 1, "\x1b[36m\x93\x79"));
+  // The first date line of the 30 June 1999 run, written out.
+  EXPECT_EQ(dateLine(today, resolveDay(99, 5, 32)),
+            "                                   1999\x94\x4e 7\x8c\x8e 2\x93\xfa  "
+            "\x8b\xe0\x97\x6a\x93\xfa\x1b[m\n");
+}
+
+TEST_F(ListingTest, DefaultWindowIsTwoToTenDaysAfterToday) {
+  // Sunday 20 December 2026: the window runs from Tuesday 22 December to Wednesday 30.
+  ASSERT_EQ(run("12/22 a\n*2/30 b\n"), 0);
+  std::string expected = kTitle;
+  const std::string_view weekdays[] = {"\x89\xce",         "\x90\x85", "\x96\xd8",
+                                       "\x8b\xe0",         "\x1b[36m\x93\x79",
+                                       "\x1b[31m\x93\xfa", "\x8c\x8e", "\x89\xce",
+                                       "\x90\x85"};
+  for (int i = 0; i < 9; ++i) {
+    expected += dateLineOf(2026, 12, 22 + i, weekdays[i]);
+    if (i == 0) expected += "        \x1b[37m" "a\n\x1b[m";
+    if (i == 8) expected += "        \x1b[37m" "b\n\x1b[m";
+    expected += kSeparator;
+  }
+  EXPECT_EQ(output(), expected);
+}
+
+TEST_F(ListingTest, EntriesInFileOrderOnEveryDayTheyFallOn) {
+  fake::terminal().today = {126, 0, 1, 4};  // Thursday 1 January 2026
+  ASSERT_EQ(run("*1/03 odd\n01/03 fixed\np01/04 p\n*2/03 even\n01/04 10:00-12:00,x\n",
+                {"/S2", "/E3", "/M"}),
+            0);
+  const std::string entry = "        \x1b[37m";
+  EXPECT_EQ(output(), kTitle + dateLineOf(2026, 1, 3, "\x1b[36m\x93\x79") + entry +
+                          "odd\n\x1b[m" + entry + "fixed\n\x1b[m" + kSeparator +
+                          dateLineOf(2026, 1, 4, "\x1b[31m\x93\xfa") + entry + "p\n\x1b[m" +
+                          kSeparator);
+}
+
+TEST_F(ListingTest, EmptyFileGivesDateAndSeparatorLinesOnly) {
+  fake::terminal().scheduleVariable = writeSchedule("");
+  ASSERT_EQ(run("", {"/S0", "/E0"}), 0);
+  EXPECT_EQ(output(), kTitle + dateLineOf(2026, 12, 20, "\x1b[31m\x93\xfa") +
+                          kSeparator);
+}
+
+TEST_F(ListingTest, NextYearAndPreviousYearShowTheirYear) {
+  fake::terminal().today = {126, 11, 30, 3};  // Wednesday 30 December 2026
+  ASSERT_EQ(run("01/01 new year\n", {"/S2", "/E2"}), 0);
+  EXPECT_NE(output().find(dateLineOf(2027, 1, 1, "\x8b\xe0")), std::string::npos);
+  fake::reset().today = {126, 0, 1, 4};  // Thursday 1 January 2026
+  ASSERT_EQ(run("12/31 old year\n", {"/S-1", "/E-1"}), 0);
+  EXPECT_NE(output().find(dateLineOf(2025, 12, 31, "\x90\x85")),
+            std::string::npos);
+  EXPECT_NE(output().find("old year"), std::string::npos);
+}
+
+TEST_F(ListingTest, MissingFileGivesTheBannerAndTheMessageOnly) {
+  fake::terminal().scheduleVariable = (dir_ / "missing.dat").string();
+  EXPECT_EQ(run(""), 1);
+  EXPECT_EQ(output(), std::string{texts::kBannerStart} + std::string{texts::kBannerNotice} +
+                          std::string{texts::kNoFileMessage.bytes});
+}
+
+TEST_F(ListingTest, UnreadableFilesAreReportedLikeMissingOnes) {
+  for (const std::string& path : {std::string{}, dir_.string(), (dir_ / "x" / "y").string()}) {
+    fake::reset().scheduleVariable = path;
+    EXPECT_EQ(run(""), 1) << path;
+    EXPECT_EQ(output().find(texts::kTitleLine.bytes), std::string::npos);
+  }
+}
+
+TEST_F(ListingTest, WholeSixteenBitWindowIsListed) {
+  ASSERT_EQ(run("", {"/S32760", "/E32767", "/M"}), 0);
+  std::size_t blocks = 0;
+  for (std::size_t at = 0; (at = output().find(kSeparator, at)) != std::string::npos; ++at) {
+    ++blocks;
+  }
+  EXPECT_EQ(blocks, 8u);
+}
+
+TEST(StartSettings, ScheduleFileChoice) {
+  const Today today{126, 11, 20, 0};
+  const struct {
+    const char* location;
+    std::optional<std::string> variable;
+    const char* path;
+  } cases[] = {
+      {"", std::nullopt, "Welmar.dat"},
+      {"pirsut", std::nullopt, "Welmar.dat"},
+      {"/opt/pirsut/bin/pirsut", std::nullopt, "/opt/pirsut/bin/Welmar.dat"},
+      {"/pirsut", std::nullopt, "/Welmar.dat"},
+      {"/opt/pirsut/bin/pirsut", "/home/me/plan.dat", "/home/me/plan.dat"},
+      {"", "plan.dat", "plan.dat"},
+      {"/opt/pirsut", "", ""},  // an empty value is an empty name
+  };
+  for (const auto& c : cases) {
+    const RunSettings settings = startSettings(today, c.location, c.variable);
+    EXPECT_EQ(settings.schedulePath, c.path) << c.location;
+    EXPECT_EQ(settings.startOffset, 2);
+    EXPECT_EQ(settings.endOffset, 10);
+    EXPECT_EQ(settings.baseMonth, 11);
+    EXPECT_EQ(settings.baseDay, 20);
+  }
+}
+
+}  // namespace
+}  // namespace pirsut

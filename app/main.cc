@@ -1,0 +1,8 @@
+#include "app/listing.h"
+#include "terminal/console.h"
+#include "terminal/system.h"
+
+int main(int argc, char** argv) {
+  pirsut::initConsole();
+  pirsut::runPirsut(pirsut::gatherInputs(argc, argv, pirsut::readToday()));
+}

@@ -1,0 +1,86 @@
+#include "app/options.h"
+
+#include "app/reports.h"
+#include "calendar/calendar.h"
+#include "terminal/console.h"
+#include "terminal/exit_status.h"
+
+namespace pirsut {
+namespace {
+
+// /Dmm/dd: the month is read from the text before the first "/", the day from the text after it.
+void setBaseDate(std::string_view value, RunSettings& settings, const Today& today) {
+  const std::size_t slash = value.find('/');
+  const std::string_view monthText = value.substr(0, slash);
+  const std::string_view dayText =
+      slash == std::string_view::npos ? std::string_view{} : value.substr(slash + 1);
+  const std::int16_t month = readNumber(monthText);
+  const std::int16_t day = readNumber(dayText);
+  if (!dateExists(month, day, today.yearCount)) reportError(ERR_BAD_DATE);
+  settings.baseMonth = static_cast<std::int16_t>(month - 1);
+  settings.baseDay = day;
+  settings.startOffset = 0;
+}
+
+void applyOption(std::string_view word, RunSettings& settings, const Today& today) {
+  if (word.empty() || (word[0] != '/' && word[0] != '-')) reportError(ERR_BAD_OPTION);
+  if (word.size() < 2) return;
+  const std::string_view value = word.substr(2);
+  switch (word[1]) {
+    case '?':
+      printBanner();
+      printUsage();
+      endRun(kStatusOk);
+    case 'm':
+    case 'M':
+      settings.pagingOff = true;
+      break;
+    case 'd':
+    case 'D':
+      setBaseDate(value, settings, today);
+      break;
+    case 's':
+    case 'S':
+      settings.startOffset = readNumber(value);
+      break;
+    case 'e':
+    case 'E':
+      settings.endOffset = readNumber(value);
+      break;
+    case 'b':
+    case 'B':
+      settings.hideBirthdays = true;
+      break;
+    case 'f':
+    case 'F':
+      settings.schedulePath = value;
+      break;
+    default:  // other letters are passed over
+      break;
+  }
+}
+
+}  // namespace
+
+std::int16_t readNumber(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '-' || text[at] == '+')) {
+    negative = text[at] == '-';
+    ++at;
+  }
+  std::uint16_t value = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(text[at] - '0'));
+  }
+  if (negative) value = static_cast<std::uint16_t>(0u - value);
+  return static_cast<std::int16_t>(value);  // modulo 2^16
+}
+
+void readOptions(const std::vector<std::string>& words, RunSettings& settings,
+                 const Today& today) {
+  for (const std::string& word : words) applyOption(word, settings, today);
+}
+
+}  // namespace pirsut

@@ -1,0 +1,27 @@
+// The command-line options.
+#ifndef PIRSUT_APP_OPTIONS_H_
+#define PIRSUT_APP_OPTIONS_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/settings.h"
+#include "terminal/system.h"
+
+namespace pirsut {
+
+/// Reads a decimal number as the options do: blanks and tabs skipped, one optional sign, then
+/// digits up to the first other byte, wrapping at 16 bits. A text without digits gives 0.
+std::int16_t readNumber(std::string_view text);
+
+/// Applies the command-line `words` to `settings` from left to right, each at once. Ends the run
+/// instead of returning for /? (the usage text), for a word that is not an option and for a /D
+/// date that does not exist in Today's year.
+void readOptions(const std::vector<std::string>& words, RunSettings& settings,
+                 const Today& today);
+
+}  // namespace pirsut
+
+#endif  // PIRSUT_APP_OPTIONS_H_

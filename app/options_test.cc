@@ -1,0 +1,184 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/reports.h"
+#include "terminal/fake_terminal.h"
+#include "terminal/texts.h"
+
+namespace pirsut {
+namespace {
+
+TEST(ReadNumber, DecimalWithOneSignWrappingAtSixteenBits) {
+  const std::pair<const char*, std::int16_t> cases[] = {
+      {"5", 5},       {"", 0},       {"x", 0},          {"-3", -3},        {"+3", 3},
+      {"3x", 3},      {" \t 12", 12}, {"--3", 0},        {"+-3", 0},        {"- 3", 0},
+      {"99999", -31073}, {"32767", 32767}, {"32768", -32768}, {"65536", 0}, {"-32768", -32768},
+      {"007", 7},     {"1 2", 1},    {"\n5", 0},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(readNumber(text), value) << text;
+}
+
+struct Outcome {
+  int status = -100;  // -100: the words were all read
+  RunSettings settings;
+  std::string output;
+};
+
+Outcome read(std::vector<std::string> words, std::int32_t todayYear = 2026) {
+  fake::reset();
+  Outcome outcome;
+  outcome.settings = startSettings({todayYear - 1900, 11, 20, 0}, "", "start.dat");
+  try {
+    readOptions(words, outcome.settings, {todayYear - 1900, 11, 20, 0});
+  } catch (const fake::RunEnded& end) {
+    outcome.status = end.status;
+  }
+  outcome.output = fake::terminal().output;
+  return outcome;
+}
+
+TEST(ReadOptions, WindowAndFlags) {
+  const struct {
+    std::vector<std::string> words;
+    std::int16_t start, end;
+    bool hide, pagingOff;
+  } cases[] = {
+      {{}, 2, 10, false, false},
+      {{"/s5"}, 5, 10, false, false},
+      {{"-S5"}, 5, 10, false, false},
+      {{"-s5"}, 5, 10, false, false},
+      {{"/S5", "/S7"}, 7, 10, false, false},
+      {{"/S"}, 0, 10, false, false},
+      {{"/Sx"}, 0, 10, false, false},
+      {{"/S99999"}, -31073, 10, false, false},
+      {{"/S", "-3"}, 0, 10, false, false},  // -3 is an option word with the letter 3
+      {{"/E15"}, 2, 15, false, false},
+      {{"-e-5"}, 2, -5, false, false},
+      {{"/b", "/m"}, 2, 10, true, true},
+      {{"-B", "-M"}, 2, 10, true, true},
+      {{"/Mxyz"}, 2, 10, false, true},
+      {{"/X", "/", "-", "/help", "--"}, 2, 10, false, false},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = read(c.words);
+    const std::string words = ::testing::PrintToString(c.words);
+    EXPECT_EQ(outcome.status, -100) << words;
+    EXPECT_EQ(outcome.settings.startOffset, c.start) << words;
+    EXPECT_EQ(outcome.settings.endOffset, c.end) << words;
+    EXPECT_EQ(outcome.settings.hideBirthdays, c.hide) << words;
+    EXPECT_EQ(outcome.settings.pagingOff, c.pagingOff) << words;
+    EXPECT_EQ(outcome.output, "") << words;
+  }
+}
+
+TEST(ReadOptions, BaseDate) {
+  const struct {
+    std::vector<std::string> words;
+    std::int32_t year;
+    int status;  // -100: accepted
+    std::int16_t month, day, start;
+  } cases[] = {
+      {{"/D12/25"}, 2026, -100, 11, 25, 0},
+      {{"/D12/25", "/S3"}, 2026, -100, 11, 25, 3},
+      {{"/S3", "/D12/25"}, 2026, -100, 11, 25, 0},
+      {{"/D1/5"}, 2026, -100, 0, 5, 0},
+      {{"/D01/05"}, 2026, -100, 0, 5, 0},
+      {{"/D1/5x"}, 2026, -100, 0, 5, 0},
+      {{"-d4/30"}, 2026, -100, 3, 30, 0},
+      {{"/D 4/ 30"}, 2026, -100, 3, 30, 0},
+      {{"/D00000000004/000000000030"}, 2026, -100, 3, 30, 0},  // long texts are read whole
+      {{"/D2/29"}, 2024, -100, 1, 29, 0},
+      {{"/D2/29"}, 2000, -100, 1, 29, 0},
+      {{"/D2/29"}, 2026, 3, 11, 20, 2},
+      {{"/D2/29"}, 2100, 3, 11, 20, 2},
+      {{"/D4/31"}, 2026, 3, 11, 20, 2},
+      {{"/D13/1"}, 2026, 3, 11, 20, 2},
+      {{"/D0/5"}, 2026, 3, 11, 20, 2},
+      {{"/D1/0"}, 2026, 3, 11, 20, 2},
+      {{"/D1/32"}, 2026, 3, 11, 20, 2},
+      {{"/D-1/5"}, 2026, 3, 11, 20, 2},
+      {{"/D1225"}, 2026, 3, 11, 20, 2},
+      {{"/D12-25"}, 2026, 3, 11, 20, 2},
+      {{"/D"}, 2026, 3, 11, 20, 2},
+      {{"/D65537/1"}, 2026, -100, 0, 1, 0},  // 65537 wraps to 1
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = read(c.words, c.year);
+    const std::string words = ::testing::PrintToString(c.words) + " " + std::to_string(c.year);
+    EXPECT_EQ(outcome.status, c.status) << words;
+    if (c.status != -100) continue;
+    EXPECT_EQ(outcome.settings.baseMonth, c.month) << words;
+    EXPECT_EQ(outcome.settings.baseDay, c.day) << words;
+    EXPECT_EQ(outcome.settings.startOffset, c.start) << words;
+  }
+}
+
+TEST(ReadOptions, ScheduleFile) {
+  EXPECT_EQ(read({"/Fa.dat", "/Fb.dat"}).settings.schedulePath, "b.dat");
+  EXPECT_EQ(read({"-fplan.dat"}).settings.schedulePath, "plan.dat");
+  EXPECT_EQ(read({"/F"}).settings.schedulePath, "");
+  EXPECT_EQ(read({}).settings.schedulePath, "start.dat");
+  const std::string longName = "/" + std::string(4000, 'n');
+  EXPECT_EQ(read({"/F" + longName}).settings.schedulePath, longName);
+}
+
+std::string usage() {
+  std::string text;
+  for (const SjisText* line : texts::kUsage) text += line->bytes;
+  return text;
+}
+
+std::string banner() {
+  return std::string{texts::kBannerStart} + std::string{texts::kBannerNotice};
+}
+
+TEST(ReadOptions, WordsThatEndTheRun) {
+  const std::string badOption = banner() + std::string{texts::kBadOptionMessage.bytes} + usage();
+  const std::string badDate = banner() + std::string{texts::kBadDateMessage.bytes};
+  const struct {
+    std::vector<std::string> words;
+    int status;
+    std::string output;
+  } cases[] = {
+      {{"/?"}, 0, banner() + usage()},
+      {{"-?"}, 0, banner() + usage()},
+      {{"/?xyz"}, 0, banner() + usage()},
+      {{"/?", "abc"}, 0, banner() + usage()},
+      {{"/?", "/D13/1"}, 0, banner() + usage()},
+      {{"abc"}, 2, badOption},
+      {{"abc", "/?"}, 2, badOption},
+      {{"/S", "3"}, 2, badOption},
+      {{""}, 2, badOption},
+      {{"/D13/1", "/?"}, 3, badDate},
+      {{"/D13/1", "abc"}, 3, badDate},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = read(c.words);
+    EXPECT_EQ(outcome.status, c.status) << ::testing::PrintToString(c.words);
+    EXPECT_EQ(outcome.output, c.output) << ::testing::PrintToString(c.words);
+  }
+}
+
+TEST(ReadOptions, UsageTextReadsAsWritten) {
+  std::string readable;
+  for (const SjisText* line : texts::kUsage) readable += line->readable;
+  EXPECT_EQ(readable,
+            "usage : pirsut [option]\n"
+            "option\n"
+            "       /?      簡単な使い方を表示します\n"
+            "       /M      more機能をOFF\n"
+            "       /Dmm/dd 月日の仮設定をします\n"
+            "       /Sn     始めの日を指定します。当日からの差で指定\n"
+            "       /En     終わりの日を指定します。当日からの差で指定\n"
+            "       /B      誕生日を表示しない\n"
+            "       /Ffilename  データファイル名を指定します\n"
+            "\n"
+            "default : pirsut /S2 /E15\n");
+}
+
+}  // namespace
+}  // namespace pirsut

@@ -1,0 +1,35 @@
+#include "app/reports.h"
+
+#include "terminal/console.h"
+#include "terminal/exit_status.h"
+#include "terminal/texts.h"
+
+namespace pirsut {
+
+void printBanner() {
+  writeText(texts::kBannerStart);
+  writeText(texts::kBannerNotice);
+}
+
+void printUsage() {
+  for (const SjisText* line : texts::kUsage) writeText(line->bytes);
+}
+
+void reportError(ErrorCode code) {
+  printBanner();
+  switch (code) {
+    case ERR_NO_FILE:
+      writeText(texts::kNoFileMessage.bytes);
+      endRun(kStatusNoFile);
+    case ERR_BAD_OPTION:
+      writeText(texts::kBadOptionMessage.bytes);
+      printUsage();
+      endRun(kStatusBadOption);
+    case ERR_BAD_DATE:
+      writeText(texts::kBadDateMessage.bytes);
+      endRun(kStatusBadDate);
+  }
+  endRun(kStatusBadOption);
+}
+
+}  // namespace pirsut

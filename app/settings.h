@@ -1,0 +1,32 @@
+// The settings of one run, and where the schedule file is looked for.
+#ifndef PIRSUT_APP_SETTINGS_H_
+#define PIRSUT_APP_SETTINGS_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "terminal/system.h"
+
+namespace pirsut {
+
+struct RunSettings {
+  std::string schedulePath;       ///< the schedule file to open
+  std::int16_t startOffset = 2;   ///< first listed day, in days after the base date
+  std::int16_t endOffset = 10;    ///< last listed day, in days after the base date
+  std::int16_t baseMonth = 0;     ///< month of the base date, 0 = January to 11 = December
+  std::int16_t baseDay = 1;       ///< day of the month of the base date, 1 to 31
+  bool hideBirthdays = false;     ///< leave out entries that are birthdays (/B)
+  bool pagingOff = false;         ///< never stop for a key (/M)
+};
+
+/// The settings before the options: the window 2 to 10 from Today, and the schedule file chosen
+/// by the last of the default name, "Welmar.dat" beside the program at `programLocation`, and
+/// the value of "PIRSUT" (`scheduleVariable`).
+RunSettings startSettings(const Today& today, std::string_view programLocation,
+                          const std::optional<std::string>& scheduleVariable);
+
+}  // namespace pirsut
+
+#endif  // PIRSUT_APP_SETTINGS_H_

@@ -1,0 +1,40 @@
+// The console: output, the key read and the one way out of a run.
+//
+// The program's texts are bytes in the console's historical encoding, Shift_JIS; entry texts are
+// in the schedule file's own. Both come here as bytes, tagged with their encoding.
+#ifndef PIRSUT_TERMINAL_CONSOLE_H_
+#define PIRSUT_TERMINAL_CONSOLE_H_
+
+#include <string_view>
+
+namespace pirsut {
+
+/// The encoding of bytes handed to the console.
+enum class TextEncoding { kShiftJis, kUtf8 };
+
+/// What `readKey` returns when standard input has no more bytes.
+inline constexpr int kEndOfInput = -1;
+
+/// Sets the console up for a run: checks what standard output is, and catches the signals
+/// that must end a run in order. Called once, before anything is written.
+void initConsole();
+
+/// Writes `bytes` to standard output. Output to a terminal is on the screen when this returns;
+/// other output may be collected until a key wait or the end of the run.
+void writeText(std::string_view bytes, TextEncoding encoding = TextEncoding::kShiftJis);
+
+/// Writes `text`, then a line feed.
+void writeLine(std::string_view text);
+
+/// Waits for one byte of standard input without echo and returns it (0 to 255); Ctrl-C comes
+/// back as 3. `kEndOfInput` when standard input has ended. Everything written before is out
+/// before the wait begins.
+int readKey();
+
+/// Writes out what is collected, restores the terminal and ends the process with `status`.
+/// When the output cannot be written, says so on standard error and ends with status 1.
+[[noreturn]] void endRun(int status);
+
+}  // namespace pirsut
+
+#endif  // PIRSUT_TERMINAL_CONSOLE_H_

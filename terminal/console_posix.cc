@@ -1,0 +1,146 @@
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "terminal/console.h"
+#include "terminal/exit_status.h"
+
+namespace pirsut {
+namespace {
+
+// Output to a file or a pipe is collected up to this size before it is written.
+constexpr std::size_t kOutputChunk = 64 * 1024;
+
+volatile std::sig_atomic_t pendingSignal = 0;
+
+std::string collected;
+bool outputIsTerminal = false;
+
+void noteSignal(int signal) { pendingSignal = signal; }
+
+void catchSignal(int signal) {
+  struct sigaction action {};
+  action.sa_handler = noteSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked read or write returns, and we look
+  sigaction(signal, &action, nullptr);
+}
+
+void restoreDefault(int signal) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
+[[noreturn]] void failOutput(int error) {
+  const std::string message = std::string{"pirsut: cannot write the output: "} +
+                              std::strerror(error) + "\n";
+  [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, message.data(), message.size());
+  std::_Exit(kStatusInterrupted);
+}
+
+// A user interrupt ends the run with status 1; a signal that ends it otherwise is taken again
+// with its default action, so the parent sees how the run ended.
+void actOnSignal() {
+  const int signal = pendingSignal;
+  if (signal == 0) return;
+  if (signal == SIGINT) std::_Exit(kStatusInterrupted);
+  restoreDefault(signal);
+  std::raise(signal);
+}
+
+void flushCollected() {
+  std::size_t done = 0;
+  while (done < collected.size()) {
+    const ssize_t written = write(STDOUT_FILENO, collected.data() + done, collected.size() - done);
+    if (written < 0) {
+      if (errno == EPIPE) std::_Exit(kStatusInterrupted);  // the reader has gone: end quietly
+      if (errno != EINTR) failOutput(errno);
+      actOnSignal();
+      continue;
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  collected.clear();
+}
+
+// Keeps the terminal's attributes while a key is read in raw mode, so that every way out of the
+// run can put them back.
+struct SavedTerminal {
+  termios attributes{};
+  bool active = false;
+} savedTerminal;
+
+void restoreTerminal() {
+  if (!savedTerminal.active) return;
+  tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal.attributes);
+  savedTerminal.active = false;
+}
+
+int readByte() {
+  for (;;) {
+    unsigned char byte = 0;
+    const ssize_t count = read(STDIN_FILENO, &byte, 1);
+    if (count == 1) return byte;
+    if (count == 0 || errno != EINTR) return kEndOfInput;
+    if (pendingSignal != 0) {
+      restoreTerminal();
+      actOnSignal();
+    }
+  }
+}
+
+}  // namespace
+
+void initConsole() {
+  outputIsTerminal = isatty(STDOUT_FILENO) == 1;
+  catchSignal(SIGINT);
+}
+
+void writeText(std::string_view bytes, TextEncoding /*encoding*/) {
+  if (pendingSignal != 0) actOnSignal();
+  collected.append(bytes);
+  if (outputIsTerminal || collected.size() >= kOutputChunk) flushCollected();
+}
+
+void writeLine(std::string_view text) {
+  writeText(text);
+  writeText("\n");
+}
+
+int readKey() {
+  flushCollected();
+  termios raw{};
+  if (tcgetattr(STDIN_FILENO, &raw) != 0) return readByte();  // not a terminal
+
+  // A signal that ends the run during the wait must not leave the terminal raw.
+  catchSignal(SIGTERM);
+  catchSignal(SIGHUP);
+  savedTerminal.attributes = raw;
+  savedTerminal.active = true;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  const int key = readByte();
+  restoreTerminal();
+  restoreDefault(SIGTERM);
+  restoreDefault(SIGHUP);
+  actOnSignal();
+  return key;
+}
+
+void endRun(int status) {
+  flushCollected();
+  restoreTerminal();
+  std::exit(status);
+}
+
+}  // namespace pirsut

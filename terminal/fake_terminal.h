@@ -1,0 +1,36 @@
+// A console and system for the unit tests: output goes into a string, keys come from a script,
+// and the end of a run throws instead of ending the process.
+#ifndef PIRSUT_TERMINAL_FAKE_TERMINAL_H_
+#define PIRSUT_TERMINAL_FAKE_TERMINAL_H_
+
+#include <optional>
+#include <string>
+
+#include "terminal/system.h"
+
+namespace pirsut::fake {
+
+/// Thrown by the fake `endRun`.
+struct RunEnded {
+  int status;
+};
+
+/// Everything the fake console and system hold; `reset` gives each test a fresh one.
+struct Terminal {
+  std::string output;                           ///< every byte written, in order
+  std::string keys;                             ///< keys still to be read, first first
+  int keysRead = 0;                             ///< how many times a key was waited for
+  Today today{126, 11, 20, 0};                  ///< Sunday 20 December 2026
+  std::optional<std::string> scheduleVariable;  ///< the value of "PIRSUT"
+  std::string programLocation;
+};
+
+/// The fake's state, reset to its defaults.
+Terminal& reset();
+
+/// The fake's state.
+Terminal& terminal();
+
+}  // namespace pirsut::fake
+
+#endif  // PIRSUT_TERMINAL_FAKE_TERMINAL_H_

@@ -1,0 +1,49 @@
+// Reading the schedule file line by line, a fresh pass at every rewind.
+#ifndef PIRSUT_TERMINAL_FILES_H_
+#define PIRSUT_TERMINAL_FILES_H_
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pirsut {
+
+/// A schedule file open for reading in binary mode: carriage returns, byte 26 and zero bytes
+/// are data like any other byte.
+class ScheduleFile {
+ public:
+  ScheduleFile() = default;
+  ScheduleFile(const ScheduleFile&) = delete;
+  ScheduleFile& operator=(const ScheduleFile&) = delete;
+  ~ScheduleFile();
+
+  /// Opens `path`. False when it cannot be opened or read (a missing file, no access, a
+  /// directory, an empty name).
+  bool open(const std::string& path);
+
+  /// Sets `line` to the next line, its line feed included (the last line of a file may have
+  /// none), whatever its length. The view holds until the next call. False at the end of the
+  /// data, and when a read fails.
+  bool nextLine(std::string_view& line);
+
+  /// Goes back to the first byte, so the next pass reads the whole file again.
+  void rewind();
+
+  /// Closes the file: 0 when that succeeds, -1 when it fails.
+  int close();
+
+ private:
+  bool fill();
+
+  std::FILE* file_ = nullptr;
+  std::vector<char> block_;  // the stream's buffer: whole blocks are read straight into it
+  std::size_t begin_ = 0;    // first byte of the block not yet handed out
+  std::size_t end_ = 0;      // end of the valid bytes in the block
+  std::string spill_;        // a line that spans blocks is gathered here
+  bool atEnd_ = false;
+};
+
+}  // namespace pirsut
+
+#endif  // PIRSUT_TERMINAL_FILES_H_

@@ -1,0 +1,33 @@
+// Stopping the listing for a key after every 21 counted lines.
+#ifndef PIRSUT_TERMINAL_PAGER_H_
+#define PIRSUT_TERMINAL_PAGER_H_
+
+#include <cstdint>
+
+namespace pirsut {
+
+/// Lines shown between two key prompts.
+inline constexpr std::int64_t kPageLines = 21;
+
+/// Counts the date, entry and separator lines of a listing and prompts for a key after every
+/// `kPageLines`th of them.
+class Pager {
+ public:
+  explicit Pager(bool pagingOff) : pagingOff_(pagingOff) {}
+
+  /// Counts a line just written. After every 21st counted line, unless paging is off, writes the
+  /// prompt and waits for a key; the next line is then written over the prompt. On Escape,
+  /// writes the abort text and ends the run with status 0 instead of returning.
+  void countLine();
+
+  /// Lines counted so far.
+  std::int64_t countedLines() const { return countedLines_; }
+
+ private:
+  bool pagingOff_;
+  std::int64_t countedLines_ = 0;
+};
+
+}  // namespace pirsut
+
+#endif  // PIRSUT_TERMINAL_PAGER_H_

@@ -1,0 +1,75 @@
+#include "terminal/pager.h"
+
+#include <gtest/gtest.h>
+
+#include "terminal/console.h"
+#include "terminal/fake_terminal.h"
+#include "terminal/texts.h"
+
+namespace pirsut {
+namespace {
+
+const std::string kPromptLine = std::string{texts::kPrompt.bytes} + "\n";
+
+// Counts `lines` lines, each written as "L"; returns what the console shows.
+std::string countLines(Pager& pager, int lines) {
+  for (int i = 0; i < lines; ++i) {
+    writeText("L");
+    pager.countLine();
+  }
+  return fake::terminal().output;
+}
+
+TEST(Pager, PromptsAfterEveryTwentyFirstCountedLine) {
+  fake::reset().keys = "ab";
+  Pager pager(false);
+  const std::string page(21, 'L');
+  EXPECT_EQ(countLines(pager, 20), std::string(20, 'L'));
+  EXPECT_EQ(fake::terminal().keysRead, 0);
+  EXPECT_EQ(countLines(pager, 1), page + kPromptLine + "\x1bM");
+  EXPECT_EQ(fake::terminal().keysRead, 1);
+  EXPECT_EQ(countLines(pager, 21), page + kPromptLine + "\x1bM" + page + kPromptLine + "\x1bM");
+  EXPECT_EQ(fake::terminal().keysRead, 2);
+  EXPECT_EQ(pager.countedLines(), 42);
+}
+
+TEST(Pager, AnyKeyButEscapeGoesOn) {
+  for (const std::string keys : {"a", "\x03", "\x0d", "\xff", ""}) {  // "" is the end of input
+    fake::reset().keys = keys;
+    Pager pager(false);
+    countLines(pager, 22);
+    EXPECT_EQ(fake::terminal().keysRead, 1);
+    EXPECT_EQ(pager.countedLines(), 22);
+  }
+}
+
+TEST(Pager, EscapeWritesTheAbortTextAndEndsTheRun) {
+  fake::reset().keys = "\x1b[A";  // the first byte of a cursor key answers the prompt
+  Pager pager(false);
+  try {
+    countLines(pager, 30);
+    FAIL() << "the run went on";
+  } catch (const fake::RunEnded& end) {
+    EXPECT_EQ(end.status, 0);
+  }
+  EXPECT_EQ(fake::terminal().output, std::string(21, 'L') + kPromptLine + "\x1bM" +
+                                         std::string{texts::kAbortText.bytes});
+}
+
+TEST(Pager, PagingOffNeverWaits) {
+  fake::reset();
+  Pager pager(true);
+  EXPECT_EQ(countLines(pager, 100), std::string(100, 'L'));
+  EXPECT_EQ(fake::terminal().keysRead, 0);
+  EXPECT_EQ(pager.countedLines(), 100);
+}
+
+TEST(Pager, CountNeverWraps) {
+  fake::reset().keys = std::string(1600, 'k');
+  Pager pager(false);
+  for (int i = 0; i < 33000; ++i) pager.countLine();
+  EXPECT_EQ(fake::terminal().keysRead, 33000 / 21);
+}
+
+}  // namespace
+}  // namespace pirsut

@@ -1,0 +1,182 @@
+// Every text the program writes of its own, in one place.
+//
+// The console the program was made for shows Shift_JIS, so each text is kept as the Shift_JIS
+// bytes that go out, written as escapes, with its readable form (UTF-8) beside it. A unit test
+// re-encodes every readable form and compares it with the bytes.
+#ifndef PIRSUT_TERMINAL_TEXTS_H_
+#define PIRSUT_TERMINAL_TEXTS_H_
+
+#include <array>
+#include <string_view>
+
+namespace pirsut {
+
+/// One of the program's texts: the Shift_JIS bytes written to the console, and the same text
+/// in UTF-8.
+struct SjisText {
+  std::string_view bytes;
+  std::string_view readable;
+};
+
+namespace texts {
+
+/// The banner line starts every error report and the usage text: this, a notice, a line feed.
+inline constexpr std::string_view kBannerStart = "Pirsut Ver.0.40 ";
+inline constexpr std::string_view kBannerNotice = "- schedule viewer\n";
+
+/// The schedule file looked for beside the program, and the variable that names another one.
+inline constexpr std::string_view kDefaultScheduleName = "Welmar.dat";
+inline constexpr const char* kScheduleVariable = "PIRSUT";
+
+/// Title and separator: 78 columns wide on a console that shows a two-byte character in two columns.
+inline constexpr SjisText kTitleLine{
+    "\x1b[33m====\x1b[37m \x82\xd8\x82\xe9\x82\xcb\x82\xbf\x82\xe1\x82\xf1\x82\xcc\x97\x5c\x92\xe8\x95\x5c(\xab Version 0.40 \x1b[33m=====================================\x1b[m\n",
+    "\x1b[33m====\x1b[37m ぺるねちゃんの予定表(ｫ Version 0.40 \x1b[33m=====================================\x1b[m\n"};
+inline constexpr SjisText kSeparatorLine{
+    "\x1b[33m==============================================================================\x1b[m\n",
+    "\x1b[33m==============================================================================\x1b[m\n"};
+
+/// Pieces of the date line.
+inline constexpr SjisText kYearMark{
+    "\x94\x4e",
+    "年"};
+inline constexpr SjisText kMonthMark{
+    "\x8c\x8e",
+    "月"};
+inline constexpr SjisText kDayMark{
+    "\x93\xfa",
+    "日"};
+inline constexpr SjisText kWeekdayWord{
+    "\x97\x6a\x93\xfa",
+    "曜日"};
+
+/// Weekday texts, Sunday first. Sunday switches to red and Saturday to cyan; the date line's closing
+/// reset ends the colour.
+inline constexpr SjisText kSunday{
+    "\x1b[31m\x93\xfa",
+    "\x1b[31m日"};
+inline constexpr SjisText kMonday{
+    "\x8c\x8e",
+    "月"};
+inline constexpr SjisText kTuesday{
+    "\x89\xce",
+    "火"};
+inline constexpr SjisText kWednesday{
+    "\x90\x85",
+    "水"};
+inline constexpr SjisText kThursday{
+    "\x96\xd8",
+    "木"};
+inline constexpr SjisText kFriday{
+    "\x8b\xe0",
+    "金"};
+inline constexpr SjisText kSaturday{
+    "\x1b[36m\x93\x79",
+    "\x1b[36m土"};
+
+/// Error messages.
+inline constexpr SjisText kNoFileMessage{
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe7\x82\xc8\x82\xa2\x8a\x9b\n",
+    "ファイルが見つからない鴨\n"};
+inline constexpr SjisText kBadOptionMessage{
+    "\x83\x49\x83\x76\x83\x56\x83\x87\x83\x93\x82\xaa\x88\xe1\x82\xa4\x82\xe7\x92\xc5\x82\xc5\x82\xb7\n",
+    "オプションが違うら椎です\n"};
+inline constexpr SjisText kBadDateMessage{
+    "\x93\xfa\x95\x74\x8e\x77\x92\xe8\x82\xaa\x82\xc8\x82\xc1\x82\xc4\x82\xc8\x82\xa2\x82\xc5\x82\xb7\n",
+    "日付指定がなってないです\n"};
+
+/// The usage text, one line each.
+inline constexpr SjisText kUsage1{
+    "usage : pirsut [option]\n",
+    "usage : pirsut [option]\n"};
+inline constexpr SjisText kUsage2{
+    "option\n",
+    "option\n"};
+inline constexpr SjisText kUsage3{
+    "       /?      \x8a\xc8\x92\x50\x82\xc8\x8e\x67\x82\xa2\x95\xfb\x82\xf0\x95\x5c\x8e\xa6\x82\xb5\x82\xdc\x82\xb7\n",
+    "       /?      簡単な使い方を表示します\n"};
+inline constexpr SjisText kUsage4{
+    "       /M      more\x8b\x40\x94\x5c\x82\xf0OFF\n",
+    "       /M      more機能をOFF\n"};
+inline constexpr SjisText kUsage5{
+    "       /Dmm/dd \x8c\x8e\x93\xfa\x82\xcc\x89\xbc\x90\xdd\x92\xe8\x82\xf0\x82\xb5\x82\xdc\x82\xb7\n",
+    "       /Dmm/dd 月日の仮設定をします\n"};
+inline constexpr SjisText kUsage6{
+    "       /Sn     \x8e\x6e\x82\xdf\x82\xcc\x93\xfa\x82\xf0\x8e\x77\x92\xe8\x82\xb5\x82\xdc\x82\xb7\x81\x42\x93\x96\x93\xfa\x82\xa9\x82\xe7\x82\xcc\x8d\xb7\x82\xc5\x8e\x77\x92\xe8\n",
+    "       /Sn     始めの日を指定します。当日からの差で指定\n"};
+inline constexpr SjisText kUsage7{
+    "       /En     \x8f\x49\x82\xed\x82\xe8\x82\xcc\x93\xfa\x82\xf0\x8e\x77\x92\xe8\x82\xb5\x82\xdc\x82\xb7\x81\x42\x93\x96\x93\xfa\x82\xa9\x82\xe7\x82\xcc\x8d\xb7\x82\xc5\x8e\x77\x92\xe8\n",
+    "       /En     終わりの日を指定します。当日からの差で指定\n"};
+inline constexpr SjisText kUsage8{
+    "       /B      \x92\x61\x90\xb6\x93\xfa\x82\xf0\x95\x5c\x8e\xa6\x82\xb5\x82\xc8\x82\xa2\n",
+    "       /B      誕生日を表示しない\n"};
+inline constexpr SjisText kUsage9{
+    "       /Ffilename  \x83\x66\x81\x5b\x83\x5e\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x82\xf0\x8e\x77\x92\xe8\x82\xb5\x82\xdc\x82\xb7\n",
+    "       /Ffilename  データファイル名を指定します\n"};
+inline constexpr SjisText kUsage10{
+    "\ndefault : pirsut /S2 /E15\n",
+    "\ndefault : pirsut /S2 /E15\n"};
+
+inline constexpr std::array kUsage{&kUsage1, &kUsage2, &kUsage3, &kUsage4, &kUsage5,
+                                   &kUsage6, &kUsage7, &kUsage8, &kUsage9, &kUsage10};
+
+/// Entries: the word that marks a birthday, and what surrounds an entry text.
+inline constexpr SjisText kBirthdayWord{
+    "\x92\x61\x90\xb6\x93\xfa",
+    "誕生日"};
+inline constexpr SjisText kEntryStart{
+    "        \x1b[37m",
+    "        \x1b[37m"};
+inline constexpr SjisText kEntryEnd{
+    "\x1b[m",
+    "\x1b[m"};
+
+/// The pager. The abort text's four blanks make it as wide as the prompt, so it covers it.
+inline constexpr SjisText kPrompt{
+    "\x1b[45m\x83\x4c\x81\x5b\x82\xf0\x82\xa8\x82\xb5\x82\xc4\x82\xcb\x81\x99\x1b[0m",
+    "\x1b[45mキーをおしてね☆\x1b[0m"};
+inline constexpr SjisText kCursorUp{
+    "\x1bM",
+    "\x1bM"};
+inline constexpr SjisText kAbortText{
+    "\x1b[43m\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb7\x81\x99\x1b[0m    \n",
+    "\x1b[43m中断します☆\x1b[0m    \n"};
+
+inline constexpr std::array kAllTexts{
+    &kTitleLine,
+    &kSeparatorLine,
+    &kYearMark,
+    &kMonthMark,
+    &kDayMark,
+    &kWeekdayWord,
+    &kSunday,
+    &kMonday,
+    &kTuesday,
+    &kWednesday,
+    &kThursday,
+    &kFriday,
+    &kSaturday,
+    &kNoFileMessage,
+    &kBadOptionMessage,
+    &kBadDateMessage,
+    &kUsage1,
+    &kUsage2,
+    &kUsage3,
+    &kUsage4,
+    &kUsage5,
+    &kUsage6,
+    &kUsage7,
+    &kUsage8,
+    &kUsage9,
+    &kUsage10,
+    &kBirthdayWord,
+    &kEntryStart,
+    &kEntryEnd,
+    &kPrompt,
+    &kCursorUp,
+    &kAbortText};
+
+}  // namespace texts
+}  // namespace pirsut
+
+#endif  // PIRSUT_TERMINAL_TEXTS_H_

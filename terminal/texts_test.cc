@@ -1,0 +1,71 @@
+#include "terminal/texts.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <string>
+
+namespace pirsut {
+namespace {
+
+std::string toShiftJis(std::string_view utf8) {
+  iconv_t converter = iconv_open("CP932", "UTF-8");
+  EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));
+  std::string in{utf8};
+  std::string out(in.size() * 2 + 4, '\0');
+  char* inPointer = in.data();
+  char* outPointer = out.data();
+  std::size_t inLeft = in.size();
+  std::size_t outLeft = out.size();
+  EXPECT_NE(iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft), static_cast<size_t>(-1))
+      << utf8;
+  iconv_close(converter);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+TEST(Texts, BytesAreTheShiftJisOfTheReadableForm) {
+  for (const SjisText* text : texts::kAllTexts) {
+    EXPECT_EQ(toShiftJis(text->readable), text->bytes) << text->readable;
+  }
+}
+
+// Columns on a console that shows a Shift_JIS two-byte character in two columns and a half-width
+// one in one: every byte outside the escape sequences and the line end.
+std::size_t columns(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '\x1b') {
+      at = text.find('m', at);
+    } else if (text[at] != '\n') {
+      ++count;
+    }
+  }
+  return count;
+}
+
+TEST(Texts, TitleAndSeparatorAreSeventyEightColumnsWide) {
+  EXPECT_EQ(columns(texts::kTitleLine.bytes), 78u);
+  EXPECT_EQ(columns(texts::kSeparatorLine.bytes), 78u);
+  EXPECT_EQ(columns(texts::kPrompt.bytes), 16u);
+  EXPECT_EQ(columns(texts::kAbortText.bytes), 16u);
+}
+
+TEST(Texts, ByteCounts) {
+  EXPECT_EQ(texts::kTitleLine.bytes.size(), 97u);
+  EXPECT_EQ(texts::kSeparatorLine.bytes.size(), 87u);
+  EXPECT_EQ(texts::kPrompt.bytes.size(), 25u);
+  EXPECT_EQ(texts::kAbortText.bytes.size(), 26u);
+  EXPECT_EQ(texts::kBirthdayWord.bytes, "\x92\x61\x90\xb6\x93\xfa");
+  EXPECT_EQ(texts::kSunday.bytes, "\x1b\x5b\x33\x31\x6d\x93\xfa");
+  EXPECT_EQ(texts::kSaturday.bytes, "\x1b\x5b\x33\x36\x6d\x93\x79");
+  EXPECT_EQ(texts::kDefaultScheduleName.size(), 10u);
+  EXPECT_EQ(std::string_view{texts::kScheduleVariable}.size(), 6u);
+  // The entry line is 8 blanks, white, the text and a reset.
+  EXPECT_EQ(texts::kEntryStart.bytes.size() + texts::kEntryEnd.bytes.size(), 16u);
+  EXPECT_EQ(texts::kUsage.size(), 10u);
+  EXPECT_EQ(texts::kBannerStart, "Pirsut Ver.0.40 ");
+}
+
+}  // namespace
+}  // namespace pirsut

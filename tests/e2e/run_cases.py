@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""Runs the end-to-end cases: the real program on real files, exact bytes and exit status.
+
+Each case is a folder under cases/. These files control the run; every other file of the case is
+copied into a fresh temporary folder, which becomes the current directory:
+
+  args          the command-line words, one per line (no file: no words)
+  today         Today as YYYY-MM-DD (default 2026-12-20, a Sunday)
+  env           extra environment, NAME=VALUE per line; $CASE stands for the temporary folder
+  keys          standard input (no file: /dev/null)
+  expected.out  the exact bytes expected on standard output
+  status        the expected exit status (no file: 0)
+
+The program is copied into bin/ of the temporary folder, so the schedule file it looks for
+beside itself is bin/Welmar.dat. The environment is cleared but for PATH, LC_ALL=C and the
+test's Today.
+"""
+import argparse
+import datetime
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+CONTROL = {"args", "today", "env", "keys", "expected.out", "status"}
+DEFAULT_TODAY = "2026-12-20"
+
+
+def read(path, default=None):
+    if not os.path.exists(path):
+        return default
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def run_case(program, case_dir, work):
+    for name in os.listdir(case_dir):
+        if name in CONTROL:
+            continue
+        source = os.path.join(case_dir, name)
+        if os.path.isdir(source):
+            shutil.copytree(source, os.path.join(work, name))
+        else:
+            shutil.copy(source, work)
+    os.makedirs(os.path.join(work, "bin"), exist_ok=True)
+    binary = os.path.join(work, "bin", "pirsut")
+    shutil.copy(program, binary)
+
+    args_text = read(os.path.join(case_dir, "args"), b"").decode("utf-8")
+    args = [line for line in args_text.split("\n")]
+    if args and args[-1] == "":
+        args.pop()
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C"}
+    env["PIRSUT_TEST_TODAY"] = read(os.path.join(case_dir, "today"),
+                                    DEFAULT_TODAY.encode()).decode().strip()
+    for line in read(os.path.join(case_dir, "env"), b"").decode("utf-8").splitlines():
+        if line:
+            name, _, value = line.partition("=")
+            env[name] = value.replace("$CASE", work)
+    keys = read(os.path.join(case_dir, "keys"))
+    result = subprocess.run(
+        [binary] + args, cwd=work, env=env,
+        input=keys, stdin=None if keys is not None else subprocess.DEVNULL,
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    return result
+
+
+def describe_difference(expected, actual):
+    for i, (a, b) in enumerate(zip(expected, actual)):
+        if a != b:
+            break
+    else:
+        i = min(len(expected), len(actual))
+    start = max(0, i - 40)
+    return ("first difference at byte %d\n  expected: %r\n  actual:   %r"
+            % (i, expected[start:i + 40], actual[start:i + 40]))
+
+
+def check_shipped(shipped):
+    """The shipped program against the real clock: its first date line is Today + 2."""
+    with tempfile.TemporaryDirectory(prefix="pirsut-e2e-") as work:
+        empty = os.path.join(work, "empty.dat")
+        open(empty, "wb").close()
+        env = {"PATH": os.environ.get("PATH", ""), "LC_ALL": "C", "PIRSUT": empty}
+        before = datetime.date.today()
+        result = subprocess.run([shipped], env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, timeout=60)
+        after = datetime.date.today()
+    lines = result.stdout.split(b"\n")
+    expected = set()
+    for today in (before, after):
+        day = today + datetime.timedelta(days=2)
+        expected.add(b" " * 35 + b"%4d\x94\x4e%2d\x8c\x8e%2d\x93\xfa" % (day.year, day.month, day.day))
+    if result.returncode != 0 or len(lines) < 2 or lines[1][:47] not in expected:
+        print("FAIL shipped: status %d, first date line %r, expected one of %r"
+              % (result.returncode, lines[1:2], sorted(expected)))
+        return False
+    print("ok   shipped program against the real clock")
+    return True
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--shipped")
+    parser.add_argument("--cases", required=True)
+    parser.add_argument("--update", action="store_true",
+                        help="write each case's expected.out and status from what it gives")
+    parser.add_argument("only", nargs="*", help="run just these cases")
+    options = parser.parse_args()
+
+    passed = failed = 0
+    for name in sorted(os.listdir(options.cases)):
+        if options.only and name not in options.only:
+            continue
+        case_dir = os.path.join(options.cases, name)
+        with tempfile.TemporaryDirectory(prefix="pirsut-e2e-") as work:
+            result = run_case(options.program, case_dir, work)
+        if options.update:
+            with open(os.path.join(case_dir, "expected.out"), "wb") as f:
+                f.write(result.stdout)
+            status_path = os.path.join(case_dir, "status")
+            if result.returncode != 0:
+                with open(status_path, "w") as f:
+                    f.write("%d\n" % result.returncode)
+            elif os.path.exists(status_path):
+                os.remove(status_path)
+            print("updated %s (status %d)" % (name, result.returncode))
+            continue
+        expected = read(os.path.join(case_dir, "expected.out"), b"")
+        status = int(read(os.path.join(case_dir, "status"), b"0").decode().strip())
+        problems = []
+        if result.returncode != status:
+            problems.append("status %d, expected %d" % (result.returncode, status))
+        if result.stdout != expected:
+            problems.append(describe_difference(expected, result.stdout))
+        if result.stderr:
+            problems.append("standard error: %r" % result.stderr[:200])
+        if problems:
+            failed += 1
+            print("FAIL %s: %s" % (name, "\n     ".join(problems)))
+        else:
+            passed += 1
+            print("ok   %s" % name)
+    if options.shipped and not options.only and not options.update:
+        if check_shipped(options.shipped):
+            passed += 1
+        else:
+            failed += 1
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
