@@ -92,7 +92,7 @@ def check_shipped(shipped):
     for today in (before, after):
         day = today + datetime.timedelta(days=2)
         expected.add(b" " * 35 + b"%4d\x94\x4e%2d\x8c\x8e%2d\x93\xfa" % (day.year, day.month, day.day))
-    if result.returncode != 0 or len(lines) < 2 or lines[1][:47] not in expected:
+    if result.returncode != 0 or len(lines) < 2 or not any(lines[1].startswith(e) for e in expected):
         print("FAIL shipped: status %d, first date line %r, expected one of %r"
               % (result.returncode, lines[1:2], sorted(expected)))
         return False
