@@ -1,3 +1,4 @@
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -84,17 +85,36 @@ void restoreTerminal() {
   savedTerminal.active = false;
 }
 
+// Waits with the ending signals blocked but for the wait itself, so that one arriving just
+// before the wait cannot leave it blocked forever.
 int readByte() {
+  sigset_t ending;
+  sigset_t previous;
+  sigemptyset(&ending);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal);
+  sigprocmask(SIG_BLOCK, &ending, &previous);
+  int key = kEndOfInput;
   for (;;) {
-    unsigned char byte = 0;
-    const ssize_t count = read(STDIN_FILENO, &byte, 1);
-    if (count == 1) return byte;
-    if (count == 0 || errno != EINTR) return kEndOfInput;
     if (pendingSignal != 0) {
+      sigprocmask(SIG_SETMASK, &previous, nullptr);
       restoreTerminal();
       actOnSignal();
     }
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(STDIN_FILENO, &readable);
+    if (pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr, nullptr, &previous) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    unsigned char byte = 0;
+    const ssize_t count = read(STDIN_FILENO, &byte, 1);
+    if (count < 0 && errno == EINTR) continue;
+    if (count == 1) key = byte;
+    break;
   }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return key;
 }
 
 }  // namespace
