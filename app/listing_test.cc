@@ -44,9 +44,12 @@ class ListingTest : public ::testing::Test {
     return path;
   }
 
-  // Runs with the fake terminal's Today and "PIRSUT" naming `schedule`; returns the status.
+  // Runs with the fake terminal's Today and "PIRSUT" naming `schedule`, unless a test has set
+  // "PIRSUT" already; returns the status.
   int run(const std::string& schedule, std::vector<std::string> words = {}) {
-    if (!schedule.empty()) fake::terminal().scheduleVariable = writeSchedule(schedule);
+    if (!fake::terminal().scheduleVariable) {
+      fake::terminal().scheduleVariable = writeSchedule(schedule);
+    }
     RunInputs inputs;
     inputs.today = fake::terminal().today;
     inputs.programLocation = fake::terminal().programLocation;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "terminal/console.h"
 #include "terminal/files.h"
 #include "terminal/pager.h"
 #include "terminal/texts.h"
@@ -60,10 +61,10 @@ bool isBirthdayEntry(std::string_view text, TextEncoding encoding) {
   return false;
 }
 
-void showEntry(std::string_view text, bool hideBirthdays, Pager& pager) {
-  if (hideBirthdays && isBirthdayEntry(text, TextEncoding::kShiftJis)) return;
+void showEntry(std::string_view text, TextEncoding encoding, bool hideBirthdays, Pager& pager) {
+  if (hideBirthdays && isBirthdayEntry(text, encoding)) return;
   writeText(texts::kEntryStart.bytes);
-  writeText(text);
+  writeText(text, encoding);
   if (text.empty() || text.back() != '\n') writeText("\n");
   writeText(texts::kEntryEnd.bytes);
   pager.countLine();
@@ -72,7 +73,9 @@ void showEntry(std::string_view text, bool hideBirthdays, Pager& pager) {
 void scanDay(ScheduleFile& file, const DayKey& key, bool hideBirthdays, Pager& pager) {
   std::string_view line;
   while (file.nextLine(line)) {
-    if (matchRecord(line, key)) showEntry(entryText(line), hideBirthdays, pager);
+    if (matchRecord(line, key)) {
+      showEntry(entryText(line), file.encoding(), hideBirthdays, pager);
+    }
   }
 }
 

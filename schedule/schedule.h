@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "calendar/calendar.h"
-#include "terminal/console.h"
+#include "terminal/encoding.h"
 
 namespace pirsut {
 
@@ -26,9 +26,10 @@ std::string_view entryText(std::string_view line);
 /// Whether `text` holds the word 誕生日 starting at a character boundary of `encoding`.
 bool isBirthdayEntry(std::string_view text, TextEncoding encoding);
 
-/// Writes the entry line of `text` and counts it, unless `hideBirthdays` is set and the text is
-/// a birthday. The line always ends its console line, whether or not the text has a line end.
-void showEntry(std::string_view text, bool hideBirthdays, Pager& pager);
+/// Writes the entry line of `text`, in `encoding`, and counts it, unless `hideBirthdays` is set
+/// and the text is a birthday. The line always ends its console line, whether or not the text
+/// has a line end.
+void showEntry(std::string_view text, TextEncoding encoding, bool hideBirthdays, Pager& pager);
 
 /// Reads `file` from its current position to its end and shows every record of the day `key`.
 void scanDay(ScheduleFile& file, const DayKey& key, bool hideBirthdays, Pager& pager);

@@ -138,7 +138,7 @@ TEST(ShowEntry, WritesOneWholeConsoleLine) {
   for (const auto& c : cases) {
     fake::reset();
     Pager pager(false);
-    showEntry(c.text, false, pager);
+    showEntry(c.text, TextEncoding::kShiftJis, false, pager);
     EXPECT_EQ(fake::terminal().output, c.written);
     EXPECT_EQ(pager.countedLines(), 1);
   }
@@ -147,10 +147,12 @@ TEST(ShowEntry, WritesOneWholeConsoleLine) {
 TEST(ShowEntry, HiddenBirthdaysAreNotCounted) {
   fake::reset();
   Pager pager(false);
-  showEntry("\x92\x61\x90\xb6\x93\xfa\n", true, pager);
+  showEntry("\x92\x61\x90\xb6\x93\xfa\n", TextEncoding::kShiftJis, true, pager);
   EXPECT_EQ(fake::terminal().output, "");
   EXPECT_EQ(pager.countedLines(), 0);
-  showEntry("\x92\x61\x90\xb6\x93\xfa\n", false, pager);
+  showEntry("\x92\x61\x90\xb6\x93\xfa\n", TextEncoding::kShiftJis, false, pager);
+  showEntry("\xe8\xaa\x95\xe7\x94\x9f\xe6\x97\xa5\n", TextEncoding::kUtf8, true, pager);  // 誕生日
+  EXPECT_EQ(pager.countedLines(), 1);
   EXPECT_EQ(pager.countedLines(), 1);
 }
 

@@ -7,20 +7,21 @@
 
 #include <string_view>
 
-namespace pirsut {
+#include "terminal/encoding.h"
 
-/// The encoding of bytes handed to the console.
-enum class TextEncoding { kShiftJis, kUtf8 };
+namespace pirsut {
 
 /// What `readKey` returns when standard input has no more bytes.
 inline constexpr int kEndOfInput = -1;
 
-/// Sets the console up for a run: checks what standard output is, and catches the signals
-/// that must end a run in order. Called once, before anything is written.
+/// Sets the console up for a run: checks what standard output is, takes the character set from
+/// the locale and colour from NO_COLOR, and catches the signals that must end a run in order.
+/// Called once, before anything is written.
 void initConsole();
 
-/// Writes `bytes` to standard output. Output to a terminal is on the screen when this returns;
-/// other output may be collected until a key wait or the end of the run.
+/// Writes `bytes`, in `encoding`, to standard output, converted for the console's character
+/// set. Output to a terminal is on the screen when this returns; other output may be collected
+/// until a key wait or the end of the run.
 void writeText(std::string_view bytes, TextEncoding encoding = TextEncoding::kShiftJis);
 
 /// Writes `text`, then a line feed.

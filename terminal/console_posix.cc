@@ -1,4 +1,5 @@
 #include <sys/select.h>
+#include <langinfo.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -6,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <clocale>
 #include <cstring>
 #include <string>
 
@@ -22,6 +24,7 @@ volatile std::sig_atomic_t pendingSignal = 0;
 
 std::string collected;
 bool outputIsTerminal = false;
+ConsoleEncoder encoder;
 
 void noteSignal(int signal) { pendingSignal = signal; }
 
@@ -122,11 +125,17 @@ int readByte() {
 void initConsole() {
   outputIsTerminal = isatty(STDOUT_FILENO) == 1;
   catchSignal(SIGINT);
+  const char* locale = std::setlocale(LC_CTYPE, "");
+  if (locale == nullptr) locale = std::setlocale(LC_CTYPE, nullptr);
+  // Where the system cannot convert to the locale's character set, bytes go out as they are.
+  if (locale != nullptr) encoder.setTarget(locale, nl_langinfo(CODESET));
+  const char* noColour = std::getenv("NO_COLOR");
+  encoder.setColourOff(noColour != nullptr && noColour[0] != '\0');
 }
 
-void writeText(std::string_view bytes, TextEncoding /*encoding*/) {
+void writeText(std::string_view bytes, TextEncoding encoding) {
   if (pendingSignal != 0) actOnSignal();
-  collected.append(bytes);
+  encoder.encode(bytes, encoding, collected);
   if (outputIsTerminal || collected.size() >= kOutputChunk) flushCollected();
 }
 
@@ -136,6 +145,7 @@ void writeLine(std::string_view text) {
 }
 
 int readKey() {
+  encoder.finish(collected);
   flushCollected();
   termios raw{};
   if (tcgetattr(STDIN_FILENO, &raw) != 0) return readByte();  // not a terminal
@@ -158,6 +168,7 @@ int readKey() {
 }
 
 void endRun(int status) {
+  encoder.finish(collected);
   flushCollected();
   restoreTerminal();
   std::exit(status);

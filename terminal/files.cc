@@ -8,6 +8,8 @@ namespace {
 // At least 65535 bytes, so a small schedule file is read in one go.
 constexpr std::size_t kBlockSize = 64 * 1024;
 
+constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+
 }  // namespace
 
 ScheduleFile::~ScheduleFile() { close(); }
@@ -19,11 +21,15 @@ bool ScheduleFile::open(const std::string& path) {
   // Our own block is the buffer; the stream would only copy through a second one.
   std::setvbuf(file_, nullptr, _IONBF, 0);
   block_.resize(kBlockSize);
+  inMemory_ = std::fseek(file_, 0, SEEK_SET) != 0;
   // Some systems open a directory for reading and fail only at the first read.
-  if (!fill() && std::ferror(file_) != 0) {
+  const bool readable = inMemory_ ? readWhole() : (fill() || std::ferror(file_) == 0);
+  if (!readable) {
     close();
     return false;
   }
+  tellEncoding();
+  startPass();
   return true;
 }
 
@@ -34,11 +40,46 @@ bool ScheduleFile::fill() {
   return !atEnd_;
 }
 
+bool ScheduleFile::readWhole() {
+  end_ = 0;
+  for (;;) {
+    if (end_ == block_.size()) block_.resize(block_.size() * 2);
+    const std::size_t count = std::fread(block_.data() + end_, 1, block_.size() - end_, file_);
+    end_ += count;
+    if (count == 0) return std::ferror(file_) == 0 || end_ > 0;
+  }
+}
+
+// One pass over the file before the first: the encoding decides how its records are searched
+// and how its entries are shown.
+void ScheduleFile::tellEncoding() {
+  Utf8Scan scan;
+  if (inMemory_) {
+    scan.feed({block_.data(), end_});
+  } else {
+    do {
+      scan.feed({block_.data(), end_});
+    } while (fill());
+    std::rewind(file_);
+    fill();
+  }
+  encoding_ = scan.valid() && scan.sawMultibyte() ? TextEncoding::kUtf8 : TextEncoding::kShiftJis;
+}
+
+void ScheduleFile::startPass() {
+  begin_ = 0;
+  atEnd_ = end_ == 0;
+  if (encoding_ == TextEncoding::kUtf8 && end_ >= kByteOrderMark.size() &&
+      std::memcmp(block_.data(), kByteOrderMark.data(), kByteOrderMark.size()) == 0) {
+    begin_ = kByteOrderMark.size();
+  }
+}
+
 bool ScheduleFile::nextLine(std::string_view& line) {
   spill_.clear();
   while (!atEnd_) {
     if (begin_ == end_) {
-      if (!fill()) break;
+      if (inMemory_ || !fill()) break;
     }
     const char* start = block_.data() + begin_;
     const std::size_t size = end_ - begin_;
@@ -57,6 +98,7 @@ bool ScheduleFile::nextLine(std::string_view& line) {
     spill_.append(start, size);
     begin_ = end_;
   }
+  atEnd_ = true;
   if (spill_.empty()) return false;
   line = spill_;
   return true;
@@ -64,9 +106,11 @@ bool ScheduleFile::nextLine(std::string_view& line) {
 
 void ScheduleFile::rewind() {
   if (file_ == nullptr) return;
-  std::rewind(file_);
-  begin_ = end_ = 0;
-  atEnd_ = false;
+  if (!inMemory_) {
+    std::rewind(file_);
+    fill();
+  }
+  startPass();
 }
 
 int ScheduleFile::close() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -86,6 +87,57 @@ TEST_F(ScheduleFileTest, WhatCannotBeOpenedOrReadIsRefused) {
     const std::string locked = write("07/03 x\n");
     chmod(locked.c_str(), 0);
     EXPECT_FALSE(file.open(locked));
+  }
+}
+
+TEST_F(ScheduleFileTest, TellsUtf8FromShiftJis) {
+  const std::string acrossBlocks = std::string(65535, 'a') + "\xe6\x97\xa5\n";  // 日 split
+  const struct {
+    std::string bytes;
+    TextEncoding encoding;
+    std::string firstLine;
+  } cases[] = {
+      {"07/03 \xe6\x97\xa5\n", TextEncoding::kUtf8, "07/03 \xe6\x97\xa5\n"},
+      {"\xef\xbb\xbf" "07/03 x\n", TextEncoding::kUtf8, "07/03 x\n"},  // the mark is skipped
+      {"07/03 \x93\xfa\n", TextEncoding::kShiftJis, "07/03 \x93\xfa\n"},
+      {"07/03 x\n", TextEncoding::kShiftJis, "07/03 x\n"},               // ASCII alone
+      {"\xef\xbb\xbf" "07/03 \x93\xfa\n", TextEncoding::kShiftJis,    // not UTF-8 after all
+       "\xef\xbb\xbf" "07/03 \x93\xfa\n"},
+      {"07/03 \xe6\x97\xa5\n07/04 \x93\xfa\n", TextEncoding::kShiftJis, "07/03 \xe6\x97\xa5\n"},
+      {acrossBlocks, TextEncoding::kUtf8, acrossBlocks},
+  };
+  for (const auto& c : cases) {
+    ScheduleFile file;
+    ASSERT_TRUE(file.open(write(c.bytes)));
+    EXPECT_EQ(file.encoding(), c.encoding) << c.bytes.substr(0, 20);
+    for (int pass = 0; pass < 2; ++pass) {
+      std::string_view line;
+      ASSERT_TRUE(file.nextLine(line));
+      EXPECT_EQ(line, c.firstLine) << "pass " << pass;
+      file.rewind();
+    }
+  }
+}
+
+// A pipe cannot be rewound: its bytes are kept, and every pass reads the same lines.
+TEST_F(ScheduleFileTest, FileThatCannotBeRewoundIsReadOnceAndKept) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string bytes = "07/03 a\n" + std::string(200'000, 'b') + "\n07/03 \xe6\x97\xa5";
+  const pid_t writer = fork();
+  if (writer == 0) {
+    std::ofstream(fifo, std::ios::binary) << bytes;
+    _exit(0);
+  }
+  ScheduleFile file;
+  ASSERT_TRUE(file.open(fifo));
+  waitpid(writer, nullptr, 0);
+  EXPECT_EQ(file.encoding(), TextEncoding::kUtf8);
+  const std::vector<std::string> expected{"07/03 a\n", std::string(200'000, 'b') + "\n",
+                                          "07/03 \xe6\x97\xa5"};
+  for (int pass = 0; pass < 3; ++pass) {
+    EXPECT_EQ(lines(file), expected) << "pass " << pass;
+    file.rewind();
   }
 }
 

@@ -1,0 +1,283 @@
+#include "terminal/encoding.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "terminal/charset.h"
+
+namespace pirsut {
+namespace {
+
+constexpr char kEscape = '\x1b';
+constexpr std::string_view kReplacementUtf8 = "\xef\xbf\xbd";  // U+FFFD
+constexpr std::string_view kUnshowable = "?";
+
+// How many continuation bytes follow `lead` in UTF-8, and the range the first of them must lie
+// in; -1 for a byte that starts no character.
+int continuationsAfter(unsigned char lead, unsigned char& lowest, unsigned char& highest) {
+  lowest = 0x80;
+  highest = 0xbf;
+  if (lead < 0x80) return 0;
+  if (lead >= 0xc2 && lead <= 0xdf) return 1;
+  if (lead >= 0xe0 && lead <= 0xef) {
+    if (lead == 0xe0) lowest = 0xa0;
+    if (lead == 0xed) highest = 0x9f;
+    return 2;
+  }
+  if (lead >= 0xf0 && lead <= 0xf4) {
+    if (lead == 0xf0) lowest = 0x90;
+    if (lead == 0xf4) highest = 0x8f;
+    return 3;
+  }
+  return -1;
+}
+
+// The length of the valid UTF-8 character at the start of `text`, or 0 when there is none.
+std::size_t utf8CharacterLength(std::string_view text) {
+  unsigned char lowest = 0;
+  unsigned char highest = 0;
+  const int continuations = continuationsAfter(static_cast<unsigned char>(text[0]), lowest, highest);
+  if (continuations < 0 || text.size() <= static_cast<std::size_t>(continuations)) return 0;
+  for (int i = 1; i <= continuations; ++i) {
+    const auto byte = static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
+    if (byte < lowest || byte > highest) return 0;
+    lowest = 0x80;
+    highest = 0xbf;
+  }
+  return static_cast<std::size_t>(continuations) + 1;
+}
+
+bool isShiftJisLead(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9f) || (byte >= 0xe0 && byte <= 0xfc);
+}
+
+bool isShiftJisTrail(unsigned char byte) {
+  return (byte >= 0x40 && byte <= 0x7e) || (byte >= 0x80 && byte <= 0xfc);
+}
+
+bool isHalfWidthKatakana(unsigned char byte) { return byte >= 0xa1 && byte <= 0xdf; }
+
+// Character set names compared as the C library's converters do: case and "-" or "_" aside.
+std::string canonical(std::string_view name) {
+  std::string result;
+  for (const char c : name) {
+    if (c != '-' && c != '_') result += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return result;
+}
+
+bool isShiftJisCodeset(std::string_view codeset) {
+  static constexpr std::array<std::string_view, 6> kNames{"SHIFTJIS", "SJIS", "CP932",
+                                                           "WINDOWS31J", "MSKANJI", "CSSHIFTJIS"};
+  return std::find(kNames.begin(), kNames.end(), canonical(codeset)) != kNames.end();
+}
+
+bool isUtf8Codeset(std::string_view codeset) { return canonical(codeset) == "UTF8"; }
+
+}  // namespace
+
+void Utf8Scan::feed(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (!valid_) return;
+    const auto byte = static_cast<unsigned char>(c);
+    if (pending_ > 0) {
+      if (byte < lowest_ || byte > highest_) {
+        valid_ = false;
+        return;
+      }
+      --pending_;
+      lowest_ = 0x80;
+      highest_ = 0xbf;
+      continue;
+    }
+    pending_ = continuationsAfter(byte, lowest_, highest_);
+    if (pending_ < 0) valid_ = false;
+    if (pending_ > 0) multibyte_ = true;
+  }
+}
+
+bool showsUnchanged(std::string_view localeName, std::string_view codeset, TextEncoding encoding) {
+  if (localeName == "C" || localeName == "POSIX") return true;
+  return encoding == TextEncoding::kShiftJis && isShiftJisCodeset(codeset);
+}
+
+struct ConsoleEncoder::Converters {
+  bool shiftJisUnchanged = false;
+  bool targetIsUtf8 = false;
+  CharsetConverter fromShiftJis;  // to UTF-8, where each character's fate is decided
+  CharsetConverter toTarget;      // from UTF-8, unless the target is UTF-8
+  std::string replacement;        // U+FFFD as the target shows it, or "?"
+};
+
+ConsoleEncoder::ConsoleEncoder() = default;
+ConsoleEncoder::~ConsoleEncoder() = default;
+
+bool ConsoleEncoder::setTarget(std::string_view localeName, std::string_view codeset) {
+  converters_.reset();
+  if (showsUnchanged(localeName, codeset, TextEncoding::kUtf8)) return true;
+  auto converters = std::make_unique<Converters>();
+  converters->shiftJisUnchanged = showsUnchanged(localeName, codeset, TextEncoding::kShiftJis);
+  converters->targetIsUtf8 = isUtf8Codeset(codeset);
+  const std::string target{codeset};
+  if (!converters->shiftJisUnchanged && !converters->fromShiftJis.open("UTF-8", "CP932")) {
+    return false;
+  }
+  if (!converters->targetIsUtf8 && !converters->toTarget.open(target.c_str(), "UTF-8")) {
+    return false;
+  }
+  if (converters->targetIsUtf8 ||
+      !converters->toTarget.convert(kReplacementUtf8, converters->replacement)) {
+    converters->replacement = converters->targetIsUtf8 ? kReplacementUtf8 : kUnshowable;
+  }
+  converters_ = std::move(converters);
+  return true;
+}
+
+void ConsoleEncoder::encode(std::string_view bytes, TextEncoding encoding, std::string& out) {
+  if (colourOff_) {
+    uncoloured_.clear();
+    stripColour(bytes, uncoloured_);
+    bytes = uncoloured_;
+  }
+  if (converters_ == nullptr) {
+    out.append(bytes);
+  } else if (encoding == TextEncoding::kShiftJis) {
+    if (converters_->shiftJisUnchanged) {
+      out.append(bytes);
+    } else {
+      encodeShiftJis(bytes, out);
+    }
+  } else {
+    if (!leadByte_.empty()) {  // a Shift_JIS piece ended in half a character
+      leadByte_.clear();
+      out += converters_->replacement;
+    }
+    encodeUtf8(bytes, out);
+  }
+}
+
+void ConsoleEncoder::finish(std::string& out) {
+  out += held_;
+  held_.clear();
+  if (!leadByte_.empty()) {
+    out += converters_->replacement;
+    leadByte_.clear();
+  }
+}
+
+// ASCII goes out as it is, escape sequences and the bytes 5C and 7E included; runs of other
+// characters are converted together.
+void ConsoleEncoder::encodeShiftJis(std::string_view bytes, std::string& out) {
+  std::string run;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    if (!leadByte_.empty()) {
+      const std::string lead = std::move(leadByte_);
+      leadByte_.clear();
+      if (isShiftJisTrail(byte)) {
+        run += lead;
+        run += bytes[at];
+        continue;
+      }
+      convertRun(run, out);
+      out += converters_->replacement;
+    }
+    if (byte < 0x80) {
+      convertRun(run, out);
+      out += bytes[at];
+    } else if (isShiftJisLead(byte)) {
+      leadByte_ = bytes[at];
+    } else if (isHalfWidthKatakana(byte)) {
+      run += bytes[at];
+    } else {
+      convertRun(run, out);
+      out += converters_->replacement;
+    }
+  }
+  convertRun(run, out);
+}
+
+// Converts a run of whole Shift_JIS characters: in one go when every one of them converts,
+// else one by one, each that is not Shift_JIS becoming the replacement character and each that
+// the target cannot show becoming "?".
+void ConsoleEncoder::convertRun(std::string& run, std::string& out) {
+  if (run.empty()) return;
+  Converters& c = *converters_;
+  std::string utf8;
+  if (c.fromShiftJis.convert(run, utf8) && (c.targetIsUtf8 || c.toTarget.convert(utf8, out))) {
+    if (c.targetIsUtf8) out += utf8;
+    run.clear();
+    return;
+  }
+  for (std::size_t at = 0; at < run.size();) {
+    const std::size_t length = isShiftJisLead(static_cast<unsigned char>(run[at])) ? 2 : 1;
+    utf8.clear();
+    if (!c.fromShiftJis.convert(std::string_view{run}.substr(at, length), utf8)) {
+      out += c.replacement;
+    } else if (c.targetIsUtf8) {
+      out += utf8;
+    } else if (!c.toTarget.convert(utf8, out)) {
+      out += kUnshowable;
+    }
+    at += length;
+  }
+  run.clear();
+}
+
+// Valid UTF-8 goes out as it is to a UTF-8 terminal, converted to any other; a byte that
+// begins no valid character becomes the replacement character, so the output stays valid.
+void ConsoleEncoder::encodeUtf8(std::string_view bytes, std::string& out) {
+  Converters& c = *converters_;
+  while (!bytes.empty()) {
+    std::size_t valid = 0;
+    for (std::size_t length = 0;
+         valid < bytes.size() && (length = utf8CharacterLength(bytes.substr(valid))) > 0;) {
+      valid += length;
+    }
+    const std::string_view text = bytes.substr(0, valid);
+    if (c.targetIsUtf8 || c.toTarget.convert(text, out)) {
+      if (c.targetIsUtf8) out += text;
+    } else {
+      for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = utf8CharacterLength(text.substr(at));
+        if (!c.toTarget.convert(text.substr(at, length), out)) out += kUnshowable;
+        at += length;
+      }
+    }
+    bytes.remove_prefix(valid);
+    if (!bytes.empty()) {
+      out += c.replacement;
+      bytes.remove_prefix(1);
+    }
+  }
+}
+
+void ConsoleEncoder::stripColour(std::string_view bytes, std::string& out) {
+  for (const char c : bytes) {
+    if (held_.empty()) {
+      if (c == kEscape) {
+        held_ = c;
+      } else {
+        out += c;
+      }
+      continue;
+    }
+    const bool parameter = held_.size() >= 2 && ((c >= '0' && c <= '9') || c == ';');
+    if ((held_.size() == 1 && c == '[') || parameter) {
+      held_ += c;
+    } else if (held_.size() >= 2 && c == 'm') {
+      held_.clear();  // a whole colour sequence: left out
+    } else {
+      out += held_;
+      held_.clear();
+      if (c == kEscape) {
+        held_ = c;
+      } else {
+        out += c;
+      }
+    }
+  }
+}
+
+}  // namespace pirsut

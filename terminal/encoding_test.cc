@@ -1,0 +1,144 @@
+#include "terminal/encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pirsut {
+namespace {
+
+constexpr const char* kReplacement = "\xef\xbf\xbd";  // U+FFFD in UTF-8
+
+struct Target {
+  const char* locale;
+  const char* codeset;
+};
+constexpr Target kUtf8{"C.UTF-8", "UTF-8"};
+constexpr Target kEucJp{"ja_JP.eucJP", "EUC-JP"};
+constexpr Target kShiftJisLocale{"ja_JP.SJIS", "SHIFT_JIS"};
+constexpr Target kCLocale{"C", "ANSI_X3.4-1968"};
+
+std::string encode(const Target& target, const std::vector<std::string>& pieces,
+                   TextEncoding encoding = TextEncoding::kShiftJis, bool colourOff = false) {
+  ConsoleEncoder encoder;
+  EXPECT_TRUE(encoder.setTarget(target.locale, target.codeset)) << target.codeset;
+  encoder.setColourOff(colourOff);
+  std::string out;
+  for (const std::string& piece : pieces) encoder.encode(piece, encoding, out);
+  encoder.finish(out);
+  return out;
+}
+
+TEST(ConsoleEncoder, ShiftJisToUtf8AndEucJp) {
+  const struct {
+    std::vector<std::string> pieces;
+    std::string utf8;
+    std::string eucJp;
+  } cases[] = {
+      {{"abc"}, "abc", "abc"},
+      {{"\x5c\x7e"}, "\x5c\x7e", "\x5c\x7e"},  // ASCII stays ASCII
+      {{"\x1b[33m=\x1b[m\x1bM"}, "\x1b[33m=\x1b[m\x1bM", "\x1b[33m=\x1b[m\x1bM"},
+      {{"\x93\xfa"}, "\xe6\x97\xa5", "\xc6\xfc"},                                   // 日
+      {{"\x97\x5c\x92\xe8"}, "\xe4\xba\x88\xe5\xae\x9a", "\xcd\xbd\xc4\xea"},       // 予定: trail 5C
+      {{"(\xab "}, "(\xef\xbd\xab ", "(\x8e\xab "},                                 // half-width ｫ
+      {{"\x93", "\xfa"}, "\xe6\x97\xa5", "\xc6\xfc"},                               // split in two
+      {{"a\x93", "", "\xfa" "b"}, "a\xe6\x97\xa5" "b", "a\xc6\xfc" "b"},
+      {{"\x93\n"}, std::string(kReplacement) + "\n", "?\n"},  // a lead byte without its trail
+      {{"\x93" "a"}, "\xe6\xae\xbf", "\xc5\xc2"},  // "a" is a trail byte: 殿
+      {{"x\x93"}, std::string("x") + kReplacement, "x?"},                           // lead at the end
+      {{"\x80\xa0\xfd\xff"}, std::string(kReplacement) + kReplacement + kReplacement + kReplacement,
+       "????"},                                                                     // lone bytes
+      {{"\x85\x40"}, kReplacement, "?"},                                            // unassigned
+      {{"\x87\x40"}, "\xe2\x91\xa0", "?"},  // ①: not in EUC-JP
+      {{"\x83L\x81[\x82\xf0"}, "\xe3\x82\xad\xe3\x83\xbc\xe3\x82\x92", "\xa5\xad\xa1\xbc\xa4\xf2"},
+  };
+  for (const auto& c : cases) {
+    const std::string input = ::testing::PrintToString(c.pieces);
+    EXPECT_EQ(encode(kUtf8, c.pieces), c.utf8) << input;
+    EXPECT_EQ(encode(kEucJp, c.pieces), c.eucJp) << input;
+    std::string bytes;
+    for (const std::string& piece : c.pieces) bytes += piece;
+    EXPECT_EQ(encode(kCLocale, c.pieces), bytes) << input;
+    EXPECT_EQ(encode(kShiftJisLocale, c.pieces), bytes) << input;
+  }
+}
+
+TEST(ConsoleEncoder, Utf8Text) {
+  const struct {
+    std::string text;
+    std::string utf8;
+    std::string eucJp;
+    std::string shiftJis;
+  } cases[] = {
+      {"abc\n", "abc\n", "abc\n", "abc\n"},
+      {"\xe6\x97\xa5", "\xe6\x97\xa5", "\xc6\xfc", "\x93\xfa"},  // 日
+      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", "?", "?"},        // an emoji
+      {"\xe6\x97" "a", std::string(kReplacement) + kReplacement + "a", "??a", "??a"},
+      {"\xa5", kReplacement, "?", "?"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(encode(kUtf8, {c.text}, TextEncoding::kUtf8), c.utf8) << c.text;
+    EXPECT_EQ(encode(kEucJp, {c.text}, TextEncoding::kUtf8), c.eucJp) << c.text;
+    EXPECT_EQ(encode(kShiftJisLocale, {c.text}, TextEncoding::kUtf8), c.shiftJis) << c.text;
+    EXPECT_EQ(encode(kCLocale, {c.text}, TextEncoding::kUtf8), c.text) << c.text;
+  }
+}
+
+TEST(ConsoleEncoder, ColourOffLeavesOutOnlyColourSequences) {
+  const struct {
+    std::vector<std::string> pieces;
+    std::string out;
+  } cases[] = {
+      {{"\x1b[33m==\x1b[m\n"}, "==\n"},
+      {{"\x1b[45mkey\x1b[0m\n", "\x1bM"}, "key\n\x1bM"},
+      {{"a\x1b[4", "5mb"}, "ab"},              // split between two writes
+      {{"\x1b[31x"}, "\x1b[31x"},              // not a colour sequence
+      {{"\x1b\x1b[1m!"}, "\x1b!"},
+      {{"end\x1b["}, "end\x1b["},              // left unfinished at the end
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(encode(kCLocale, c.pieces, TextEncoding::kShiftJis, true), c.out)
+        << ::testing::PrintToString(c.pieces);
+  }
+  EXPECT_EQ(encode(kUtf8, {"\x1b[36m\x93\x79\x1b[m"}, TextEncoding::kShiftJis, true), "\xe5\x9c\x9f");
+}
+
+TEST(Utf8Scan, TellsValidUtf8WithAMultibyteCharacter) {
+  const struct {
+    std::vector<std::string> pieces;
+    bool valid;
+    bool multibyte;
+  } cases[] = {
+      {{"abc\n"}, true, false},
+      {{"07/03 \xe6\x97\xa5\n"}, true, true},
+      {{"\xef\xbb\xbf" "07/03 x\n"}, true, true},  // a byte-order mark
+      {{"\xe6\x97", "\xa5"}, true, true},           // split between blocks
+      {{"\xe6\x97"}, false, true},                  // unfinished
+      {{"07/03 \x93\xfa\n"}, false, false},         // Shift_JIS
+      {{"\xc0\xaf"}, false, false},                 // overlong
+      {{"\xed\xa0\x80"}, false, true},              // a surrogate
+      {{"\xf4\x90\x80\x80"}, false, true},          // past U+10FFFF
+      {{""}, true, false},
+  };
+  for (const auto& c : cases) {
+    Utf8Scan scan;
+    for (const std::string& piece : c.pieces) scan.feed(piece);
+    EXPECT_EQ(scan.valid(), c.valid) << ::testing::PrintToString(c.pieces);
+    EXPECT_EQ(scan.valid() && scan.sawMultibyte(), c.valid && c.multibyte)
+        << ::testing::PrintToString(c.pieces);
+  }
+}
+
+TEST(ShowsUnchanged, CAndPosixShowEveryByteAndAShiftJisConsoleShiftJis) {
+  EXPECT_TRUE(showsUnchanged("C", "ANSI_X3.4-1968", TextEncoding::kShiftJis));
+  EXPECT_TRUE(showsUnchanged("POSIX", "ANSI_X3.4-1968", TextEncoding::kUtf8));
+  EXPECT_TRUE(showsUnchanged("ja_JP.SJIS", "SHIFT_JIS", TextEncoding::kShiftJis));
+  EXPECT_TRUE(showsUnchanged("ja_JP.PCK", "cp932", TextEncoding::kShiftJis));
+  EXPECT_FALSE(showsUnchanged("ja_JP.SJIS", "SHIFT_JIS", TextEncoding::kUtf8));
+  EXPECT_FALSE(showsUnchanged("C.UTF-8", "UTF-8", TextEncoding::kShiftJis));
+  EXPECT_FALSE(showsUnchanged("ja_JP.eucJP", "EUC-JP", TextEncoding::kShiftJis));
+}
+
+}  // namespace
+}  // namespace pirsut

@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""What a person sees: the program in tmux on a UTF-8 terminal, read back with capture-pane.
+
+Usage: tmux_test.py PROGRAM   (PROGRAM takes its Today from PIRSUT_TEST_TODAY)
+Exits 77 (skipped) when tmux is not installed.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unicodedata
+
+PROMPT = "キーをおしてね☆"
+
+
+def width(text):
+    return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in text)
+
+
+class Tmux:
+    def __init__(self, socket):
+        self.socket = socket
+
+    def __call__(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket] + list(args), check=True,
+                              stdout=subprocess.PIPE, timeout=20).stdout.decode("utf-8")
+
+    def screen(self, escapes=False):
+        return self("capture-pane", "-p", "-t", "run", *(["-e"] if escapes else []))
+
+    def wait_for(self, text, present=True):
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            if (text in self.screen()) == present:
+                return True
+            time.sleep(0.05)
+        return False
+
+
+def main():
+    if shutil.which("tmux") is None:
+        print("tmux is not installed: skipped")
+        return 77
+    program = os.path.abspath(sys.argv[1])
+    failures = []
+
+    def check(condition, what):
+        print(("ok   " if condition else "FAIL ") + what)
+        if not condition:
+            failures.append(what)
+
+    with tempfile.TemporaryDirectory(prefix="pirsut-tmux-") as work:
+        schedule = os.path.join(work, "plan.dat")
+        with open(schedule, "wb") as f:
+            f.write("12/26 土曜日の予定\n".encode("cp932"))
+        tmux = Tmux("pirsut-test-%d" % os.getpid())
+        command = ("env LC_ALL=C.UTF-8 PIRSUT_TEST_TODAY=2026-12-20 PIRSUT=%s %s /S0 /E11; "
+                   "echo status=$?; sleep 30" % (schedule, program))
+        try:
+            tmux("-f", "/dev/null", "new-session", "-d", "-s", "run", "-x", "100", "-y", "30",
+                 "-e", "LC_ALL=C.UTF-8", command)
+            check(tmux.wait_for(PROMPT), "the prompt shows")
+            rows = tmux.screen().split("\n")
+            check("ぺるねちゃんの予定表" in rows[0], "the title line is in Japanese: %r" % rows[0])
+            check(width(rows[0].rstrip()) == 78, "the title line is 78 columns wide")
+            check(width(rows[2].rstrip()) == 78, "the separator line is 78 columns wide")
+            check(rows[1].strip() == "2026年12月20日  日曜日", "the first date line: %r" % rows[1])
+            check(rows[22].strip() == PROMPT, "the prompt comes after 21 counted lines")
+            coloured = tmux.screen(escapes=True).split("\n")
+            check("\x1b[31m日曜日" in coloured[1], "Sunday is red: %r" % coloured[1])
+            saturday = [row for row in coloured if "12月26日" in row]
+            check(bool(saturday) and "\x1b[36m土曜日" in saturday[0], "Saturday is cyan")
+            check("\x1b[45m" in coloured[22], "the prompt is on magenta")
+
+            tmux("send-keys", "-t", "run", "x")
+            check(tmux.wait_for("status=0"), "the listing goes on after a key and ends with 0")
+            rows = tmux.screen().split("\n")
+            check(PROMPT not in "\n".join(rows), "the prompt was written over")
+            # 21 counted lines: ten days, one of them with an entry; the 12/30 date line is next.
+            check(rows[22].strip() == "2026年12月30日  水曜日",
+                  "the next line stands where the prompt was: %r" % rows[22])
+            check("x" not in rows[22], "the key is not echoed")
+        finally:
+            subprocess.run(["tmux", "-L", tmux.socket, "kill-server"], stderr=subprocess.DEVNULL)
+    print("%d passed, %d failed" % (0 if failures else 1, 1 if failures else 0))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
