@@ -6,6 +6,7 @@
 #include "app/options.h"
 #include "app/reports.h"
 #include "app/settings.h"
+#include "schedule/check.h"
 #include "schedule/schedule.h"
 #include "terminal/console.h"
 #include "terminal/exit_status.h"
@@ -27,6 +28,13 @@ void appendNumber(std::string& out, std::int32_t value, std::size_t width) {
   const auto length = static_cast<std::size_t>(result.ptr - digits);
   if (length < width) out.append(width - length, ' ');
   out.append(digits, length);
+}
+
+// Writes what the check finds in the whole file instead of a listing; never waits for a key.
+[[noreturn]] void runCheck(ScheduleFile& file) {
+  const CheckReport report = checkSchedule(file);
+  writeCheckReport(report, file.encoding());
+  endRun(file.close() == 0 ? checkStatus(report) : kStatusCloseFailed);
 }
 
 }  // namespace
@@ -65,6 +73,7 @@ void runPirsut(const RunInputs& inputs) {
 
   ScheduleFile file;
   if (!file.open(settings.schedulePath)) reportError(ERR_NO_FILE);
+  if (settings.checkOnly) runCheck(file);
 
   writeText(texts::kTitleLine.bytes);
   Pager pager(settings.pagingOff);

@@ -151,6 +151,44 @@ TEST_F(ListingTest, WholeSixteenBitWindowIsListed) {
   EXPECT_EQ(blocks, 8u);
 }
 
+TEST_F(ListingTest, CheckWritesTheFindingsInsteadOfAListing) {
+  const struct {
+    std::string schedule;
+    std::vector<std::string> words;
+    int status;
+  } cases[] = {
+      {"07/03 a\n", {"--check"}, 0},
+      {"# plan\n02/29 a\n07/03 10:00-12:00,b\n", {"--check"}, 0},
+      {"07/03 a\n7/03 b\n", {"--check"}, 4},
+      {"7/03 b\n", {"/S0", "/E400", "--check", "/B"}, 4},
+  };
+  for (const auto& c : cases) {
+    fake::reset();
+    EXPECT_EQ(run(c.schedule, c.words), c.status) << c.schedule;
+    EXPECT_EQ(output().find(texts::kTitleLine.bytes), std::string::npos) << c.schedule;
+    EXPECT_EQ(output().find(texts::kSeparatorLine.bytes), std::string::npos) << c.schedule;
+    EXPECT_NE(output().find(texts::kCheckAfterComments.bytes), std::string::npos) << c.schedule;
+  }
+}
+
+TEST_F(ListingTest, CheckNeverWaitsForAKey) {
+  std::string schedule;
+  for (int i = 0; i < 50; ++i) schedule += "7/03 x\n";
+  fake::terminal().keys = "\x1b";
+  EXPECT_EQ(run(schedule, {"--check"}), 4);
+  EXPECT_EQ(fake::terminal().keysRead, 0);
+  EXPECT_EQ(output().find(texts::kPrompt.bytes), std::string::npos);
+}
+
+TEST_F(ListingTest, CheckOfAFileThatCannotBeOpened) {
+  for (const std::string& path : {(dir_ / "missing.dat").string(), dir_.string()}) {
+    fake::reset().scheduleVariable = path;
+    EXPECT_EQ(run("", {"--check"}), 1) << path;
+    EXPECT_EQ(output(), std::string{texts::kBannerStart} + std::string{texts::kBannerNotice} +
+                            std::string{texts::kNoFileMessage.bytes});
+  }
+}
+
 TEST(StartSettings, ScheduleFileChoice) {
   const Today today{126, 11, 20, 0};
   const struct {

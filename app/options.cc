@@ -8,6 +8,8 @@
 namespace pirsut {
 namespace {
 
+constexpr std::string_view kCheckWord = "--check";
+
 // /Dmm/dd: the month is read from the text before the first "/", the day from the text after it.
 void setBaseDate(std::string_view value, RunSettings& settings, const Today& today) {
   const std::size_t slash = value.find('/');
@@ -24,6 +26,10 @@ void setBaseDate(std::string_view value, RunSettings& settings, const Today& tod
 
 void applyOption(std::string_view word, RunSettings& settings, const Today& today) {
   if (word.empty() || (word[0] != '/' && word[0] != '-')) reportError(ERR_BAD_OPTION);
+  if (word == kCheckWord) {
+    settings.checkOnly = true;
+    return;
+  }
   if (word.size() < 2) return;
   const std::string_view value = word.substr(2);
   switch (word[1]) {

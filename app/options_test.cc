@@ -126,6 +126,28 @@ TEST(ReadOptions, ScheduleFile) {
   EXPECT_EQ(read({"/F" + longName}).settings.schedulePath, longName);
 }
 
+TEST(ReadOptions, CheckWord) {
+  const struct {
+    std::vector<std::string> words;
+    bool check;
+  } cases[] = {
+      {{"--check"}, true},
+      {{"/M", "--check", "/B"}, true},
+      {{"--check", "/Fplan.dat"}, true},
+      {{"--CHECK"}, false},  // other words behind "--" are passed over, as before
+      {{"--checks"}, false},
+      {{"-check"}, false},
+      {{"/check"}, false},
+      {{"--"}, false},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = read(c.words);
+    EXPECT_EQ(outcome.status, -100) << ::testing::PrintToString(c.words);
+    EXPECT_EQ(outcome.settings.checkOnly, c.check) << ::testing::PrintToString(c.words);
+  }
+  EXPECT_EQ(read({"--check", "/Fplan.dat"}).settings.schedulePath, "plan.dat");
+}
+
 std::string usage() {
   std::string text;
   for (const SjisText* line : texts::kUsage) text += line->bytes;
@@ -155,6 +177,11 @@ TEST(ReadOptions, WordsThatEndTheRun) {
       {{""}, 2, badOption},
       {{"/D13/1", "/?"}, 3, badDate},
       {{"/D13/1", "abc"}, 3, badDate},
+      {{"/?", "--check"}, 0, banner() + usage()},
+      {{"--check", "/?"}, 0, banner() + usage()},
+      {{"--check", "abc"}, 2, badOption},
+      {{"abc", "--check"}, 2, badOption},
+      {{"--check", "/D2/30"}, 3, badDate},
   };
   for (const auto& c : cases) {
     const Outcome outcome = read(c.words);

@@ -19,6 +19,7 @@ struct RunSettings {
   std::int16_t baseDay = 1;       ///< day of the month of the base date, 1 to 31
   bool hideBirthdays = false;     ///< leave out entries that are birthdays (/B)
   bool pagingOff = false;         ///< never stop for a key (/M)
+  bool checkOnly = false;         ///< check the schedule file instead of listing (--check)
 };
 
 /// The settings before the options: the window 2 to 10 from Today, and the schedule file chosen

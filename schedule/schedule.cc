@@ -22,15 +22,13 @@ bool isShiftJisLeadByte(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9f) || (byte >= 0xe0 && byte <= 0xfc);
 }
 
-// A period byte p selects the months whose number divides by |p - '0'|; "1" is the exception,
-// which selects the odd months, and "0" selects none.
+}  // namespace
+
 bool periodSelects(unsigned char period, int month) {
   if (period == '1') return month % 2 == 1;
   const int divisor = std::abs(static_cast<int>(period) - '0');
   return divisor != 0 && month % divisor == 0;
 }
-
-}  // namespace
 
 bool matchRecord(std::string_view line, const DayKey& key) {
   const std::string_view record = recordOf(line);

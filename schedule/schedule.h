@@ -17,6 +17,10 @@ namespace pirsut {
 class Pager;
 class ScheduleFile;
 
+/// Whether the period byte `period` of a record "*p" selects month `month` (1 to 12): the months
+/// whose number divides by |p - '0'|, except that "1" selects the odd months; "0" selects none.
+bool periodSelects(unsigned char period, int month);
+
 /// Whether `line` (as read, its line end included) is a record of the day `key`.
 bool matchRecord(std::string_view line, const DayKey& key);
 

@@ -9,6 +9,7 @@ inline constexpr int kStatusNoFile = 1;       ///< the schedule file cannot be o
 inline constexpr int kStatusInterrupted = 1;  ///< interrupted, or the output could not be written
 inline constexpr int kStatusBadOption = 2;    ///< a word that is not an option
 inline constexpr int kStatusBadDate = 3;      ///< a /D date that does not exist
+inline constexpr int kStatusNeverShows = 4;   ///< --check: a line of the schedule file never shows
 inline constexpr int kStatusCloseFailed = -1; ///< closing the schedule file failed (255)
 
 }  // namespace pirsut

@@ -142,6 +142,67 @@ inline constexpr SjisText kAbortText{
     "\x1b[43m\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb7\x81\x99\x1b[0m    \n",
     "\x1b[43m中断します☆\x1b[0m    \n"};
 
+/// The schedule check (--check). A reported line reads "<n>行目 ", a mark, a reason, ": " and
+/// the line's text. The summary line is five figures (lines read, that show, that never show,
+/// switched off by the comma, comments), each followed by the piece that names it.
+inline constexpr SjisText kCheckLineMark{
+    "\x8d\x73\x96\xda ",
+    "行目 "};
+inline constexpr SjisText kCheckFaultMark{
+    "\x95\x5c\x8e\xa6\x82\xb3\x82\xea\x82\xc8\x82\xa2: ",
+    "表示されない: "};
+inline constexpr SjisText kCheckNoteMark{
+    "\x92\x8d\x88\xd3: ",
+    "注意: "};
+inline constexpr SjisText kCheckCapitalP{
+    "\x91\xe5\x95\xb6\x8e\x9a\x82\xccP\x82\xcd\x94\xf2\x82\xce\x82\xb9\x82\xc8\x82\xa2\x82\xc5\x82\xb7",
+    "大文字のPは飛ばせないです"};
+inline constexpr SjisText kCheckSecondP{
+    "\x94\xf2\x82\xce\x82\xb9\x82\xe9p\x82\xcd\x82\xd0\x82\xc6\x82\xc2\x82\xbe\x82\xaf\x82\xc5\x82\xb7",
+    "飛ばせるpはひとつだけです"};
+inline constexpr SjisText kCheckTooShort{
+    "\x92\x5a\x82\xb7\x82\xac\x82\xc4\x93\xfa\x95\x74\x82\xaa\x93\xc7\x82\xdf\x82\xc8\x82\xa2\x82\xc5\x82\xb7",
+    "短すぎて日付が読めないです"};
+inline constexpr SjisText kCheckBadMonth{
+    "\x8c\x8e\x82\xcd\x30\x31\x82\xa9\x82\xe7\x31\x32\x82\xa9\x81\x41*\x82\xc6\x8e\xfc\x8a\xfa\x82\xc5\x82\xb7",
+    "月は01から12か、*と周期です"};
+inline constexpr SjisText kCheckBadDay{
+    "\x93\xfa\x82\xcd\x30\x31\x82\xa9\x82\xe7\x33\x31\x82\xcc\x93\xf1\x8c\x85\x82\xc5\x82\xb7",
+    "日は01から31の二桁です"};
+inline constexpr SjisText kCheckNoMonth{
+    "\x8e\xfc\x8a\xfa\x82\xaa\x82\xc7\x82\xcc\x8c\x8e\x82\xe0\x91\x49\x82\xce\x82\xc8\x82\xa2\x82\xc5\x82\xb7",
+    "周期がどの月も選ばないです"};
+inline constexpr SjisText kCheckNoSuchDay{
+    "\x91\x49\x82\xf1\x82\xbe\x8c\x8e\x82\xc9\x82\xbb\x82\xcc\x93\xfa\x82\xaa\x82\xc8\x82\xa2\x82\xc5\x82\xb7",
+    "選んだ月にその日がないです"};
+inline constexpr SjisText kCheckRemovedByComma{
+    "18\x83\x6f\x83\x43\x83\x67\x96\xda\x82\xcc\x83\x4a\x83\x93\x83\x7d\x82\xc5\x8f\xc1\x82\xa6\x82\xc4\x82\xa2\x82\xdc\x82\xb7",
+    "18バイト目のカンマで消えています"};
+inline constexpr SjisText kCheckLeapYearsOnly{
+    "\x82\xa4\x82\xe9\x82\xa4\x94\x4e\x82\xc9\x82\xbe\x82\xaf\x95\x5c\x8e\xa6\x82\xb5\x82\xdc\x82\xb7",
+    "うるう年にだけ表示します"};
+inline constexpr SjisText kCheckOddMonthsOnly{
+    "*1\x82\xcd\x8a\xef\x90\x94\x8c\x8e\x82\xbe\x82\xaf\x82\xc5\x82\xb7(\x96\x88\x8c\x8e\x82\xc8\x82\xe7*2\x82\xe0)",
+    "*1は奇数月だけです(毎月なら*2も)"};
+inline constexpr SjisText kCheckOddPeriod{
+    "\x8e\xfc\x8a\xfa\x82\xaa\x90\x94\x8e\x9a\x82\xc5\x82\xc8\x82\xa2\x82\xc5\x82\xb7(\x91\x49\x82\xd4\x8c\x8e:",
+    "周期が数字でないです(選ぶ月:"};
+inline constexpr SjisText kCheckAfterLinesRead{
+    "\x8d\x73\x82\xf0\x93\xc7\x82\xdd\x82\xdc\x82\xb5\x82\xbd: \x95\x5c\x8e\xa6\x82\xc5\x82\xab\x82\xe9 ",
+    "行を読みました: 表示できる "};
+inline constexpr SjisText kCheckAfterShown{
+    "\x8d\x73\x81\x41\x95\x5c\x8e\xa6\x82\xb3\x82\xea\x82\xc8\x82\xa2 ",
+    "行、表示されない "};
+inline constexpr SjisText kCheckAfterNeverShown{
+    "\x8d\x73\x81\x41\x83\x4a\x83\x93\x83\x7d\x82\xc5\x8f\xc1\x82\xb5\x82\xbd ",
+    "行、カンマで消した "};
+inline constexpr SjisText kCheckAfterSwitchedOff{
+    "\x8d\x73\x81\x41\x83\x52\x83\x81\x83\x93\x83\x67\x82\xc6\x8b\xf3\x8d\x73 ",
+    "行、コメントと空行 "};
+inline constexpr SjisText kCheckAfterComments{
+    "\x8d\x73\n",
+    "行\n"};
+
 inline constexpr std::array kAllTexts{
     &kTitleLine,
     &kSeparatorLine,
@@ -174,7 +235,26 @@ inline constexpr std::array kAllTexts{
     &kEntryEnd,
     &kPrompt,
     &kCursorUp,
-    &kAbortText};
+    &kAbortText,
+    &kCheckLineMark,
+    &kCheckFaultMark,
+    &kCheckNoteMark,
+    &kCheckCapitalP,
+    &kCheckSecondP,
+    &kCheckTooShort,
+    &kCheckBadMonth,
+    &kCheckBadDay,
+    &kCheckNoMonth,
+    &kCheckNoSuchDay,
+    &kCheckRemovedByComma,
+    &kCheckLeapYearsOnly,
+    &kCheckOddMonthsOnly,
+    &kCheckOddPeriod,
+    &kCheckAfterLinesRead,
+    &kCheckAfterShown,
+    &kCheckAfterNeverShown,
+    &kCheckAfterSwitchedOff,
+    &kCheckAfterComments};
 
 }  // namespace texts
 }  // namespace pirsut

@@ -1,0 +1,95 @@
+// Checking a schedule file: which of its lines can never show on any day, and why.
+//
+// A line is meant to be a record when it starts with a digit, "*", "p" or "P"; every other line
+// (an empty one, "#", ";", a heading) is a comment. A record either shows on some day, is
+// switched off by the comma at byte 18, or never shows because of a fault. Notes point out what
+// is easily misread but not wrong; they change nothing about whether the line shows.
+#ifndef PIRSUT_SCHEDULE_CHECK_H_
+#define PIRSUT_SCHEDULE_CHECK_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terminal/console.h"
+
+namespace pirsut {
+
+class ScheduleFile;
+
+/// Why a line is reported.
+enum class CheckReason : std::uint8_t {
+  // Faults: the record never shows.
+  kCapitalP,         ///< starts with "P": only a lowercase "p" is skipped
+  kSecondP,          ///< "pp": only one "p" is skipped
+  kTooShort,         ///< fewer than 5 bytes from the record start, its line end included
+  kBadMonth,         ///< bytes 1-2 are neither "01" to "12" nor "*" and a period byte
+  kBadDay,           ///< bytes 4-5 are not "01" to "31"
+  kNoMonth,          ///< the period byte selects no month ("*0", or a byte far from the digits)
+  kNoSuchDay,        ///< none of the record's months has that day (02/30, 04/31, *9/31)
+  // Notes.
+  kRemovedByComma,   ///< a "," at byte 18 switches the record off
+  kLeapYearsOnly,    ///< 02/29: shows in leap years only
+  kOddMonthsOnly,    ///< "*1" selects the odd months, not every month
+  kOddPeriod,        ///< a period byte that is not a digit but selects some months
+};
+
+/// Whether `reason` is a note rather than a fault.
+bool isNote(CheckReason reason);
+
+/// What becomes of one line.
+enum class LineKind : std::uint8_t {
+  kComment,      ///< not meant to be a record
+  kShows,        ///< shows on at least one day
+  kSwitchedOff,  ///< would show, but the comma at byte 18 removes it
+  kNeverShows,   ///< a fault keeps it from ever showing
+};
+
+/// The judgement of one line on its own.
+struct LineVerdict {
+  LineKind kind = LineKind::kComment;
+  /// The fault, when there is one, is the only reason; otherwise the notes, in the order of the
+  /// enumeration. Every "*1" record gets kOddMonthsOnly here; `checkSchedule` drops it where the
+  /// file has the "*2" record of the same day.
+  std::vector<CheckReason> reasons;
+  std::uint16_t periodMonths = 0;  ///< the months the period byte selects: bit 0 = January
+  int day = 0;                     ///< the day field (1 to 31) of a record without a fault
+  unsigned char period = 0;        ///< the period byte of a period record without a fault
+};
+
+/// Judges `line` (as read, its line end included) on its own.
+LineVerdict judgeLine(std::string_view line);
+
+/// One reported line.
+struct CheckFinding {
+  std::size_t lineNumber = 0;      ///< from 1
+  CheckReason reason{};
+  std::uint16_t periodMonths = 0;  ///< as in LineVerdict, for kOddPeriod
+  std::string text;                ///< the line without its line end, up to its first zero byte
+};
+
+/// What the check found in a whole file. Every line read is counted in exactly one of `shown`,
+/// `neverShown`, `switchedOff` and `comments`.
+struct CheckReport {
+  std::vector<CheckFinding> findings;  ///< in line order
+  std::size_t linesRead = 0;
+  std::size_t shown = 0;
+  std::size_t neverShown = 0;
+  std::size_t switchedOff = 0;
+  std::size_t comments = 0;
+};
+
+/// Reads `file` once, from its current position to its end, and judges every line.
+CheckReport checkSchedule(ScheduleFile& file);
+
+/// Writes one line for every finding, then the summary line. Line texts are bytes in `encoding`.
+void writeCheckReport(const CheckReport& report, TextEncoding encoding);
+
+/// The run's status after the check: 0, or kStatusNeverShows when some line never shows.
+int checkStatus(const CheckReport& report);
+
+}  // namespace pirsut
+
+#endif  // PIRSUT_SCHEDULE_CHECK_H_

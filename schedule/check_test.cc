@@ -1,0 +1,355 @@
+#include "schedule/check.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "schedule/schedule.h"
+#include "terminal/exit_status.h"
+#include "terminal/fake_terminal.h"
+#include "terminal/files.h"
+
+namespace pirsut {
+namespace {
+
+using R = CheckReason;
+
+// The months of a bit set (bit 0 = January) as "2 4 6".
+std::string monthList(std::uint16_t months) {
+  std::string list;
+  for (int month = 1; month <= 12; ++month) {
+    if ((months & (1u << (month - 1))) == 0) continue;
+    list += (list.empty() ? "" : " ") + std::to_string(month);
+  }
+  return list;
+}
+
+TEST(JudgeLine, EveryReason) {
+  const struct {
+    std::string_view line;
+    LineKind kind;
+    std::vector<CheckReason> reasons;
+    const char* periodMonths = "";
+  } cases[] = {
+      {"07/03 x\n", LineKind::kShows, {}},
+      {"07-03 x\n", LineKind::kShows, {}},  // the separators are never looked at
+      {"p07/03 x\n", LineKind::kShows, {}},
+      {"07/03\n", LineKind::kShows, {}},
+      {"07/03", LineKind::kShows, {}},  // five bytes, no line end
+      {"01/31 x\n", LineKind::kShows, {}},
+      {"12/31 x\n", LineKind::kShows, {}},
+      {"*2/31 x\n", LineKind::kShows, {}, "2 4 6 8 10 12"},  // August, October, December
+      {"*6/31 x\n", LineKind::kShows, {}, "6 12"},           // December
+      {"*3/10 x\n", LineKind::kShows, {}, "3 6 9 12"},
+      {"*2/29 x\n", LineKind::kShows, {}, "2 4 6 8 10 12"},  // every year, in April at least
+      // The month field.
+      {"7/03 x\n", LineKind::kNeverShows, {R::kBadMonth}},
+      {"00/03 x\n", LineKind::kNeverShows, {R::kBadMonth}},
+      {"13/03 x\n", LineKind::kNeverShows, {R::kBadMonth}},
+      {"1a/03 x\n", LineKind::kNeverShows, {R::kBadMonth}},
+      {"0 /03 x\n", LineKind::kNeverShows, {R::kBadMonth}},
+      {"13/32 x\n", LineKind::kNeverShows, {R::kBadMonth}},  // the first fault is the one told
+      // The day field.
+      {"07/3 x\n", LineKind::kNeverShows, {R::kBadDay}},
+      {"07/00 x\n", LineKind::kNeverShows, {R::kBadDay}},
+      {"07/32 x\n", LineKind::kNeverShows, {R::kBadDay}},
+      {"07/0\n", LineKind::kNeverShows, {R::kBadDay}},  // the line feed is byte 5
+      {"*2/99 x\n", LineKind::kNeverShows, {R::kBadDay}},
+      // A day that none of the months has.
+      {"02/30 x\n", LineKind::kNeverShows, {R::kNoSuchDay}},
+      {"02/31 x\n", LineKind::kNeverShows, {R::kNoSuchDay}},
+      {"04/31 x\n", LineKind::kNeverShows, {R::kNoSuchDay}},
+      {"06/31 x\n", LineKind::kNeverShows, {R::kNoSuchDay}},
+      {"09/31 x\n", LineKind::kNeverShows, {R::kNoSuchDay}},
+      {"11/31 x\n", LineKind::kNeverShows, {R::kNoSuchDay}},
+      {"*9/31 x\n", LineKind::kNeverShows, {R::kNoSuchDay}},
+      {"*</30 x\n", LineKind::kShows, {R::kOddPeriod}, "12"},
+      // The leading "p".
+      {"P07/03 x\n", LineKind::kNeverShows, {R::kCapitalP}},
+      {"pP07/03 x\n", LineKind::kNeverShows, {R::kCapitalP}},
+      {"pp07/03 x\n", LineKind::kNeverShows, {R::kSecondP}},
+      {"P\n", LineKind::kNeverShows, {R::kCapitalP}},
+      // Too short to hold a day field.
+      {"0\n", LineKind::kNeverShows, {R::kTooShort}},
+      {"07/0", LineKind::kNeverShows, {R::kTooShort}},
+      {"*1/\n", LineKind::kNeverShows, {R::kTooShort}},
+      {"p\n", LineKind::kNeverShows, {R::kTooShort}},
+      {"p", LineKind::kNeverShows, {R::kTooShort}},
+      {"p07/0", LineKind::kNeverShows, {R::kTooShort}},  // counted from the record start
+      // Period bytes that select no month.
+      {"*0/03 x\n", LineKind::kNeverShows, {R::kNoMonth}},
+      {"*A/03 x\n", LineKind::kNeverShows, {R::kNoMonth}},
+      {"*=/03 x\n", LineKind::kNeverShows, {R::kNoMonth}},  // 13
+      {"*#/03 x\n", LineKind::kNeverShows, {R::kNoMonth}},  // 13
+      {"* /03 x\n", LineKind::kNeverShows, {R::kNoMonth}},
+      {"*\x82/03 x\n", LineKind::kNeverShows, {R::kNoMonth}},
+      {"*0/32 x\n", LineKind::kNeverShows, {R::kNoMonth}},
+      // Period bytes that are no digits but select months.
+      {"*//03 x\n", LineKind::kShows, {R::kOddPeriod}, "1 2 3 4 5 6 7 8 9 10 11 12"},
+      {"*./03 x\n", LineKind::kShows, {R::kOddPeriod}, "2 4 6 8 10 12"},
+      {"*-/03 x\n", LineKind::kShows, {R::kOddPeriod}, "3 6 9 12"},
+      {"*:/03 x\n", LineKind::kShows, {R::kOddPeriod}, "10"},
+      {"*;/03 x\n", LineKind::kShows, {R::kOddPeriod}, "11"},
+      {"*$/03 x\n", LineKind::kShows, {R::kOddPeriod}, "12"},
+      {"*;/31 x\n", LineKind::kNeverShows, {R::kNoSuchDay}},  // November has 30 days
+      // Notes on records that show.
+      {"02/29 x\n", LineKind::kShows, {R::kLeapYearsOnly}},
+      {"*1/03 x\n", LineKind::kShows, {R::kOddMonthsOnly}, "1 3 5 7 9 11"},
+      {"p*1/03 x\n", LineKind::kShows, {R::kOddMonthsOnly}, "1 3 5 7 9 11"},
+      // The comma at byte 18, counted from the record start.
+      {"07/03 10:00-12:00,x\n", LineKind::kSwitchedOff, {R::kRemovedByComma}},
+      {"p07/03 10:00-12:00,x\n", LineKind::kSwitchedOff, {R::kRemovedByComma}},
+      {"07/03 10:00-12:0,x\n", LineKind::kShows, {}},  // byte 17
+      {"07/03 10:00-12:00,", LineKind::kSwitchedOff, {R::kRemovedByComma}},
+      {"02/29 10:00-12:00,x\n", LineKind::kSwitchedOff, {R::kRemovedByComma, R::kLeapYearsOnly}},
+      {"*1/03 10:00-12:00,x\n", LineKind::kSwitchedOff, {R::kRemovedByComma, R::kOddMonthsOnly},
+       "1 3 5 7 9 11"},
+      {"*./03 10:00-12:00,x\n", LineKind::kSwitchedOff, {R::kRemovedByComma, R::kOddPeriod},
+       "2 4 6 8 10 12"},
+      {"02/30 10:00-12:00,x\n", LineKind::kNeverShows, {R::kNoSuchDay}},  // the fault counts
+      // Comments: lines that do not start like a record.
+      {"", LineKind::kComment, {}},
+      {"\n", LineKind::kComment, {}},
+      {"\r\n", LineKind::kComment, {}},
+      {"# 07/03 x\n", LineKind::kComment, {}},
+      {"; x\n", LineKind::kComment, {}},
+      {" 07/03 x\n", LineKind::kComment, {}},
+      {"\t07/03 x\n", LineKind::kComment, {}},
+      {"\x8c\xa9\x8f\x6f\x82\xb5\n", LineKind::kComment, {}},  // 見出し
+      {"\x1a", LineKind::kComment, {}},
+      {"Q07/03 x\n", LineKind::kComment, {}},
+      {std::string_view{"\0" "07/03 x\n", 9}, LineKind::kComment, {}},
+  };
+  for (const auto& c : cases) {
+    const LineVerdict verdict = judgeLine(c.line);
+    EXPECT_EQ(verdict.kind, c.kind) << c.line;
+    EXPECT_EQ(verdict.reasons, c.reasons) << c.line;
+    EXPECT_EQ(monthList(verdict.periodMonths), c.periodMonths) << c.line;
+  }
+}
+
+TEST(JudgeLine, FaultsAndNotesAreToldApart) {
+  for (const CheckReason reason : {R::kCapitalP, R::kSecondP, R::kTooShort, R::kBadMonth,
+                                   R::kBadDay, R::kNoMonth, R::kNoSuchDay}) {
+    EXPECT_FALSE(isNote(reason)) << static_cast<int>(reason);
+  }
+  for (const CheckReason reason :
+       {R::kRemovedByComma, R::kLeapYearsOnly, R::kOddMonthsOnly, R::kOddPeriod}) {
+    EXPECT_TRUE(isNote(reason)) << static_cast<int>(reason);
+  }
+}
+
+// Whether the listing shows `line` on some day of 2024 (a leap year) or of 2025.
+struct Shown {
+  bool leapYear = false;
+  bool commonYear = false;
+};
+Shown shownByTheListing(std::string_view line) {
+  Shown shown;
+  for (std::int32_t day = 1; day <= 366; ++day) {
+    shown.leapYear = shown.leapYear || matchRecord(line, resolveDay(124, 0, day));
+    if (day <= 365) {
+      shown.commonYear = shown.commonYear || matchRecord(line, resolveDay(125, 0, day));
+    }
+  }
+  return shown;
+}
+
+// The check and the listing must agree on every line: what the check says shows is what the
+// listing shows on some day, and "leap years only" is what it shows in a leap year alone.
+TEST(JudgeLine, AgreesWithTheListingOnEveryPeriodByteMonthAndDay) {
+  std::vector<std::string> lines;
+  const std::string days[] = {"00", "01", "15", "28", "29", "30", "31", "32", "3", "3a"};
+  for (const std::string& day : days) {
+    for (int byte = 0; byte < 256; ++byte) {
+      lines.push_back(std::string{"*"} + static_cast<char>(byte) + "/" + day + " x\n");
+    }
+    for (int month = 0; month <= 13; ++month) {
+      const std::string field = (month < 10 ? "0" : "") + std::to_string(month);
+      lines.push_back(field + "/" + day + " x\n");
+      lines.push_back("p" + field + "/" + day + " x\n");
+      lines.push_back("P" + field + "/" + day + " x\n");
+      lines.push_back(field + "/" + day + " 10:00-12:00,x\n");
+    }
+  }
+  for (const std::string& line : lines) {
+    const LineVerdict verdict = judgeLine(line);
+    const Shown shown = shownByTheListing(line);
+    EXPECT_EQ(verdict.kind == LineKind::kShows, shown.leapYear) << line;
+    const bool leapOnly = std::find(verdict.reasons.begin(), verdict.reasons.end(),
+                                    R::kLeapYearsOnly) != verdict.reasons.end();
+    if (verdict.kind == LineKind::kShows) {
+      EXPECT_EQ(leapOnly, !shown.commonYear) << line;
+    }
+    if (verdict.kind == LineKind::kSwitchedOff) {
+      std::string withoutComma = line;
+      withoutComma[17] = ' ';
+      EXPECT_TRUE(shownByTheListing(withoutComma).leapYear) << line;
+    }
+  }
+}
+
+class CheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake::reset();
+    path_ = std::filesystem::temp_directory_path() /
+            ("pirsut_check_test_" + std::to_string(getpid()) + ".dat");
+  }
+  void TearDown() override { std::filesystem::remove(path_); }
+
+  CheckReport check(std::string_view bytes) {
+    std::ofstream(path_, std::ios::binary) << bytes;
+    ScheduleFile file;
+    EXPECT_TRUE(file.open(path_.string()));
+    return checkSchedule(file);
+  }
+
+  std::filesystem::path path_;
+};
+
+// The findings of a report as "line:reason" with the reason's number, e.g. "3:4 5:8".
+std::string findingsOf(const CheckReport& report) {
+  std::string list;
+  for (const CheckFinding& finding : report.findings) {
+    if (!list.empty()) list += ' ';
+    list += std::to_string(finding.lineNumber) + ":" +
+            std::to_string(static_cast<int>(finding.reason));
+  }
+  return list;
+}
+
+std::string found(std::initializer_list<std::pair<int, CheckReason>> findings) {
+  std::string list;
+  for (const auto& [line, reason] : findings) {
+    if (!list.empty()) list += ' ';
+    list += std::to_string(line) + ":" + std::to_string(static_cast<int>(reason));
+  }
+  return list;
+}
+
+TEST_F(CheckTest, FindingsFiguresAndStatus) {
+  const struct {
+    const char* name;
+    std::string file;
+    std::string findings;
+    std::size_t read, shown, neverShown, switchedOff, comments;
+    int status;
+  } cases[] = {
+      {"empty file", "", "", 0, 0, 0, 0, 0, kStatusOk},
+      {"comments only", "# a\n; b\n\n\x8c\xa9\x8f\x6f\x82\xb5\n \n\r\n", "", 6, 0, 0, 0, 6,
+       kStatusOk},
+      {"records that show", "01/01 a\r\n*2/31 b\r\np07/03 c", "", 3, 3, 0, 0, 0, kStatusOk},
+      {"notes do not count", "02/29 a\n*1/03 b\n*./03 c\n07/03 10:00-12:00,d\n",
+       found({{1, R::kLeapYearsOnly}, {2, R::kOddMonthsOnly}, {3, R::kOddPeriod},
+              {4, R::kRemovedByComma}}),
+       4, 3, 0, 1, 0, kStatusOk},
+      {"one fault is enough", "# plan\n07/03 a\n02/30 b\n", found({{3, R::kNoSuchDay}}), 3, 1, 1,
+       0, 1, kStatusNeverShows},
+      {"every figure", "# plan\n\n7/03 a\n07/03 b\n07/03 10:00-12:00,c\nP07/03 d\n*0/01 e\n",
+       found({{3, R::kBadMonth}, {5, R::kRemovedByComma}, {6, R::kCapitalP}, {7, R::kNoMonth}}),
+       7, 1, 3, 1, 2, kStatusNeverShows},
+      {"a fault on the last line without a line end", "07/03 a\n07/3 b",
+       found({{2, R::kBadDay}}), 2, 1, 1, 0, 0, kStatusNeverShows},
+      {"a long line is one line", "07/03 " + std::string(300, 'x') + "\n07/3\n",
+       found({{2, R::kBadDay}}), 2, 1, 1, 0, 0, kStatusNeverShows},
+      // "*1" and "*2" of the same day mean every month: no note on either.
+      {"pair", "*1/25 a\n*2/25 a\n", "", 2, 2, 0, 0, 0, kStatusOk},
+      {"pair, *2 first", "*2/25 a\n# x\n*1/25 a\n", "", 3, 2, 0, 0, 1, kStatusOk},
+      {"pair with p", "p*1/25 a\np*2/25 a\n", "", 2, 2, 0, 0, 0, kStatusOk},
+      {"pair, *2 switched off", "*1/25 a\n*2/25 10:00-12:00,a\n",
+       found({{2, R::kRemovedByComma}}), 2, 1, 0, 1, 0, kStatusOk},
+      {"*2 of another day", "*1/25 a\n*2/26 a\n", found({{1, R::kOddMonthsOnly}}), 2, 2, 0, 0, 0,
+       kStatusOk},
+      {"two *1 of one day, one *2", "*1/25 a\n*1/25 b\n*2/25 c\n", "", 3, 3, 0, 0, 0, kStatusOk},
+      {"*2 that never shows", "*1/05 a\n*2/5 a\n",
+       found({{1, R::kOddMonthsOnly}, {2, R::kBadDay}}), 2, 1, 1, 0, 0, kStatusNeverShows},
+      {"*. is not *2", "*1/25 a\n*./25 a\n", found({{1, R::kOddMonthsOnly}, {2, R::kOddPeriod}}),
+       2, 2, 0, 0, 0, kStatusOk},
+  };
+  for (const auto& c : cases) {
+    const CheckReport report = check(c.file);
+    EXPECT_EQ(findingsOf(report), c.findings) << c.name;
+    EXPECT_EQ(report.linesRead, c.read) << c.name;
+    EXPECT_EQ(report.shown, c.shown) << c.name;
+    EXPECT_EQ(report.neverShown, c.neverShown) << c.name;
+    EXPECT_EQ(report.switchedOff, c.switchedOff) << c.name;
+    EXPECT_EQ(report.comments, c.comments) << c.name;
+    EXPECT_EQ(checkStatus(report), c.status) << c.name;
+  }
+}
+
+TEST_F(CheckTest, FindingsHoldTheLineWithoutItsLineEnd) {
+  static constexpr char kFile[] = "7/03 a\r\n7/03 b\n7/03 c\0d\n7/03 \x1b[31m%s\r\n7/03 e";
+  const CheckReport report = check(std::string_view{kFile, sizeof kFile - 1});
+  ASSERT_EQ(report.findings.size(), 5u);
+  EXPECT_EQ(report.findings[0].text, "7/03 a");
+  EXPECT_EQ(report.findings[1].text, "7/03 b");
+  EXPECT_EQ(report.findings[2].text, "7/03 c");  // up to the zero byte, like an entry text
+  EXPECT_EQ(report.findings[3].text, "7/03 \x1b[31m%s");
+  EXPECT_EQ(report.findings[4].text, "7/03 e");
+}
+
+// The console bytes read back as UTF-8.
+std::string readable(std::string_view shiftJis) {
+  iconv_t converter = iconv_open("UTF-8", "CP932");
+  EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));
+  std::string in{shiftJis};
+  std::string out(in.size() * 3 + 4, '\0');
+  char* inPointer = in.data();
+  char* outPointer = out.data();
+  std::size_t inLeft = in.size();
+  std::size_t outLeft = out.size();
+  EXPECT_NE(iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft), static_cast<size_t>(-1));
+  iconv_close(converter);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+TEST_F(CheckTest, ReportLines) {
+  writeCheckReport(check("# \x97\x5c\x92\xe8\n"  // 予定
+                         "7/03 a\r\n"
+                         "*./03 \x96\x85\n"  // 妹
+                         "*1/25 b\n"
+                         "02/29 c\n"
+                         "P07/03 d\n"
+                         "07/03 10:00-12:00,e\n"
+                         "*0/01 f\n"
+                         "04/31 g\n"
+                         "07/3 h\n"
+                         "pp07/03 i\n"
+                         "0/1\n"
+                         "*//05 j"),
+                   TextEncoding::kShiftJis);
+  EXPECT_EQ(readable(fake::terminal().output),
+            "2行目 表示されない: 月は01から12か、*と周期です: 7/03 a\n"
+            "3行目 注意: 周期が数字でないです(選ぶ月: 2 4 6 8 10 12): *./03 妹\n"
+            "4行目 注意: *1は奇数月だけです(毎月なら*2も): *1/25 b\n"
+            "5行目 注意: うるう年にだけ表示します: 02/29 c\n"
+            "6行目 表示されない: 大文字のPは飛ばせないです: P07/03 d\n"
+            "7行目 注意: 18バイト目のカンマで消えています: 07/03 10:00-12:00,e\n"
+            "8行目 表示されない: 周期がどの月も選ばないです: *0/01 f\n"
+            "9行目 表示されない: 選んだ月にその日がないです: 04/31 g\n"
+            "10行目 表示されない: 日は01から31の二桁です: 07/3 h\n"
+            "11行目 表示されない: 飛ばせるpはひとつだけです: pp07/03 i\n"
+            "12行目 表示されない: 短すぎて日付が読めないです: 0/1\n"
+            "13行目 注意: 周期が数字でないです(選ぶ月: 1 2 3 4 5 6 7 8 9 10 11 12): *//05 j\n"
+            "13行を読みました: 表示できる 4行、表示されない 7行、カンマで消した 1行、"
+            "コメントと空行 1行\n");
+}
+
+TEST_F(CheckTest, NothingToReportWritesTheSummaryOnly) {
+  writeCheckReport(check(""), TextEncoding::kShiftJis);
+  EXPECT_EQ(readable(fake::terminal().output),
+            "0行を読みました: 表示できる 0行、表示されない 0行、カンマで消した 0行、"
+            "コメントと空行 0行\n");
+}
+
+}  // namespace
+}  // namespace pirsut
