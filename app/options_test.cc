@@ -62,6 +62,10 @@ TEST(ReadOptions, WindowAndFlags) {
       {{"-B", "-M"}, 2, 10, true, true},
       {{"/Mxyz"}, 2, 10, false, true},
       {{"/X", "/", "-", "/help", "--"}, 2, 10, false, false},
+      // only the exact words --help and --version have a meaning among those beginning "--"
+      {{"--helpx", "--HELP", "--Help", "--help=1", "--versions", "--VERSION"}, 2, 10, false, false},
+      {{"/-help", "/-version", "/--help", "---help", "-- help", "--verbose"}, 2, 10, false, false},
+      {{"--s5", "--e7", "--m", "--b"}, 2, 10, false, false},
   };
   for (const auto& c : cases) {
     const Outcome outcome = read(c.words);
@@ -155,6 +159,17 @@ TEST(ReadOptions, WordsThatEndTheRun) {
       {{""}, 2, badOption},
       {{"/D13/1", "/?"}, 3, badDate},
       {{"/D13/1", "abc"}, 3, badDate},
+      {{"--help"}, 0, banner() + usage()},
+      {{"--help", "abc"}, 0, banner() + usage()},
+      {{"--help", "--version"}, 0, banner() + usage()},
+      {{"/S5", "--", "--foo", "--help"}, 0, banner() + usage()},
+      {{"--version"}, 0, banner()},
+      {{"--version", "/?"}, 0, banner()},
+      {{"--version", "abc"}, 0, banner()},
+      {{"/-help", "--version"}, 0, banner()},
+      {{"abc", "--help"}, 2, badOption},
+      {{"abc", "--version"}, 2, badOption},
+      {{"/D13/1", "--version"}, 3, badDate},
   };
   for (const auto& c : cases) {
     const Outcome outcome = read(c.words);
