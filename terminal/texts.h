@@ -20,6 +20,9 @@ struct SjisText {
 
 namespace texts {
 
+// Each text keeps its bytes on one line and its readable form on the next, however long.
+// clang-format off
+
 /// The banner line starts every error report and the usage text: this, a notice, a line feed.
 inline constexpr std::string_view kBannerStart = "Pirsut Ver.0.40 ";
 inline constexpr std::string_view kBannerNotice = "- schedule viewer\n";
@@ -175,6 +178,8 @@ inline constexpr std::array kAllTexts{
     &kPrompt,
     &kCursorUp,
     &kAbortText};
+
+// clang-format on
 
 }  // namespace texts
 }  // namespace pirsut
