@@ -24,19 +24,38 @@ void setBaseDate(std::string_view value, RunSettings& settings, const Today& tod
   settings.startOffset = 0;
 }
 
+[[noreturn]] void showUsage() {
+  printBanner();
+  printUsage();
+  endRun(kStatusOk);
+}
+
+// A word beginning with "--". "--help" and "--version" are typed by habit by users of Unix
+// tools, and "--check" asks for the schedule file to be checked instead of listed; every other
+// such word is passed over, as is any word whose letter is no option letter.
+void applyLongWord(std::string_view word, RunSettings& settings) {
+  if (word == kCheckWord) settings.checkOnly = true;
+  if (word == "--help") {
+    printBanner();
+    printHelp();
+    endRun(kStatusOk);
+  }
+  if (word == "--version") {
+    printBanner();
+    endRun(kStatusOk);
+  }
+}
+
 void applyOption(std::string_view word, RunSettings& settings, const Today& today) {
   if (word.empty() || (word[0] != '/' && word[0] != '-')) reportError(ERR_BAD_OPTION);
-  if (word == kCheckWord) {
-    settings.checkOnly = true;
-    return;
-  }
   if (word.size() < 2) return;
   const std::string_view value = word.substr(2);
   switch (word[1]) {
     case '?':
-      printBanner();
-      printUsage();
-      endRun(kStatusOk);
+      showUsage();
+    case '-':
+      if (word[0] == '-') applyLongWord(word, settings);
+      break;
     case 'm':
     case 'M':
       settings.pagingOff = true;

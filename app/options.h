@@ -17,8 +17,9 @@ namespace pirsut {
 std::int16_t readNumber(std::string_view text);
 
 /// Applies the command-line `words` to `settings` from left to right, each at once. Ends the run
-/// instead of returning for /? (the usage text), for a word that is not an option and for a /D
-/// date that does not exist in Today's year. The word "--check" sets `checkOnly`.
+/// instead of returning for /? and --help (the usage text), for --version (the banner line), for
+/// a word that is not an option and for a /D date that does not exist in Today's year. The word
+/// "--check" sets `checkOnly`.
 void readOptions(const std::vector<std::string>& words, RunSettings& settings,
                  const Today& today);
 

@@ -62,6 +62,10 @@ TEST(ReadOptions, WindowAndFlags) {
       {{"-B", "-M"}, 2, 10, true, true},
       {{"/Mxyz"}, 2, 10, false, true},
       {{"/X", "/", "-", "/help", "--"}, 2, 10, false, false},
+      // only the exact words --help and --version have a meaning among those beginning "--"
+      {{"--helpx", "--HELP", "--Help", "--help=1", "--versions", "--VERSION"}, 2, 10, false, false},
+      {{"/-help", "/-version", "/--help", "---help", "-- help", "--verbose"}, 2, 10, false, false},
+      {{"--s5", "--e7", "--m", "--b"}, 2, 10, false, false},
   };
   for (const auto& c : cases) {
     const Outcome outcome = read(c.words);
@@ -154,6 +158,14 @@ std::string usage() {
   return text;
 }
 
+// The usage text with the --check line before its last line.
+std::string help() {
+  std::string text = usage();
+  const std::string_view last = texts::kUsage.back()->bytes;
+  text.insert(text.size() - last.size(), texts::kUsageCheck.bytes);
+  return text;
+}
+
 std::string banner() {
   return std::string{texts::kBannerStart} + std::string{texts::kBannerNotice};
 }
@@ -182,6 +194,17 @@ TEST(ReadOptions, WordsThatEndTheRun) {
       {{"--check", "abc"}, 2, badOption},
       {{"abc", "--check"}, 2, badOption},
       {{"--check", "/D2/30"}, 3, badDate},
+      {{"--help"}, 0, banner() + help()},
+      {{"--help", "abc"}, 0, banner() + help()},
+      {{"--help", "--version"}, 0, banner() + help()},
+      {{"/S5", "--", "--foo", "--help"}, 0, banner() + help()},
+      {{"--version"}, 0, banner()},
+      {{"--version", "/?"}, 0, banner()},
+      {{"--version", "abc"}, 0, banner()},
+      {{"/-help", "--version"}, 0, banner()},
+      {{"abc", "--help"}, 2, badOption},
+      {{"abc", "--version"}, 2, badOption},
+      {{"/D13/1", "--version"}, 3, badDate},
   };
   for (const auto& c : cases) {
     const Outcome outcome = read(c.words);

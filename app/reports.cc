@@ -15,6 +15,13 @@ void printUsage() {
   for (const SjisText* line : texts::kUsage) writeText(line->bytes);
 }
 
+void printHelp() {
+  for (const SjisText* line : texts::kUsage) {
+    if (line == texts::kUsage.back()) writeText(texts::kUsageCheck.bytes);
+    writeText(line->bytes);
+  }
+}
+
 void reportError(ErrorCode code) {
   printBanner();
   switch (code) {

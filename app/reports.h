@@ -17,6 +17,9 @@ void printBanner();
 /// Writes the usage text.
 void printUsage();
 
+/// Writes the usage text with the long options among its lines.
+void printHelp();
+
 /// Writes the banner line and the message of `code` (for ERR_BAD_OPTION also the usage text)
 /// to standard output, then ends the run with the code's status.
 [[noreturn]] void reportError(ErrorCode code);

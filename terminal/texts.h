@@ -20,6 +20,9 @@ struct SjisText {
 
 namespace texts {
 
+// Each text keeps its bytes on one line and its readable form on the next, however long.
+// clang-format off
+
 /// The banner line starts every error report and the usage text: this, a notice, a line feed.
 inline constexpr std::string_view kBannerStart = "Pirsut Ver.0.40 ";
 inline constexpr std::string_view kBannerNotice = "- schedule viewer\n";
@@ -116,6 +119,11 @@ inline constexpr SjisText kUsage9{
 inline constexpr SjisText kUsage10{
     "\ndefault : pirsut /S2 /E15\n",
     "\ndefault : pirsut /S2 /E15\n"};
+
+/// --help adds this line before the last one of the usage text.
+inline constexpr SjisText kUsageCheck{
+    "       --check     \x95\x5c\x8e\xa6\x82\xb3\x82\xea\x82\xc8\x82\xa2\x8d\x73\x82\xc6\x82\xbb\x82\xcc\x82\xed\x82\xaf\x82\xf0\x8e\xa6\x82\xb5\x82\xdc\x82\xb7\n",
+    "       --check     表示されない行とそのわけを示します\n"};
 
 inline constexpr std::array kUsage{&kUsage1, &kUsage2, &kUsage3, &kUsage4, &kUsage5,
                                    &kUsage6, &kUsage7, &kUsage8, &kUsage9, &kUsage10};
@@ -230,6 +238,7 @@ inline constexpr std::array kAllTexts{
     &kUsage8,
     &kUsage9,
     &kUsage10,
+    &kUsageCheck,
     &kBirthdayWord,
     &kEntryStart,
     &kEntryEnd,
@@ -255,6 +264,8 @@ inline constexpr std::array kAllTexts{
     &kCheckAfterNeverShown,
     &kCheckAfterSwitchedOff,
     &kCheckAfterComments};
+
+// clang-format on
 
 }  // namespace texts
 }  // namespace pirsut

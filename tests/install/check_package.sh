@@ -1,0 +1,75 @@
+#!/bin/sh
+# Builds the Debian package with cpack and checks it: its name, version, maintainer, description
+# and dependencies (the C and C++ runtime only), that it holds exactly the program, the manual
+# page, the README and the sample, that the packaged program runs, and that packaging left the
+# build's install_manifest.txt alone. Exits 77 (skipped) without the Debian tools.
+#   check_package.sh CPACK BUILD_DIR BUILT_PROGRAM
+set -eu
+export LC_ALL=C
+cpack=$1
+build=$2
+built=$3
+
+for tool in dpkg-deb dpkg-shlibdeps file; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "$tool is not installed (packages dpkg, dpkg-dev, file): the package is not checked"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pirsut-package-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "FAIL $*"
+  exit 1
+}
+
+manifest=$build/install_manifest.txt
+manifest_before=$(cksum "$manifest" 2>/dev/null || echo none)
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 || {
+  cat "$work/cpack.log"
+  fail "cpack -G DEB"
+}
+[ "$(cksum "$manifest" 2>/dev/null || echo none)" = "$manifest_before" ] ||
+  fail "cpack changed $manifest"
+
+set -- "$work"/out/*.deb
+[ $# -eq 1 ] && [ -f "$1" ] || fail "cpack made no single .deb: $*"
+deb=$1
+case "$deb" in
+  */pirsut_0.40_*.deb) ;;
+  *) fail "package file name $deb" ;;
+esac
+echo "ok   cpack -G DEB gives $(basename "$deb")"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = pirsut ] || fail "Package: $(field Package)"
+[ "$(field Version)" = 0.40 ] || fail "Version: $(field Version)"
+field Maintainer | grep -q '^[^<]*[^ <][^<]* <[^@>]*@[^>]*>$' || fail "Maintainer: $(field Maintainer)"
+[ -n "$(field Description | sed -n 2p)" ] || fail "no long description"
+depends=$(field Depends)
+names=$(echo "$depends" | tr ',' '\n' | sed 's/(.*//; s/ //g' | sort | tr '\n' ' ')
+# libgcc-s1 is the unwinder that every C++ program and libstdc++6 itself need.
+case "$names" in
+  "libc6 libgcc-s1 libstdc++6 " | "libc6 libstdc++6 ") ;;
+  *) fail "Depends: $depends" ;;
+esac
+echo "ok   pirsut 0.40, its maintainer and description; depends on $depends"
+
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $6 }' | sort >"$work/files"
+cat >"$work/expected" <<'LIST'
+-rw-r--r-- ./usr/share/doc/pirsut/README.md
+-rw-r--r-- ./usr/share/doc/pirsut/Welmar.dat
+-rw-r--r-- ./usr/share/man/man1/pirsut.1
+-rwxr-xr-x ./usr/bin/pirsut
+LIST
+diff -u "$work/expected" "$work/files" || fail "the package's files differ from the list"
+echo "ok   the package holds the program, the manual page, the README and the sample"
+
+dpkg-deb -x "$deb" "$work/root"
+sample=$work/root/usr/share/doc/pirsut/Welmar.dat
+env -i PATH="$PATH" LC_ALL=C "$built" /M /D01/01 /E1 "/F$sample" >"$work/expected.out"
+env -i PATH="$PATH" LC_ALL=C "$work/root/usr/bin/pirsut" /M /D01/01 /E1 "/F$sample" \
+  >"$work/packaged.out" || fail "the packaged program: status $?"
+cmp "$work/expected.out" "$work/packaged.out" || fail "the packaged program writes another listing"
+echo "ok   the packaged program lists the packaged sample"
