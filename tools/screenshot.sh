@@ -44,16 +44,9 @@ trap cleanup EXIT
 cp sample/Welmar.dat "$work/Welmar.dat"
 run=(env -i PATH="$PATH" TERM=xterm-256color LC_ALL=C.UTF-8 PIRSUT="$work/Welmar.dat"
      "$program" "${words[@]}")
-# A program that writes its Shift_JIS texts unchanged under a UTF-8 locale gets them converted on
-# the way to the terminal, so that the picture shows what a UTF-8 terminal shows for a
-# program that follows the locale.
-convert=""
-if ! "${run[@]}" </dev/null | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1; then
-  convert=" | iconv -f CP932 -t UTF-8"
-fi
 printf -v command '%q ' "${run[@]}"
 printf -v shown '%s ' pirsut "${words[@]}"
-script="printf '\$ %s\\n' '${shown% }'; ${command}</dev/null${convert}; printf '\$ '"
+script="printf '\$ %s\\n' '${shown% }'; ${command}</dev/null; printf '\$ '"
 script+="; tmux -L $socket wait-for -S pirsut-done; sleep 60"
 
 tmux -u -L "$socket" -f /dev/null new-session -d -x "$columns" -y "$rows" bash --norc -c "$script"
