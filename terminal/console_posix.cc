@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
@@ -117,9 +118,23 @@ int readByte() {
   return key;
 }
 
+// A run started with a standard descriptor closed gets /dev/null there, opened for reading only.
+// Otherwise the schedule file would be opened on it: a key read from a closed standard input
+// would take bytes out of the middle of the file, and output for a closed standard output would
+// go to the file's descriptor. Reads from the stand-in end at once, writes to it fail as writes to
+// a closed descriptor do, so a run with no output to write to still ends with status 1.
+void holdStandardDescriptors() {
+  for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = open("/dev/null", O_RDONLY);  // the lowest free descriptor: this one
+    if (held >= 0 && held != descriptor) close(held);
+  }
+}
+
 }  // namespace
 
 void initConsole() {
+  holdStandardDescriptors();
   outputIsTerminal = isatty(STDOUT_FILENO) == 1;
   catchSignal(SIGINT);
 }
