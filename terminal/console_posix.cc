@@ -17,7 +17,7 @@ namespace pirsut {
 namespace {
 
 // Output to a file or a pipe is collected up to this size before it is written.
-constexpr std::size_t kOutputChunk = 64 * 1024;
+constexpr std::size_t kOutputChunk = std::size_t{64} * 1024;
 
 volatile std::sig_atomic_t pendingSignal = 0;
 
