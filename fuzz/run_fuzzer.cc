@@ -1,8 +1,10 @@
 // A whole run in-process: the options, a schedule file on disk, the window, the pager's keys.
 //
 // Input: a first line of command-line words separated by blanks, a second line of keys for the
-// pager's prompts, and then the schedule file's bytes. /F words are left out, since the target
-// chooses the file; so are windows of more than kMaxDays days, which only make a run slower.
+// pager's prompts, a third line with the length of a line of "#" put before the schedule (so that
+// the records fall across the reader's 64 KiB blocks; decimal, at most kMaxPadding), and then the
+// schedule file's bytes. /F words are left out, since the target chooses the file; so are windows
+// of more than kMaxDays days (kMaxPaddedDays with a padding line), which only make a run slower.
 // Today is Tuesday 29 February 2028.
 //
 // The run's output is compared byte for byte with a listing put together from its parts: every
@@ -36,6 +38,8 @@ namespace {
 using pirsut::fuzz::check;
 
 constexpr int kMaxDays = 400;
+constexpr int kMaxPaddedDays = 16;
+constexpr std::size_t kMaxPadding = 3 * 64 * 1024;
 constexpr int kPageLines = 21;
 constexpr int kEscape = 27;
 const pirsut::Today kToday{128, 1, 29, 2};
@@ -68,7 +72,8 @@ class ScratchFile {
 struct Input {
   std::vector<std::string> words;
   std::string keys;
-  std::string_view file;
+  std::string file;
+  bool padded = false;
 };
 
 std::string_view takeLine(std::string_view& data) {
@@ -90,7 +95,17 @@ Input readInput(std::string_view data) {
     if (!word.empty() && !namesFile) input.words.emplace_back(word);
   }
   input.keys = takeLine(data);
-  input.file = data;
+  std::size_t padding = 0;
+  for (const char digit : takeLine(data)) {
+    if (digit < '0' || digit > '9') break;
+    padding = std::min(padding * 10 + static_cast<std::size_t>(digit - '0'), kMaxPadding);
+  }
+  if (padding > 0) {
+    input.file.assign(padding - 1, '#');
+    input.file += '\n';
+    input.padded = true;
+  }
+  input.file += data;
   return input;
 }
 
@@ -181,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!expected) {
     const int days = std::abs(settings.endOffset - settings.startOffset) + 1;
-    if (days > kMaxDays) return -1;
+    if (days > (input.padded ? kMaxPaddedDays : kMaxDays)) return -1;
     expected = ExpectedRun(settings, input.keys).list(input.file);
   }
 
