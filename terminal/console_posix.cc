@@ -58,13 +58,35 @@ void actOnSignal() {
   std::raise(signal);
 }
 
+// Standard output can be handed over in non-blocking mode, shared with whoever started the run:
+// a write that would block then fails with EAGAIN. Waits until the output takes more, with an
+// interrupt blocked but for the wait itself, so that one arriving just before cannot be missed.
+void waitUntilWritable() {
+  sigset_t interrupt;
+  sigset_t previous;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  sigprocmask(SIG_BLOCK, &interrupt, &previous);
+  if (pendingSignal == 0) {
+    fd_set writable;
+    FD_ZERO(&writable);
+    FD_SET(STDOUT_FILENO, &writable);
+    pselect(STDOUT_FILENO + 1, nullptr, &writable, nullptr, nullptr, &previous);
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
 void flushCollected() {
   std::size_t done = 0;
   while (done < collected.size()) {
     const ssize_t written = write(STDOUT_FILENO, collected.data() + done, collected.size() - done);
     if (written < 0) {
       if (errno == EPIPE) std::_Exit(kStatusInterrupted);  // the reader has gone: end quietly
-      if (errno != EINTR) failOutput(errno);
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        waitUntilWritable();
+      } else if (errno != EINTR) {
+        failOutput(errno);
+      }
       actOnSignal();
       continue;
     }

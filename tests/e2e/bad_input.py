@@ -3,7 +3,7 @@
 
 Each row runs the program and checks its exact output, its standard error and how it ended.
 The rows here need files made at test time (too big, or random), a user without the right to
-read, or standard descriptors closed, full or cut off. The other rows of the same table are
+read, or standard descriptors closed, full, non-blocking or cut off. The other rows of the same table are
 elsewhere, so that nothing is tested twice:
 
   case folders (run_cases.py): missing-file, missing-directory, variable-empty (an empty
@@ -29,6 +29,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import time
 
 TODAY = datetime.date(2026, 12, 20)  # a Sunday
 
@@ -130,9 +131,9 @@ class Rows:
         return subprocess.run([self.program] + args, env=self.env(schedule), stdin=stdin,
                               stdout=stdout, stderr=subprocess.PIPE, timeout=120, **extra)
 
-    def start(self, schedule, args, stdin=subprocess.DEVNULL, **extra):
+    def start(self, schedule, args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, **extra):
         return subprocess.Popen([self.program] + args, env=self.env(schedule), stdin=stdin,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, **extra)
+                                stdout=stdout, stderr=subprocess.PIPE, **extra)
 
 
 def expect(problems, result, status, stdout, stderr=b""):
@@ -268,6 +269,25 @@ def output_to_dev_full(rows, problems):
         before = len(problems)
         expect(problems, result, 1, None, one_line_naming(errno.ENOSPC))
         problems[before:] = ["%s: %s" % (" ".join(args), p) for p in problems[before:]]
+
+
+@row
+def non_blocking_standard_output(rows, problems):
+    """A pipe handed over in non-blocking mode that fills up: the run waits for its reader."""
+    schedule = b"12/22 x\n*1/01 y\n"
+    reader, writer = os.pipe()
+    os.set_blocking(writer, False)
+    child = rows.start(rows.write("plan.dat", schedule), ["/M", "/S0", "/E3000"], stdout=writer)
+    os.close(writer)
+    time.sleep(0.3)  # the pipe is full long before this
+    with os.fdopen(reader, "rb") as output:
+        taken = output.read()
+    _, stderr = child.communicate(timeout=60)
+    expected = listing(schedule, 0, 3000)
+    if taken != expected:
+        problems.append(difference(expected, taken))
+    if child.returncode != 0 or stderr:
+        problems.append("status %d, standard error %r" % (child.returncode, stderr[:300]))
 
 
 @row
