@@ -3,8 +3,8 @@
 
 Each row runs the program and checks its exact output, its standard error and how it ended.
 The rows here need files made at test time (too big, or random), a user without the right to
-read, or standard descriptors closed, full, non-blocking or cut off. The other rows of the same table are
-elsewhere, so that nothing is tested twice:
+read, or standard descriptors closed, full, non-blocking or cut off. The other rows of the same
+table are elsewhere, so that nothing is tested twice:
 
   case folders (run_cases.py): missing-file, missing-directory, variable-empty (an empty
     PIRSUT), directory-as-file, empty-file, only-line-feeds, bad-bytes (zero bytes in an entry,
