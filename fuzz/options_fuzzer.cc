@@ -32,12 +32,15 @@ std::vector<std::string> wordsOf(std::string_view data) {
   return words;
 }
 
-bool isOption(const std::string& word) { return !word.empty() && (word[0] == '/' || word[0] == '-'); }
+bool isOption(const std::string& word) {
+  return !word.empty() && (word[0] == '/' || word[0] == '-');
+}
 
 // Whether `word` is the option `letter` (given in lower case), in either case.
 bool hasLetter(const std::string& word, char letter) {
   if (!isOption(word) || word.size() < 2) return false;
-  const char upper = letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+  const char upper =
+      letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
   return word[1] == letter || word[1] == upper;
 }
 

@@ -52,9 +52,8 @@ Input readInput(std::string_view data) {
 void checkKey(const pirsut::DayKey& key) {
   check(key.monthText[2] == '\0' && key.dayText[2] == '\0', "day texts end in a zero byte");
   check(key.monthNumber() >= 1 && key.monthNumber() <= 12, "a month from 01 to 12");
-  check(key.dayNumber() >= 1 &&
-            key.dayNumber() <= pirsut::daysInMonth(key.monthNumber() - 1,
-                                                   kYear2028 + key.yearCarry),
+  check(key.dayNumber() >= 1 && key.dayNumber() <= pirsut::daysInMonth(key.monthNumber() - 1,
+                                                                       kYear2028 + key.yearCarry),
         "a day that exists in its month");
 }
 
