@@ -39,7 +39,7 @@ using pirsut::fuzz::check;
 
 constexpr int kMaxDays = 400;
 constexpr int kMaxPaddedDays = 16;
-constexpr std::size_t kMaxPadding = 3 * 64 * 1024;
+constexpr std::size_t kMaxPadding = std::size_t{3} * 64 * 1024;
 constexpr int kPageLines = 21;
 constexpr int kEscape = 27;
 const pirsut::Today kToday{128, 1, 29, 2};
