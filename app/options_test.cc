@@ -28,7 +28,7 @@ struct Outcome {
   std::string output;
 };
 
-Outcome read(std::vector<std::string> words, std::int32_t todayYear = 2026) {
+Outcome read(const std::vector<std::string>& words, std::int32_t todayYear = 2026) {
   fake::reset();
   Outcome outcome;
   outcome.settings = startSettings({todayYear - 1900, 11, 20, 0}, "", "start.dat");

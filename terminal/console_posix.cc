@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/select.h>
 #include <langinfo.h>
 #include <termios.h>
@@ -18,7 +19,7 @@ namespace pirsut {
 namespace {
 
 // Output to a file or a pipe is collected up to this size before it is written.
-constexpr std::size_t kOutputChunk = 64 * 1024;
+constexpr std::size_t kOutputChunk = std::size_t{64} * 1024;
 
 volatile std::sig_atomic_t pendingSignal = 0;
 
@@ -60,13 +61,35 @@ void actOnSignal() {
   std::raise(signal);
 }
 
+// Standard output can be handed over in non-blocking mode, shared with whoever started the run:
+// a write that would block then fails with EAGAIN. Waits until the output takes more, with an
+// interrupt blocked but for the wait itself, so that one arriving just before cannot be missed.
+void waitUntilWritable() {
+  sigset_t interrupt;
+  sigset_t previous;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  sigprocmask(SIG_BLOCK, &interrupt, &previous);
+  if (pendingSignal == 0) {
+    fd_set writable;
+    FD_ZERO(&writable);
+    FD_SET(STDOUT_FILENO, &writable);
+    pselect(STDOUT_FILENO + 1, nullptr, &writable, nullptr, nullptr, &previous);
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
 void flushCollected() {
   std::size_t done = 0;
   while (done < collected.size()) {
     const ssize_t written = write(STDOUT_FILENO, collected.data() + done, collected.size() - done);
     if (written < 0) {
       if (errno == EPIPE) std::_Exit(kStatusInterrupted);  // the reader has gone: end quietly
-      if (errno != EINTR) failOutput(errno);
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        waitUntilWritable();
+      } else if (errno != EINTR) {
+        failOutput(errno);
+      }
       actOnSignal();
       continue;
     }
@@ -120,9 +143,23 @@ int readByte() {
   return key;
 }
 
+// A run started with a standard descriptor closed gets /dev/null there, opened for reading only.
+// Otherwise the schedule file would be opened on it: a key read from a closed standard input
+// would take bytes out of the middle of the file, and output for a closed standard output would
+// go to the file's descriptor. Reads from the stand-in end at once, writes to it fail as writes to
+// a closed descriptor do, so a run with no output to write to still ends with status 1.
+void holdStandardDescriptors() {
+  for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = open("/dev/null", O_RDONLY);  // the lowest free descriptor: this one
+    if (held >= 0 && held != descriptor) close(held);
+  }
+}
+
 }  // namespace
 
 void initConsole() {
+  holdStandardDescriptors();
   outputIsTerminal = isatty(STDOUT_FILENO) == 1;
   catchSignal(SIGINT);
   const char* locale = std::setlocale(LC_CTYPE, "");

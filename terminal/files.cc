@@ -6,7 +6,7 @@ namespace pirsut {
 namespace {
 
 // At least 65535 bytes, so a small schedule file is read in one go.
-constexpr std::size_t kBlockSize = 64 * 1024;
+constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
 
 constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
 

@@ -23,7 +23,7 @@ class ScheduleFileTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::string write(const std::string& bytes) {
-    const std::string path = (dir_ / "schedule.dat").string();
+    std::string path = (dir_ / "schedule.dat").string();
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }

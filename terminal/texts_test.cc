@@ -10,7 +10,8 @@ namespace {
 
 std::string toShiftJis(std::string_view utf8) {
   iconv_t converter = iconv_open("CP932", "UTF-8");
-  EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));
+  // (iconv_t)-1 is how iconv_open reports a failure.
+  EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));  // NOLINT(performance-no-int-to-ptr)
   std::string in{utf8};
   std::string out(in.size() * 2 + 4, '\0');
   char* inPointer = in.data();

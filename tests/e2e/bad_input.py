@@ -1,0 +1,424 @@
+#!/usr/bin/env python3
+"""Bad input, end to end: the real program against what a case folder cannot hold.
+
+Each row runs the program and checks its exact output, its standard error and how it ended.
+The rows here need files made at test time (too big, or random), a user without the right to
+read, or standard descriptors closed, full, non-blocking or cut off. The other rows of the same
+table are elsewhere, so that nothing is tested twice:
+
+  case folders (run_cases.py): missing-file, missing-directory, variable-empty (an empty
+    PIRSUT), directory-as-file, empty-file, only-line-feeds, bad-bytes (zero bytes in an entry,
+    invalid Shift_JIS), cr-only-line-ends, truncated-character-at-end
+  on a real terminal (tests/pty): SIGTERM and SIGHUP during a key wait, the terminal's
+    attributes restored; SIGINT during output
+  a file that cannot be rewound: the case schedule-from-a-pipe (/F/dev/stdin) and the row here
+    for a process substitution; terminal/files_test.cc reads a FIFO
+
+Expected listings are put together here from the file's lines, as the file format describes
+them, so that a generated file needs no expected output on disk.
+
+  bad_input.py --program PIRSUT_E2E [ROW...]
+"""
+import argparse
+import datetime
+import errno
+import os
+import pwd
+import random
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+
+TODAY = datetime.date(2026, 12, 20)  # a Sunday
+
+
+def sjis(text):
+    return text.encode("cp932")
+
+
+BANNER = b"Pirsut Ver.0.40 - schedule viewer\n"
+NO_FILE = BANNER + sjis("ファイルが見つからない鴨\n")
+TITLE = (b"\x1b[33m====\x1b[37m " + sjis("ぺるねちゃんの予定表") + b"(\xab Version 0.40 \x1b[33m"
+         + b"=" * 37 + b"\x1b[m\n")
+SEPARATOR = b"\x1b[33m" + b"=" * 78 + b"\x1b[m\n"
+WEEKDAYS = [b"\x1b[31m" + sjis("日"), sjis("月"), sjis("火"), sjis("水"), sjis("木"), sjis("金"),
+            b"\x1b[36m" + sjis("土")]  # Sunday first
+PROMPT_LINE = b"\x1b[45m" + sjis("キーをおしてね☆") + b"\x1b[0m\n"
+CURSOR_UP = b"\x1bM"
+PAGE_LINES = 21
+
+
+def date_line(day):
+    return (b" " * 35 + b"%4d" % day.year + sjis("年") + b"%2d" % day.month + sjis("月")
+            + b"%2d" % day.day + sjis("日") + b"  " + WEEKDAYS[day.isoweekday() % 7]
+            + sjis("曜日") + b"\x1b[m\n")
+
+
+def records(schedule):
+    """(month field, day field, entry text) of every line that can be a record."""
+    parts = schedule.split(b"\n")
+    lines = [part + b"\n" for part in parts[:-1]] + ([parts[-1]] if parts[-1] else [])
+    found = []
+    for line in lines:
+        record = line[1:] if line.startswith(b"p") else line
+        if len(record) < 5 or record[17:18] == b",":
+            continue
+        found.append((record[0:2], record[3:5], record[6:].split(b"\0")[0]))
+    return found
+
+
+def period_selects(period, month):
+    if period == ord("1"):
+        return month % 2 == 1
+    divisor = abs(period - ord("0"))
+    return divisor != 0 and month % divisor == 0
+
+
+def listing(schedule, start, end, paged=False):
+    """The output of a run over offsets start to end from TODAY whose key reads all find the
+    input ended (paged) or that never pages (/M)."""
+    table = records(schedule)
+    out = [TITLE]
+    counted = 0
+
+    def count():
+        nonlocal counted
+        counted += 1
+        if paged and counted % PAGE_LINES == 0:
+            out.append(PROMPT_LINE + CURSOR_UP)
+
+    for offset in range(start, end + 1):
+        day = TODAY + datetime.timedelta(days=offset)
+        out.append(date_line(day))
+        count()
+        month_text, day_text = b"%02d" % day.month, b"%02d" % day.day
+        for month_field, day_field, text in table:
+            if day_field != day_text:
+                continue
+            if month_field != month_text and not (
+                    month_field[0] == ord("*") and period_selects(month_field[1], day.month)):
+                continue
+            out.append(b"        \x1b[37m" + text + (b"" if text.endswith(b"\n") else b"\n")
+                       + b"\x1b[m")
+            count()
+        out.append(SEPARATOR)
+        count()
+    return b"".join(out)
+
+
+class Skip(Exception):
+    pass
+
+
+class Rows:
+    def __init__(self, program, work):
+        self.program = program
+        self.work = work
+
+    def write(self, name, data):
+        path = os.path.join(self.work, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def env(self, schedule):
+        return {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C",
+                "PIRSUT_TEST_TODAY": TODAY.isoformat(), "PIRSUT": schedule}
+
+    def run(self, schedule, args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, **extra):
+        return subprocess.run([self.program] + args, env=self.env(schedule), stdin=stdin,
+                              stdout=stdout, stderr=subprocess.PIPE, timeout=120, **extra)
+
+    def start(self, schedule, args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, **extra):
+        return subprocess.Popen([self.program] + args, env=self.env(schedule), stdin=stdin,
+                                stdout=stdout, stderr=subprocess.PIPE, **extra)
+
+
+def expect(problems, result, status, stdout, stderr=b""):
+    if result.returncode != status:
+        problems.append("status %d, expected %d" % (result.returncode, status))
+    if stdout is not None and result.stdout != stdout:
+        problems.append(difference(stdout, result.stdout))
+    if stderr is not None and result.stderr != stderr:
+        problems.append("standard error %r, expected %r" % (result.stderr[:300], stderr))
+
+
+def difference(expected, actual):
+    at = next((i for i, (a, b) in enumerate(zip(expected, actual)) if a != b),
+              min(len(expected), len(actual)))
+    return ("output differs at byte %d of %d (expected %d)\n  expected: %r\n  actual:   %r"
+            % (at, len(actual), len(expected), expected[max(0, at - 40):at + 40],
+               actual[max(0, at - 40):at + 40]))
+
+
+def one_line_naming(error):
+    """The standard error of a run whose output could not be written."""
+    return b"pirsut: cannot write the output: " + os.strerror(error).encode() + b"\n"
+
+
+ROWS = []
+
+
+def row(function):
+    ROWS.append(function)
+    return function
+
+
+@row
+def file_without_read_permission(rows, problems):
+    """Reported like a missing file, for a user who may not read it."""
+    os.chmod(rows.work, 0o755)
+    program = os.path.join(rows.work, "pirsut")
+    shutil.copy(rows.program, program)
+    os.chmod(program, 0o755)
+    secret = rows.write("secret.dat", b"12/22 secret\n")
+    readable = rows.write("readable.dat", b"12/22 open\n")
+    os.chmod(secret, 0)
+    os.chmod(readable, 0o644)
+    switch = {}
+    if os.geteuid() == 0:
+        try:
+            nobody = pwd.getpwnam("nobody")
+        except KeyError:
+            raise Skip("running as root and there is no user nobody to run the program as")
+        switch = {"user": nobody.pw_uid, "group": nobody.pw_gid, "extra_groups": []}
+    elif os.access(secret, os.R_OK):
+        raise Skip("this user may read a file of mode 000 and cannot run as another user")
+    rows.program = program
+    # The same user can read a readable file: the report below is about the permission alone.
+    expect(problems, rows.run(readable, ["/M"], **switch), 0, listing(b"12/22 open\n", 2, 10))
+    expect(problems, rows.run(secret, ["/M"], **switch), 1, NO_FILE)
+
+
+@row
+def five_megabyte_single_line(rows, problems):
+    line = b"12/22 " + (b"0123456789abcdef" * (5 * 1024 * 1024 // 16)) + b"\n"
+    schedule = line + b"12/22 after the long line\n"
+    expect(problems, rows.run(rows.write("long.dat", schedule), ["/M"]), 0,
+           listing(schedule, 2, 10))
+
+
+def random_schedule(rng, size):
+    """Random bytes, with lines that look like records often enough for some to show."""
+    pieces = []
+    total = 0
+    months = [b"12", b"01", b"02", b"*1", b"*2", b"*0", b"*/", b"13", b"1/", b"  "]
+    while total < size:
+        choice = rng.random()
+        if choice < 0.4:
+            piece = bytes(rng.randrange(256) for _ in range(rng.randrange(200)))
+        else:
+            tail = bytes(rng.choice(b"ab ,%\r\0\x1a\x1b\x81\x82\x92\xa0\xe0\xff")
+                         for _ in range(rng.randrange(40)))
+            piece = (rng.choice([b"", b"p", b"pp", b"P"]) + rng.choice(months)
+                     + bytes([rng.randrange(32, 127)]) + b"%02d" % rng.randrange(0, 33)
+                     + bytes([rng.randrange(256)]) + tail)
+        piece += rng.choice([b"\n", b"\r\n", b"\n", b""])
+        pieces.append(piece)
+        total += len(piece)
+    return b"".join(pieces)
+
+
+@row
+def random_binary_bytes(rows, problems):
+    # 200 kB: lines fall across the reader's blocks; the window passes two New Years.
+    schedule = random_schedule(random.Random(20261220), 200 * 1024)
+    expect(problems, rows.run(rows.write("random.dat", schedule), ["/S-30", "/E400", "/M"]), 0,
+           listing(schedule, -30, 400))
+
+
+@row
+def ten_thousand_day_window(rows, problems):
+    schedule = (b"*1/01 odd month\n*2/15 even month\n02/29 leap day\n12/31 last day\n"
+                b"07/03 10:00-12:00,removed\n")
+    expect(problems, rows.run(rows.write("plan.dat", schedule), ["/S0", "/E9999", "/M"]), 0,
+           listing(schedule, 0, 9999))
+
+
+@row
+def standard_input_closed(rows, problems):
+    """Every prompt goes on at once, and no key read takes bytes out of the schedule file."""
+    head = b"".join(b"12/22 early %02d\n" % i for i in range(30))  # a prompt comes among these
+    filler = b"# " + b"x" * (64 * 1024 - len(head) - 3) + b"\n"
+    schedule = head + filler + b"12/22 after the first 64 kB\n" + b"12/23 next day\n"
+    result = rows.run(rows.write("plan.dat", schedule), [], stdin=None,
+                      preexec_fn=lambda: os.close(0))
+    expect(problems, result, 0, listing(schedule, 2, 10, paged=True))
+
+
+@row
+def standard_output_closed(rows, problems):
+    result = rows.run(rows.write("plan.dat", b"12/22 x\n"), ["/M"], stdout=None,
+                      preexec_fn=lambda: os.close(1))
+    expect(problems, result, 1, None, one_line_naming(errno.EBADF))
+
+
+@row
+def output_to_dev_full(rows, problems):
+    """Whatever the run would have written, and however it would have ended."""
+    plan = rows.write("plan.dat", b"12/22 x\n")
+    for schedule, args in [(plan, ["/M"]),                 # written at the end of the run
+                           (plan, ["/S0", "/E3000", "/M"]),  # written while listing
+                           (plan, ["/?"]),                 # the usage text, status 0
+                           (plan, ["word"]),               # a word that is not an option, 2
+                           (os.path.join(rows.work, "missing.dat"), [])]:  # no file, 1
+        with open("/dev/full", "wb") as full:
+            result = rows.run(schedule, args, stdout=full)
+        before = len(problems)
+        expect(problems, result, 1, None, one_line_naming(errno.ENOSPC))
+        problems[before:] = ["%s: %s" % (" ".join(args), p) for p in problems[before:]]
+
+
+@row
+def non_blocking_standard_output(rows, problems):
+    """A pipe handed over in non-blocking mode that fills up: the run waits for its reader."""
+    schedule = b"12/22 x\n*1/01 y\n"
+    reader, writer = os.pipe()
+    os.set_blocking(writer, False)
+    child = rows.start(rows.write("plan.dat", schedule), ["/M", "/S0", "/E3000"], stdout=writer)
+    os.close(writer)
+    time.sleep(0.3)  # the pipe is full long before this
+    with os.fdopen(reader, "rb") as output:
+        taken = output.read()
+    _, stderr = child.communicate(timeout=60)
+    expected = listing(schedule, 0, 3000)
+    if taken != expected:
+        problems.append(difference(expected, taken))
+    if child.returncode != 0 or stderr:
+        problems.append("status %d, standard error %r" % (child.returncode, stderr[:300]))
+
+
+@row
+def closed_pipe(rows, problems):
+    """`pirsut /M | head -3` ends quietly, whether or not it was started with SIGPIPE ignored."""
+    plan = rows.write("plan.dat", b"12/22 x\n")
+    full = listing(b"12/22 x\n", 0, 3000)
+    shell = subprocess.run(["sh", "-c", '"$0" /M /S0 /E3000 | head -3', rows.program],
+                           env=rows.env(plan), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, timeout=120)
+    expect(problems, shell, 0, b"".join(full.splitlines(keepends=True)[:3]))
+
+    def ignore_pipe_signal():
+        signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+
+    for preexec, status in [(None, -signal.SIGPIPE), (ignore_pipe_signal, 1)]:
+        child = rows.start(plan, ["/M", "/S0", "/E3000"], preexec_fn=preexec)
+        taken = child.stdout.read(1000)
+        child.stdout.close()
+        _, stderr = child.communicate(timeout=60)
+        if taken != full[:1000]:
+            problems.append(difference(full[:1000], taken))
+        if child.returncode != status or stderr:
+            problems.append("%s: status %d, expected %d; standard error %r"
+                            % ("SIGPIPE ignored" if preexec else "SIGPIPE default",
+                               child.returncode, status, stderr[:300]))
+
+
+@row
+def interrupt_during_output_to_a_pipe(rows, problems):
+    child = rows.start(rows.write("empty.dat", b""), ["/S-32768", "/E32767", "/M"])
+    taken = child.stdout.read(256 * 1024)  # the run is now writing, or waiting for the reader
+    child.send_signal(signal.SIGINT)
+    rest, stderr = child.communicate(timeout=60)
+    if child.returncode != 1 or stderr:
+        problems.append("status %d, expected 1; standard error %r" % (child.returncode, stderr))
+    if len(taken) + len(rest) >= len(listing(b"", -32768, 32767)):
+        problems.append("the whole listing was written")
+
+
+@row
+def signals_during_a_key_wait_on_a_pipe(rows, problems):
+    """Standard input that is not a terminal: the run ends by the signal, as it came."""
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        child = rows.start(rows.write("empty.dat", b""), ["/S0", "/E40"], stdin=subprocess.PIPE)
+        page = b""
+        while PROMPT_LINE not in page:  # written out before the wait begins
+            chunk = child.stdout.read1(65536)
+            if not chunk:
+                break
+            page += chunk
+        child.send_signal(number)
+        _, stderr = child.communicate(timeout=60)
+        if not page.endswith(PROMPT_LINE) or child.returncode != -number or stderr:
+            problems.append("%s: status %d, standard error %r, output ends %r"
+                            % (signal.Signals(number).name, child.returncode, stderr,
+                               page[-60:]))
+
+
+@row
+def file_that_cannot_be_rewound(rows, problems):
+    """A process substitution, /F<(...): read once, and every listed day shows its records."""
+    schedule = b"*2/22 every even month\n12/25 once a year\n*1/03 every odd month"
+    plan = rows.write("plan.dat", schedule)
+    result = subprocess.run(["bash", "-c", '"$0" "/F"<(cat "$1") /S0 /E400 /M', rows.program, plan],
+                            env=rows.env(""), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=120)
+    expect(problems, result, 0, listing(schedule, 0, 400))
+
+
+@row
+def file_that_changes_between_days(rows, problems):
+    """Each day shows what that day's pass read: the file is changed while the run waits at its
+    first prompt, after seven days of three lines, and before the file is read for the eighth."""
+    old = b"".join(b"12/%02d old %d\n" % (day, day) for day in range(20, 32))
+    shrunk = b"12/28 shrunk\n"
+    grown = old + b"".join(b"12/%02d grown %d\n" % (day, day) for day in range(20, 32))
+    for change, later in [("shrinks", shrunk), ("grows", grown), ("disappears", old)]:
+        plan = rows.write("plan.dat", old)
+        child = rows.start(plan, ["/S0", "/E11"], stdin=subprocess.PIPE)
+        page = b""
+        while PROMPT_LINE not in page:
+            chunk = child.stdout.read1(65536)
+            if not chunk:
+                break
+            page += chunk
+        if change == "disappears":
+            os.unlink(plan)
+        else:
+            rows.write("plan.dat", later)
+        rest, stderr = child.communicate(b"k", timeout=60)
+        expected = (listing(old, 0, 6) + PROMPT_LINE + CURSOR_UP
+                    + listing(later, 7, 11)[len(TITLE):])
+        if child.returncode != 0 or stderr or page + rest != expected:
+            problems.append("%s: status %d, standard error %r; %s"
+                            % (change, child.returncode, stderr[:200],
+                               difference(expected, page + rest)))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("only", nargs="*", help="run just these rows")
+    options = parser.parse_args()
+    failed = passed = 0
+    for function in ROWS:
+        name = function.__name__.replace("_", "-")
+        if options.only and name not in options.only:
+            continue
+        problems = []
+        with tempfile.TemporaryDirectory(prefix="pirsut-bad-input-") as work:
+            try:
+                function(Rows(os.path.abspath(options.program), work), problems)
+            except Skip as reason:
+                print("skip %s: %s" % (name, reason))
+                continue
+            finally:
+                for root, dirs, files in os.walk(work):  # so that the folder can be removed
+                    for entry in dirs + files:
+                        os.chmod(os.path.join(root, entry), stat.S_IRWXU)
+        if problems:
+            failed += 1
+            print("FAIL %s: %s" % (name, "\n     ".join(problems)))
+        else:
+            passed += 1
+            print("ok   %s" % name)
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
