@@ -7,7 +7,8 @@
 namespace pirsut {
 namespace {
 
-const auto kNoConverter = reinterpret_cast<iconv_t>(-1);
+// iconv_open's failure value.
+const auto kNoConverter = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
 
 }  // namespace
 
@@ -23,7 +24,7 @@ bool CharsetConverter::open(const char* to, const char* from) {
 }
 
 bool CharsetConverter::convert(std::string_view in, std::string& out) {
-  const auto converter = static_cast<iconv_t>(handle_);
+  auto* const converter = static_cast<iconv_t>(handle_);
   const std::size_t start = out.size();
   // iconv takes a non-const input pointer but never writes through it.
   char* input = const_cast<char*>(in.data());

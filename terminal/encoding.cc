@@ -170,14 +170,14 @@ void ConsoleEncoder::finish(std::string& out) {
 // characters are converted together.
 void ConsoleEncoder::encodeShiftJis(std::string_view bytes, std::string& out) {
   std::string run;
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
-    const auto byte = static_cast<unsigned char>(bytes[at]);
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
     if (!leadByte_.empty()) {
       const std::string lead = std::move(leadByte_);
       leadByte_.clear();
       if (isShiftJisTrail(byte)) {
         run += lead;
-        run += bytes[at];
+        run += c;
         continue;
       }
       convertRun(run, out);
@@ -185,11 +185,11 @@ void ConsoleEncoder::encodeShiftJis(std::string_view bytes, std::string& out) {
     }
     if (byte < 0x80) {
       convertRun(run, out);
-      out += bytes[at];
+      out += c;
     } else if (isShiftJisLead(byte)) {
-      leadByte_ = bytes[at];
+      leadByte_ = c;
     } else if (isHalfWidthKatakana(byte)) {
-      run += bytes[at];
+      run += c;
     } else {
       convertRun(run, out);
       out += converters_->replacement;
