@@ -99,7 +99,9 @@ LineVerdict judgeLine(std::string_view line) {
   // kDaysInMonth holds a common year; the 29th of February comes only with a leap year.
   bool everyYear = false;
   for (int month = 1; month <= 12; ++month) {
-    if ((months & monthBit(month)) != 0 && day <= kDaysInMonth[month - 1]) everyYear = true;
+    if ((months & monthBit(month)) != 0 && day <= kDaysInMonth[static_cast<std::size_t>(month - 1)]) {
+      everyYear = true;
+    }
   }
   const bool leapYears = (months & monthBit(2)) != 0 && day == 29;
   if (!everyYear && !leapYears) return fault(CheckReason::kNoSuchDay);

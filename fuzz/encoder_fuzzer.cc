@@ -1,0 +1,75 @@
+// The console's conversion: bytes in pieces, in either encoding, for terminals of several
+// character sets, with colour on or off.
+//
+// Input: one byte of switches, one byte that sets how the rest is cut into pieces, then the
+// bytes. Switches: bits 0-1 the terminal (UTF-8, EUC-JP, Shift_JIS, the C locale), bit 2 colour
+// off, bit 3 a UTF-8 schedule file's text.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz/check.h"
+#include "terminal/encoding.h"
+
+namespace {
+
+using pirsut::fuzz::check;
+
+struct Terminal {
+  const char* locale;
+  const char* codeset;
+};
+constexpr Terminal kTerminals[] = {
+    {"C.UTF-8", "UTF-8"}, {"ja_JP.eucJP", "EUC-JP"}, {"ja_JP.SJIS", "SHIFT_JIS"},
+    {"C", "ANSI_X3.4-1968"}};
+
+// Whether `text` holds ESC "[" parameters "m".
+bool holdsColourSequence(std::string_view text) {
+  for (std::size_t at = text.find("\x1b["); at != std::string_view::npos;
+       at = text.find("\x1b[", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == ';')) {
+      ++end;
+    }
+    if (end < text.size() && text[end] == 'm') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const unsigned switches = data[0];
+  const unsigned cut = data[1];
+  const std::string_view bytes{reinterpret_cast<const char*>(data) + 2, size - 2};
+  const Terminal& terminal = kTerminals[switches & 3u];
+  const bool colourOff = (switches & 4u) != 0;
+  const auto encoding =
+      (switches & 8u) != 0 ? pirsut::TextEncoding::kUtf8 : pirsut::TextEncoding::kShiftJis;
+
+  pirsut::ConsoleEncoder encoder;
+  check(encoder.setTarget(terminal.locale, terminal.codeset), "every terminal here converts");
+  encoder.setColourOff(colourOff);
+  std::string out;
+  std::size_t piece = 0;
+  for (std::size_t at = 0; at < bytes.size(); ++piece) {
+    const std::size_t length = 1 + (piece * cut + cut) % 17;
+    encoder.encode(bytes.substr(at, length), encoding, out);
+    at += length;
+  }
+  encoder.finish(out);
+
+  if ((switches & 3u) == 0) {
+    pirsut::Utf8Scan scan;
+    scan.feed(out);
+    check(scan.valid(), "a UTF-8 terminal gets valid UTF-8");
+  }
+  if ((switches & 3u) == 3 && !colourOff) check(out == bytes, "the C locale gets every byte");
+  if (colourOff && (switches & 3u) != 2) {
+    check(!holdsColourSequence(out) || holdsColourSequence(bytes),
+          "colour off writes no colour sequence of its own");
+  }
+  return 0;
+}
