@@ -5,6 +5,7 @@
 // the records fall across the reader's 64 KiB blocks; decimal, at most kMaxPadding), and then the
 // schedule file's bytes. /F words are left out, since the target chooses the file; so are windows
 // of more than kMaxDays days (kMaxPaddedDays with a padding line), which only make a run slower.
+// A run with --check is only checked to end as a check does.
 // Today is Tuesday 29 February 2028.
 //
 // The run's output is compared byte for byte with a listing put together from its parts: every
@@ -29,6 +30,7 @@
 #include "app/settings.h"
 #include "calendar/calendar.h"
 #include "fuzz/check.h"
+#include "terminal/encoding.h"
 #include "schedule/schedule.h"
 #include "terminal/fake_terminal.h"
 #include "terminal/texts.h"
@@ -128,6 +130,13 @@ class ExpectedRun {
       : settings_(settings), keys_(std::move(keys)) {}
 
   std::pair<std::string, int> list(std::string_view file) {
+    // A UTF-8 file: its byte-order mark is no part of its first record, and its birthdays are
+    // searched in UTF-8.
+    pirsut::Utf8Scan scan;
+    scan.feed(file);
+    const bool utf8 = scan.valid() && scan.sawMultibyte();
+    if (utf8 && file.substr(0, 3) == "\xef\xbb\xbf") file.remove_prefix(3);
+    const auto encoding = utf8 ? pirsut::TextEncoding::kUtf8 : pirsut::TextEncoding::kShiftJis;
     const std::vector<std::string_view> lines = linesOf(file);
     out_ = pirsut::texts::kTitleLine.bytes;
     const std::int32_t start = std::min(settings_.startOffset, settings_.endOffset);
@@ -140,10 +149,7 @@ class ExpectedRun {
       for (const std::string_view line : lines) {
         if (!pirsut::matchRecord(line, key)) continue;
         const std::string_view text = pirsut::entryText(line);
-        if (settings_.hideBirthdays &&
-            pirsut::isBirthdayEntry(text, pirsut::TextEncoding::kShiftJis)) {
-          continue;
-        }
+        if (settings_.hideBirthdays && pirsut::isBirthdayEntry(text, encoding)) continue;
         out_ += pirsut::texts::kEntryStart.bytes;
         out_ += text;
         if (text.empty() || text.back() != '\n') out_ += '\n';
@@ -193,6 +199,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pirsut::readOptions(input.words, settings, kToday);
   } catch (const pirsut::fake::RunEnded& end) {
     expected.emplace(pirsut::fake::terminal().output, end.status);
+  }
+  if (!expected && settings.checkOnly) {
+    // The check has its own tests; here it must only end as a check does, without a listing.
+    pirsut::fake::reset();
+    pirsut::RunInputs inputs;
+    inputs.today = kToday;
+    inputs.scheduleVariable = path;
+    inputs.words = input.words;
+    int status = -100;
+    try {
+      pirsut::runPirsut(inputs);
+    } catch (const pirsut::fake::RunEnded& end) {
+      status = end.status;
+    }
+    check(status == 0 || status == 4, "a check ends with status 0 or 4");
+    check(pirsut::fake::terminal().output.find(pirsut::texts::kTitleLine.bytes) ==
+              std::string::npos,
+          "a check writes no listing");
+    return 0;
   }
   if (!expected) {
     const int days = std::abs(settings.endOffset - settings.startOffset) + 1;
