@@ -89,6 +89,8 @@ class Bench:
             if run is None:
                 result.note, result.times = "not finished (> %g s)" % self.args.timeout, []
                 return result
+            if run[2] != 0:
+                sys.exit("bench: %s ended with status %d" % (" ".join(argv), run[2]))
             result.times.append(run[0])
             result.peak_kib = max(result.peak_kib, run[1])
         return result
@@ -290,6 +292,14 @@ def numbers(text):
     return [int(n) for n in text.split(",") if n]
 
 
+def peer_list(text):
+    peers = [p for p in text.split(",") if p]
+    unknown = [p for p in peers if p not in PEERS]
+    if unknown:
+        raise argparse.ArgumentTypeError("unknown: " + ",".join(unknown))
+    return peers
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", required=True,
@@ -303,8 +313,8 @@ def main():
                         help="timed runs of the default run and of what it is compared with")
     parser.add_argument("--timeout", type=float, default=60.0,
                         help="seconds after which a run is stopped as not finished")
-    parser.add_argument("--peers", type=lambda text: [p for p in text.split(",") if p],
-                        default=list(PEERS), help="other tools to time, comma-separated")
+    parser.add_argument("--peers", type=peer_list, default=list(PEERS),
+                        help="other tools to time, comma-separated: " + ",".join(PEERS))
     parser.add_argument("--seed", type=int, default=1, help="seed of the generated files")
     args = parser.parse_args()
 
