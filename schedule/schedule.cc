@@ -30,7 +30,11 @@ bool periodSelects(unsigned char period, int month) {
   return divisor != 0 && month % divisor == 0;
 }
 
-bool matchRecord(std::string_view line, const DayKey& key) {
+namespace {
+
+// The scan judges every line of every pass with this, so it is kept where the compiler can
+// put it inline in the scan's loop.
+inline bool belongsToDay(std::string_view line, const DayKey& key) {
   const std::string_view record = recordOf(line);
   if (record.size() < 5) return false;
   const bool periodic = record[0] == '*';
@@ -39,6 +43,10 @@ bool matchRecord(std::string_view line, const DayKey& key) {
   if (record.size() >= kRemovalColumn && record[kRemovalColumn - 1] == ',') return false;
   return !periodic || periodSelects(static_cast<unsigned char>(record[1]), key.monthNumber());
 }
+
+}  // namespace
+
+bool matchRecord(std::string_view line, const DayKey& key) { return belongsToDay(line, key); }
 
 std::string_view entryText(std::string_view line) {
   const std::string_view record = recordOf(line);
@@ -71,7 +79,7 @@ void showEntry(std::string_view text, TextEncoding encoding, bool hideBirthdays,
 void scanDay(ScheduleFile& file, const DayKey& key, bool hideBirthdays, Pager& pager) {
   std::string_view line;
   while (file.nextLine(line)) {
-    if (matchRecord(line, key)) {
+    if (belongsToDay(line, key)) {
       showEntry(entryText(line), file.encoding(), hideBirthdays, pager);
     }
   }

@@ -75,7 +75,9 @@ void ScheduleFile::startPass() {
   }
 }
 
-bool ScheduleFile::nextLine(std::string_view& line) {
+// The rest of the block holds no line feed: the line goes on in the next block, or ends the
+// data.
+bool ScheduleFile::nextLineAcrossBlocks(std::string_view& line) {
   spill_.clear();
   while (!atEnd_) {
     if (begin_ == end_) {

@@ -7,6 +7,7 @@
 #define PIRSUT_TERMINAL_FILES_H_
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +37,20 @@ class ScheduleFile {
   /// none), whatever its length; a UTF-8 byte-order mark at the start of the file is not part of
   /// the first line. The view holds until the next call. False at the end of the data, and when
   /// a read fails.
-  bool nextLine(std::string_view& line);
+  bool nextLine(std::string_view& line) {
+    // Called for every line of every pass: a line that lies whole in the block is found here,
+    // inline in the caller's loop.
+    if (begin_ < end_) {
+      const char* start = block_.data() + begin_;
+      if (const void* feed = std::memchr(start, '\n', end_ - begin_)) {
+        const auto length = static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1;
+        begin_ += length;
+        line = {start, length};
+        return true;
+      }
+    }
+    return nextLineAcrossBlocks(line);
+  }
 
   /// Goes back to the start, so the next pass reads the whole file again.
   void rewind();
@@ -49,6 +63,7 @@ class ScheduleFile {
   bool readWhole();
   void tellEncoding();
   void startPass();
+  bool nextLineAcrossBlocks(std::string_view& line);
 
   std::FILE* file_ = nullptr;
   std::vector<char> block_;  // the stream's buffer: whole blocks are read straight into it

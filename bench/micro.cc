@@ -1,0 +1,187 @@
+// Microbenchmarks of the hot paths: judging one record, and one listed day's pass over a file
+// of 100,000 lines held in memory. Entry lines go to the fake console, so the pass is measured
+// without the cost of the output device.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <random>
+#include <string>
+#include <string_view>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+#include <unistd.h>
+
+#include "calendar/calendar.h"
+#include "schedule/schedule.h"
+#include "terminal/fake_terminal.h"
+#include "terminal/files.h"
+#include "terminal/pager.h"
+
+namespace pirsut {
+namespace {
+
+// 3 July 2026, the listed day of every benchmark.
+const DayKey kJuly3 = resolveDay(126, 6, 3);
+
+// Shift_JIS words of two to eight bytes: 会議 歯医者 打合せ 家賃 予定 誕生日 10:00
+constexpr std::string_view kWords[] = {
+    "\x89\xef\x8b\x63",
+    "\x8e\x95\x88\xe3\x8e\xd2",
+    "\x91\xc5\x8d\x87\x82\xb9",
+    "\x89\xc6\x92\xc0",
+    "\x97\x5c\x92\xe8",
+    "\x92\x61\x90\xb6\x93\xfa",
+    "10:00",
+};
+
+struct RecordCase {
+  const char* name;
+  std::string_view line;
+};
+
+// Texts: 会議 10:00 予定, 家賃を振り込む, 打合せ, 予定表.
+const RecordCase kRecords[] = {
+    {"fixed, other month", "11/03 \x89\xef\x8b\x63 10:00 \x97\x5c\x92\xe8\n"},
+    {"fixed, other day", "07/14 \x89\xef\x8b\x63 10:00 \x97\x5c\x92\xe8\n"},
+    {"fixed, this day", "07/03 \x89\xef\x8b\x63 10:00 \x97\x5c\x92\xe8\n"},
+    {"p, this day", "p07/03 \x89\xef\x8b\x63 10:00 \x97\x5c\x92\xe8\n"},
+    {"period, this day", "*1/03 \x89\xc6\x92\xc0\x82\xf0\x90\x55\x82\xe8\x8d\x9e\x82\xde\n"},
+    {"removed at byte 18", "07/03 10:00-12:00,\x91\xc5\x8d\x87\x82\xb9\n"},
+    {"comment", "# \x97\x5c\x92\xe8\x95\x5c\n"},
+};
+
+void BM_MatchRecord(benchmark::State& state) {
+  const RecordCase& record = kRecords[state.range(0)];
+  state.SetLabel(record.name);
+  for (auto _ : state) {
+    std::string_view line = record.line;
+    benchmark::DoNotOptimize(line);
+    benchmark::DoNotOptimize(matchRecord(line, kJuly3));
+  }
+}
+BENCHMARK(BM_MatchRecord)->DenseRange(0, static_cast<int>(std::size(kRecords)) - 1);
+
+// A schedule of `lines` lines in the benchmark's usual mix: mostly fixed records, some period
+// records, some behind a "p", a few comments and lines that never match.
+std::string scheduleText(int lines) {
+  std::mt19937 random(1);
+  auto below = [&random](int bound) {
+    return static_cast<int>(random() % static_cast<unsigned>(bound));
+  };
+  std::string text;
+  char field[16];
+  for (int i = 0; i < lines; ++i) {
+    const int roll = below(100);
+    if (roll < 2) {
+      text += "# ";
+    } else if (roll < 4) {
+      std::snprintf(field, sizeof field, "%d/%02d ", 1 + below(12), 1 + below(28));
+      text += field;
+    } else {
+      if (below(100) < 5) text += 'p';
+      if (roll < 12) {
+        std::snprintf(field, sizeof field, "*%d/%02d ", 1 + below(9), 1 + below(28));
+      } else {
+        std::snprintf(field, sizeof field, "%02d/%02d ", 1 + below(12), 1 + below(28));
+      }
+      text += field;
+    }
+    // Words added while they fit a length of 10 to 40 bytes.
+    const std::size_t length = 10 + static_cast<std::size_t>(below(31));
+    std::size_t used = 0;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      const std::string_view word = kWords[below(static_cast<int>(std::size(kWords)))];
+      if (used + word.size() > length) continue;
+      text += word;
+      used += word.size();
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+// The schedule as a file whose bytes live in memory, open as the program opens its file.
+class MemoryFile {
+ public:
+  explicit MemoryFile(const std::string& bytes) {
+#ifdef __linux__
+    fd_ = memfd_create("schedule", 0);
+    path_ = "/proc/self/fd/" + std::to_string(fd_);
+#else
+    char name[] = "/tmp/pirsut_micro_XXXXXX";
+    fd_ = mkstemp(name);
+    path_ = name;
+    unlink_ = true;
+#endif
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t written = write(fd_, bytes.data() + done, bytes.size() - done);
+      if (written <= 0) break;
+      done += static_cast<std::size_t>(written);
+    }
+  }
+  ~MemoryFile() {
+    if (unlink_) unlink(path_.c_str());
+    close(fd_);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+  bool unlink_ = false;
+};
+
+constexpr int kPassLines = 100'000;
+
+void BM_DayPass(benchmark::State& state) {
+  const std::string text = scheduleText(kPassLines);
+  MemoryFile memory(text);
+  ScheduleFile file;
+  if (!file.open(memory.path())) {
+    state.SkipWithError("cannot open the in-memory file");
+    return;
+  }
+  fake::reset();
+  Pager pager(true);
+  for (auto _ : state) {
+    scanDay(file, kJuly3, false, pager);
+    file.rewind();
+    fake::terminal().output.clear();
+  }
+  state.SetItemsProcessed(state.iterations() * kPassLines);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  state.counters["entries"] =
+      static_cast<double>(pager.countedLines()) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_DayPass)->Unit(benchmark::kMicrosecond);
+
+// The reading alone, for comparison with the whole pass.
+void BM_ReadPass(benchmark::State& state) {
+  const std::string text = scheduleText(kPassLines);
+  MemoryFile memory(text);
+  ScheduleFile file;
+  if (!file.open(memory.path())) {
+    state.SkipWithError("cannot open the in-memory file");
+    return;
+  }
+  for (auto _ : state) {
+    std::string_view line;
+    std::size_t lines = 0;
+    while (file.nextLine(line)) ++lines;
+    benchmark::DoNotOptimize(lines);
+    file.rewind();
+  }
+  state.SetItemsProcessed(state.iterations() * kPassLines);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_ReadPass)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace pirsut
+
+BENCHMARK_MAIN();
