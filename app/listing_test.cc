@@ -17,6 +17,7 @@ namespace {
 
 const std::string kTitle{texts::kTitleLine.bytes};
 const std::string kSeparator{texts::kSeparatorLine.bytes};
+const std::string kEntry = "        \x1b[37m";  // what comes before an entry's text
 
 // 35 blanks, year, month and day as printf's "%4d年%2d月%2d日", the weekday and a reset.
 std::string dateLineOf(int year, int month, int day, std::string_view weekday) {
@@ -84,14 +85,13 @@ TEST_F(ListingTest, DefaultWindowIsTwoToTenDaysAfterToday) {
   // Sunday 20 December 2026: the window runs from Tuesday 22 December to Wednesday 30.
   ASSERT_EQ(run("12/22 a\n*2/30 b\n"), 0);
   std::string expected = kTitle;
-  const std::string_view weekdays[] = {"\x89\xce",         "\x90\x85", "\x96\xd8",
-                                       "\x8b\xe0",         "\x1b[36m\x93\x79",
-                                       "\x1b[31m\x93\xfa", "\x8c\x8e", "\x89\xce",
-                                       "\x90\x85"};
+  const std::string_view weekdays[] = {"\x89\xce", "\x90\x85",         "\x96\xd8",
+                                       "\x8b\xe0", "\x1b[36m\x93\x79", "\x1b[31m\x93\xfa",
+                                       "\x8c\x8e", "\x89\xce",         "\x90\x85"};
   for (int i = 0; i < 9; ++i) {
     expected += dateLineOf(2026, 12, 22 + i, weekdays[i]);
-    if (i == 0) expected += "        \x1b[37m" "a\n\x1b[m";
-    if (i == 8) expected += "        \x1b[37m" "b\n\x1b[m";
+    if (i == 0) expected += kEntry + "a\n\x1b[m";
+    if (i == 8) expected += kEntry + "b\n\x1b[m";
     expected += kSeparator;
   }
   EXPECT_EQ(output(), expected);
@@ -102,18 +102,16 @@ TEST_F(ListingTest, EntriesInFileOrderOnEveryDayTheyFallOn) {
   ASSERT_EQ(run("*1/03 odd\n01/03 fixed\np01/04 p\n*2/03 even\n01/04 10:00-12:00,x\n",
                 {"/S2", "/E3", "/M"}),
             0);
-  const std::string entry = "        \x1b[37m";
-  EXPECT_EQ(output(), kTitle + dateLineOf(2026, 1, 3, "\x1b[36m\x93\x79") + entry +
-                          "odd\n\x1b[m" + entry + "fixed\n\x1b[m" + kSeparator +
-                          dateLineOf(2026, 1, 4, "\x1b[31m\x93\xfa") + entry + "p\n\x1b[m" +
+  EXPECT_EQ(output(), kTitle + dateLineOf(2026, 1, 3, "\x1b[36m\x93\x79") + kEntry + "odd\n\x1b[m" +
+                          kEntry + "fixed\n\x1b[m" + kSeparator +
+                          dateLineOf(2026, 1, 4, "\x1b[31m\x93\xfa") + kEntry + "p\n\x1b[m" +
                           kSeparator);
 }
 
 TEST_F(ListingTest, EmptyFileGivesDateAndSeparatorLinesOnly) {
   fake::terminal().scheduleVariable = writeSchedule("");
   ASSERT_EQ(run("", {"/S0", "/E0"}), 0);
-  EXPECT_EQ(output(), kTitle + dateLineOf(2026, 12, 20, "\x1b[31m\x93\xfa") +
-                          kSeparator);
+  EXPECT_EQ(output(), kTitle + dateLineOf(2026, 12, 20, "\x1b[31m\x93\xfa") + kSeparator);
 }
 
 TEST_F(ListingTest, NextYearAndPreviousYearShowTheirYear) {
@@ -122,8 +120,7 @@ TEST_F(ListingTest, NextYearAndPreviousYearShowTheirYear) {
   EXPECT_NE(output().find(dateLineOf(2027, 1, 1, "\x8b\xe0")), std::string::npos);
   fake::reset().today = {126, 0, 1, 4};  // Thursday 1 January 2026
   ASSERT_EQ(run("12/31 old year\n", {"/S-1", "/E-1"}), 0);
-  EXPECT_NE(output().find(dateLineOf(2025, 12, 31, "\x90\x85")),
-            std::string::npos);
+  EXPECT_NE(output().find(dateLineOf(2025, 12, 31, "\x90\x85")), std::string::npos);
   EXPECT_NE(output().find("old year"), std::string::npos);
 }
 

@@ -103,8 +103,7 @@ std::int16_t readNumber(std::string_view text) {
   return static_cast<std::int16_t>(value);  // modulo 2^16
 }
 
-void readOptions(const std::vector<std::string>& words, RunSettings& settings,
-                 const Today& today) {
+void readOptions(const std::vector<std::string>& words, RunSettings& settings, const Today& today) {
   for (const std::string& word : words) applyOption(word, settings, today);
 }
 

@@ -12,14 +12,14 @@
 namespace pirsut {
 
 struct RunSettings {
-  std::string schedulePath;       ///< the schedule file to open
-  std::int16_t startOffset = 2;   ///< first listed day, in days after the base date
-  std::int16_t endOffset = 10;    ///< last listed day, in days after the base date
-  std::int16_t baseMonth = 0;     ///< month of the base date, 0 = January to 11 = December
-  std::int16_t baseDay = 1;       ///< day of the month of the base date, 1 to 31
-  bool hideBirthdays = false;     ///< leave out entries that are birthdays (/B)
-  bool pagingOff = false;         ///< never stop for a key (/M)
-  bool checkOnly = false;         ///< check the schedule file instead of listing (--check)
+  std::string schedulePath;      ///< the schedule file to open
+  std::int16_t startOffset = 2;  ///< first listed day, in days after the base date
+  std::int16_t endOffset = 10;   ///< last listed day, in days after the base date
+  std::int16_t baseMonth = 0;    ///< month of the base date, 0 = January to 11 = December
+  std::int16_t baseDay = 1;      ///< day of the month of the base date, 1 to 31
+  bool hideBirthdays = false;    ///< leave out entries that are birthdays (/B)
+  bool pagingOff = false;        ///< never stop for a key (/M)
+  bool checkOnly = false;        ///< check the schedule file instead of listing (--check)
 };
 
 /// The settings before the options: the window 2 to 10 from Today, and the schedule file chosen

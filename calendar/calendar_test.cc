@@ -26,31 +26,31 @@ std::string keyText(const DayKey& key) {
 
 TEST(ResolveDay, WalksThroughMonthsAndYears) {
   const ResolveCase cases[] = {
-      {1999, 1, 31, 0, "01/31", 0},     // the base date itself
-      {1999, 1, 31, 1, "02/01", 0},     // month ends
+      {1999, 1, 31, 0, "01/31", 0},  // the base date itself
+      {1999, 1, 31, 1, "02/01", 0},  // month ends
       {1999, 1, 30, 2, "02/01", 0},
       {1999, 4, 30, 1, "05/01", 0},
-      {1996, 2, 28, 1, "02/29", 0},     // leap year
+      {1996, 2, 28, 1, "02/29", 0},  // leap year
       {1996, 2, 28, 2, "03/01", 0},
-      {1997, 2, 28, 1, "03/01", 0},     // common year
-      {2000, 2, 28, 1, "02/29", 0},     // divisible by 400
-      {2100, 2, 28, 1, "03/01", 0},     // a century year is common
-      {1999, 12, 31, 1, "01/01", 1},    // into the next year
+      {1997, 2, 28, 1, "03/01", 0},   // common year
+      {2000, 2, 28, 1, "02/29", 0},   // divisible by 400
+      {2100, 2, 28, 1, "03/01", 0},   // a century year is common
+      {1999, 12, 31, 1, "01/01", 1},  // into the next year
       {1999, 12, 20, 15, "01/04", 1},
       {1999, 12, 1, 90, "02/29", 1},    // February of the year walked into
       {1999, 12, 15, 400, "01/18", 2},  // two New Years
       {1997, 3, 1, 400, "04/05", 1},
-      {2099, 12, 1, 90, "03/01", 1},    // 2100 has no 29 February
-      {2026, 3, 10, -40, "01/29", 0},   // back through February
-      {2026, 1, 1, -1, "12/31", -1},    // back into the previous year
+      {2099, 12, 1, 90, "03/01", 1},   // 2100 has no 29 February
+      {2026, 3, 10, -40, "01/29", 0},  // back through February
+      {2026, 1, 1, -1, "12/31", -1},   // back into the previous year
       {2000, 3, 1, -1, "02/29", 0},
       {2001, 1, 5, -10, "12/26", -1},
       {2026, 1, 1, -366, "12/31", -2},
   };
   for (const ResolveCase& c : cases) {
     const DayKey key = resolveDay(c.year - 1900, c.baseMonth - 1, c.baseDay + c.offset);
-    EXPECT_EQ(keyText(key), c.expected) << c.year << " " << c.baseMonth << "/" << c.baseDay
-                                        << " + " << c.offset;
+    EXPECT_EQ(keyText(key), c.expected)
+        << c.year << " " << c.baseMonth << "/" << c.baseDay << " + " << c.offset;
     EXPECT_EQ(key.yearCarry, c.yearCarry) << c.expected;
   }
 }
@@ -73,8 +73,8 @@ std::string text(std::chrono::year_month_day date) {
 TEST(ResolveDay, AgreesWithTheCivilCalendarForEveryOffset) {
   using namespace std::chrono;
   const year_month_day bases[] = {
-      2026y / December / 20, 1999y / June / 30, 2000y / February / 29, 2099y / December / 31,
-      2024y / January / 1,
+      2026y / December / 20, 1999y / June / 30,   2000y / February / 29,
+      2099y / December / 31, 2024y / January / 1,
   };
   std::vector<std::int32_t> offsets{-32768, 32767};
   for (std::int32_t offset = -400; offset <= 400; ++offset) offsets.push_back(offset);
@@ -87,15 +87,14 @@ TEST(ResolveDay, AgreesWithTheCivilCalendarForEveryOffset) {
     for (const std::int32_t offset : offsets) {
       const year_month_day expected{sys_days{base} + days{offset}};
       const DayKey key = resolveDay(today.yearCount, today.month, today.day + offset);
-      const bool same = key.monthNumber() == static_cast<int>(unsigned{expected.month()}) &&
-                        key.dayNumber() == static_cast<int>(unsigned{expected.day()}) &&
-                        listedYear(today, key) == static_cast<int>(expected.year()) &&
-                        weekdayOf(today, key) ==
-                            static_cast<int>(weekday{sys_days{expected}}.c_encoding());
+      const bool same =
+          key.monthNumber() == static_cast<int>(unsigned{expected.month()}) &&
+          key.dayNumber() == static_cast<int>(unsigned{expected.day()}) &&
+          listedYear(today, key) == static_cast<int>(expected.year()) &&
+          weekdayOf(today, key) == static_cast<int>(weekday{sys_days{expected}}.c_encoding());
       if (!same) {
-        ADD_FAILURE() << "offset " << offset << " from " << text(base) << " gives "
-                      << keyText(key) << " " << listedYear(today, key) << ", expected "
-                      << text(expected);
+        ADD_FAILURE() << "offset " << offset << " from " << text(base) << " gives " << keyText(key)
+                      << " " << listedYear(today, key) << ", expected " << text(expected);
         return;
       }
     }
@@ -115,9 +114,9 @@ TEST(Calendar, DateExists) {
     std::int32_t month, day, year;
     bool exists;
   } const cases[] = {
-      {4, 30, 2026, true},  {4, 31, 2026, false}, {13, 1, 2026, false}, {0, 5, 2026, false},
-      {1, 0, 2026, false},  {1, 32, 2026, false}, {-1, 5, 2026, false}, {12, 31, 2026, true},
-      {2, 29, 2024, true},  {2, 29, 2026, false}, {2, 29, 2000, true},  {2, 29, 2100, false},
+      {4, 30, 2026, true}, {4, 31, 2026, false}, {13, 1, 2026, false}, {0, 5, 2026, false},
+      {1, 0, 2026, false}, {1, 32, 2026, false}, {-1, 5, 2026, false}, {12, 31, 2026, true},
+      {2, 29, 2024, true}, {2, 29, 2026, false}, {2, 29, 2000, true},  {2, 29, 2100, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(dateExists(c.month, c.day, c.year - 1900), c.exists)

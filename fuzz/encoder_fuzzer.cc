@@ -20,9 +20,10 @@ struct Terminal {
   const char* locale;
   const char* codeset;
 };
-constexpr Terminal kTerminals[] = {
-    {"C.UTF-8", "UTF-8"}, {"ja_JP.eucJP", "EUC-JP"}, {"ja_JP.SJIS", "SHIFT_JIS"},
-    {"C", "ANSI_X3.4-1968"}};
+constexpr Terminal kTerminals[] = {{"C.UTF-8", "UTF-8"},
+                                   {"ja_JP.eucJP", "EUC-JP"},
+                                   {"ja_JP.SJIS", "SHIFT_JIS"},
+                                   {"C", "ANSI_X3.4-1968"}};
 
 // Whether `text` holds ESC "[" parameters "m".
 bool holdsColourSequence(std::string_view text) {

@@ -30,8 +30,8 @@
 #include "app/settings.h"
 #include "calendar/calendar.h"
 #include "fuzz/check.h"
-#include "terminal/encoding.h"
 #include "schedule/schedule.h"
+#include "terminal/encoding.h"
 #include "terminal/fake_terminal.h"
 #include "terminal/texts.h"
 
@@ -214,9 +214,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       status = end.status;
     }
     check(status == 0 || status == 4, "a check ends with status 0 or 4");
-    check(pirsut::fake::terminal().output.find(pirsut::texts::kTitleLine.bytes) ==
-              std::string::npos,
-          "a check writes no listing");
+    check(
+        pirsut::fake::terminal().output.find(pirsut::texts::kTitleLine.bytes) == std::string::npos,
+        "a check writes no listing");
     return 0;
   }
   if (!expected) {

@@ -46,17 +46,28 @@ std::string shownText(std::string_view line) {
 
 const SjisText& reasonText(CheckReason reason) {
   switch (reason) {
-    case CheckReason::kCapitalP: return texts::kCheckCapitalP;
-    case CheckReason::kSecondP: return texts::kCheckSecondP;
-    case CheckReason::kTooShort: return texts::kCheckTooShort;
-    case CheckReason::kBadMonth: return texts::kCheckBadMonth;
-    case CheckReason::kBadDay: return texts::kCheckBadDay;
-    case CheckReason::kNoMonth: return texts::kCheckNoMonth;
-    case CheckReason::kNoSuchDay: return texts::kCheckNoSuchDay;
-    case CheckReason::kRemovedByComma: return texts::kCheckRemovedByComma;
-    case CheckReason::kLeapYearsOnly: return texts::kCheckLeapYearsOnly;
-    case CheckReason::kOddMonthsOnly: return texts::kCheckOddMonthsOnly;
-    case CheckReason::kOddPeriod: return texts::kCheckOddPeriod;
+    case CheckReason::kCapitalP:
+      return texts::kCheckCapitalP;
+    case CheckReason::kSecondP:
+      return texts::kCheckSecondP;
+    case CheckReason::kTooShort:
+      return texts::kCheckTooShort;
+    case CheckReason::kBadMonth:
+      return texts::kCheckBadMonth;
+    case CheckReason::kBadDay:
+      return texts::kCheckBadDay;
+    case CheckReason::kNoMonth:
+      return texts::kCheckNoMonth;
+    case CheckReason::kNoSuchDay:
+      return texts::kCheckNoSuchDay;
+    case CheckReason::kRemovedByComma:
+      return texts::kCheckRemovedByComma;
+    case CheckReason::kLeapYearsOnly:
+      return texts::kCheckLeapYearsOnly;
+    case CheckReason::kOddMonthsOnly:
+      return texts::kCheckOddMonthsOnly;
+    case CheckReason::kOddPeriod:
+      return texts::kCheckOddPeriod;
   }
   return texts::kCheckBadMonth;
 }
@@ -99,7 +110,8 @@ LineVerdict judgeLine(std::string_view line) {
   // kDaysInMonth holds a common year; the 29th of February comes only with a leap year.
   bool everyYear = false;
   for (int month = 1; month <= 12; ++month) {
-    if ((months & monthBit(month)) != 0 && day <= kDaysInMonth[static_cast<std::size_t>(month - 1)]) {
+    if ((months & monthBit(month)) != 0 &&
+        day <= kDaysInMonth[static_cast<std::size_t>(month - 1)]) {
       everyYear = true;
     }
   }
@@ -130,18 +142,25 @@ CheckReport checkSchedule(ScheduleFile& file) {
     ++report.linesRead;
     const LineVerdict verdict = judgeLine(line);
     switch (verdict.kind) {
-      case LineKind::kComment: ++report.comments; break;
-      case LineKind::kShows: ++report.shown; break;
-      case LineKind::kSwitchedOff: ++report.switchedOff; break;
-      case LineKind::kNeverShows: ++report.neverShown; break;
+      case LineKind::kComment:
+        ++report.comments;
+        break;
+      case LineKind::kShows:
+        ++report.shown;
+        break;
+      case LineKind::kSwitchedOff:
+        ++report.switchedOff;
+        break;
+      case LineKind::kNeverShows:
+        ++report.neverShown;
+        break;
     }
     if (verdict.period == '2') evenHalves[static_cast<std::size_t>(verdict.day)] = true;
     for (const CheckReason reason : verdict.reasons) {
       if (reason == CheckReason::kOddMonthsOnly) {
         oddHalfNotes.emplace_back(report.findings.size(), verdict.day);
       }
-      report.findings.push_back(
-          {report.linesRead, reason, verdict.periodMonths, shownText(line)});
+      report.findings.push_back({report.linesRead, reason, verdict.periodMonths, shownText(line)});
     }
   }
 

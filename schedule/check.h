@@ -22,18 +22,18 @@ class ScheduleFile;
 /// Why a line is reported.
 enum class CheckReason : std::uint8_t {
   // Faults: the record never shows.
-  kCapitalP,         ///< starts with "P": only a lowercase "p" is skipped
-  kSecondP,          ///< "pp": only one "p" is skipped
-  kTooShort,         ///< fewer than 5 bytes from the record start, its line end included
-  kBadMonth,         ///< bytes 1-2 are neither "01" to "12" nor "*" and a period byte
-  kBadDay,           ///< bytes 4-5 are not "01" to "31"
-  kNoMonth,          ///< the period byte selects no month ("*0", or a byte far from the digits)
-  kNoSuchDay,        ///< none of the record's months has that day (02/30, 04/31, *9/31)
+  kCapitalP,   ///< starts with "P": only a lowercase "p" is skipped
+  kSecondP,    ///< "pp": only one "p" is skipped
+  kTooShort,   ///< fewer than 5 bytes from the record start, its line end included
+  kBadMonth,   ///< bytes 1-2 are neither "01" to "12" nor "*" and a period byte
+  kBadDay,     ///< bytes 4-5 are not "01" to "31"
+  kNoMonth,    ///< the period byte selects no month ("*0", or a byte far from the digits)
+  kNoSuchDay,  ///< none of the record's months has that day (02/30, 04/31, *9/31)
   // Notes.
-  kRemovedByComma,   ///< a "," at byte 18 switches the record off
-  kLeapYearsOnly,    ///< 02/29: shows in leap years only
-  kOddMonthsOnly,    ///< "*1" selects the odd months, not every month
-  kOddPeriod,        ///< a period byte that is not a digit but selects some months
+  kRemovedByComma,  ///< a "," at byte 18 switches the record off
+  kLeapYearsOnly,   ///< 02/29: shows in leap years only
+  kOddMonthsOnly,   ///< "*1" selects the odd months, not every month
+  kOddPeriod,       ///< a period byte that is not a digit but selects some months
 };
 
 /// Whether `reason` is a note rather than a fault.
@@ -64,7 +64,7 @@ LineVerdict judgeLine(std::string_view line);
 
 /// One reported line.
 struct CheckFinding {
-  std::size_t lineNumber = 0;      ///< from 1
+  std::size_t lineNumber = 0;  ///< from 1
   CheckReason reason{};
   std::uint16_t periodMonths = 0;  ///< as in LineVerdict, for kOddPeriod
   std::string text;                ///< the line without its line end, up to its first zero byte

@@ -108,9 +108,13 @@ TEST(JudgeLine, EveryReason) {
       {"07/03 10:00-12:0,x\n", LineKind::kShows, {}},  // byte 17
       {"07/03 10:00-12:00,", LineKind::kSwitchedOff, {R::kRemovedByComma}},
       {"02/29 10:00-12:00,x\n", LineKind::kSwitchedOff, {R::kRemovedByComma, R::kLeapYearsOnly}},
-      {"*1/03 10:00-12:00,x\n", LineKind::kSwitchedOff, {R::kRemovedByComma, R::kOddMonthsOnly},
+      {"*1/03 10:00-12:00,x\n",
+       LineKind::kSwitchedOff,
+       {R::kRemovedByComma, R::kOddMonthsOnly},
        "1 3 5 7 9 11"},
-      {"*./03 10:00-12:00,x\n", LineKind::kSwitchedOff, {R::kRemovedByComma, R::kOddPeriod},
+      {"*./03 10:00-12:00,x\n",
+       LineKind::kSwitchedOff,
+       {R::kRemovedByComma, R::kOddPeriod},
        "2 4 6 8 10 12"},
       {"02/30 10:00-12:00,x\n", LineKind::kNeverShows, {R::kNoSuchDay}},  // the fault counts
       // Comments: lines that do not start like a record.
@@ -124,7 +128,11 @@ TEST(JudgeLine, EveryReason) {
       {"\x8c\xa9\x8f\x6f\x82\xb5\n", LineKind::kComment, {}},  // 見出し
       {"\x1a", LineKind::kComment, {}},
       {"Q07/03 x\n", LineKind::kComment, {}},
-      {std::string_view{"\0" "07/03 x\n", 9}, LineKind::kComment, {}},
+      {std::string_view{"\0"
+                        "07/03 x\n",
+                        9},
+       LineKind::kComment,
+       {}},
   };
   for (const auto& c : cases) {
     const LineVerdict verdict = judgeLine(c.line);
@@ -219,8 +227,8 @@ std::string findingsOf(const CheckReport& report) {
   std::string list;
   for (const CheckFinding& finding : report.findings) {
     if (!list.empty()) list += ' ';
-    list += std::to_string(finding.lineNumber) + ":" +
-            std::to_string(static_cast<int>(finding.reason));
+    list +=
+        std::to_string(finding.lineNumber) + ":" + std::to_string(static_cast<int>(finding.reason));
   }
   return list;
 }
@@ -247,31 +255,33 @@ TEST_F(CheckTest, FindingsFiguresAndStatus) {
        kStatusOk},
       {"records that show", "01/01 a\r\n*2/31 b\r\np07/03 c", "", 3, 3, 0, 0, 0, kStatusOk},
       {"notes do not count", "02/29 a\n*1/03 b\n*./03 c\n07/03 10:00-12:00,d\n",
-       found({{1, R::kLeapYearsOnly}, {2, R::kOddMonthsOnly}, {3, R::kOddPeriod},
+       found({{1, R::kLeapYearsOnly},
+              {2, R::kOddMonthsOnly},
+              {3, R::kOddPeriod},
               {4, R::kRemovedByComma}}),
        4, 3, 0, 1, 0, kStatusOk},
-      {"one fault is enough", "# plan\n07/03 a\n02/30 b\n", found({{3, R::kNoSuchDay}}), 3, 1, 1,
-       0, 1, kStatusNeverShows},
+      {"one fault is enough", "# plan\n07/03 a\n02/30 b\n", found({{3, R::kNoSuchDay}}), 3, 1, 1, 0,
+       1, kStatusNeverShows},
       {"every figure", "# plan\n\n7/03 a\n07/03 b\n07/03 10:00-12:00,c\nP07/03 d\n*0/01 e\n",
-       found({{3, R::kBadMonth}, {5, R::kRemovedByComma}, {6, R::kCapitalP}, {7, R::kNoMonth}}),
-       7, 1, 3, 1, 2, kStatusNeverShows},
-      {"a fault on the last line without a line end", "07/03 a\n07/3 b",
-       found({{2, R::kBadDay}}), 2, 1, 1, 0, 0, kStatusNeverShows},
+       found({{3, R::kBadMonth}, {5, R::kRemovedByComma}, {6, R::kCapitalP}, {7, R::kNoMonth}}), 7,
+       1, 3, 1, 2, kStatusNeverShows},
+      {"a fault on the last line without a line end", "07/03 a\n07/3 b", found({{2, R::kBadDay}}),
+       2, 1, 1, 0, 0, kStatusNeverShows},
       {"a long line is one line", "07/03 " + std::string(300, 'x') + "\n07/3\n",
        found({{2, R::kBadDay}}), 2, 1, 1, 0, 0, kStatusNeverShows},
       // "*1" and "*2" of the same day mean every month: no note on either.
       {"pair", "*1/25 a\n*2/25 a\n", "", 2, 2, 0, 0, 0, kStatusOk},
       {"pair, *2 first", "*2/25 a\n# x\n*1/25 a\n", "", 3, 2, 0, 0, 1, kStatusOk},
       {"pair with p", "p*1/25 a\np*2/25 a\n", "", 2, 2, 0, 0, 0, kStatusOk},
-      {"pair, *2 switched off", "*1/25 a\n*2/25 10:00-12:00,a\n",
-       found({{2, R::kRemovedByComma}}), 2, 1, 0, 1, 0, kStatusOk},
+      {"pair, *2 switched off", "*1/25 a\n*2/25 10:00-12:00,a\n", found({{2, R::kRemovedByComma}}),
+       2, 1, 0, 1, 0, kStatusOk},
       {"*2 of another day", "*1/25 a\n*2/26 a\n", found({{1, R::kOddMonthsOnly}}), 2, 2, 0, 0, 0,
        kStatusOk},
       {"two *1 of one day, one *2", "*1/25 a\n*1/25 b\n*2/25 c\n", "", 3, 3, 0, 0, 0, kStatusOk},
-      {"*2 that never shows", "*1/05 a\n*2/5 a\n",
-       found({{1, R::kOddMonthsOnly}, {2, R::kBadDay}}), 2, 1, 1, 0, 0, kStatusNeverShows},
-      {"*. is not *2", "*1/25 a\n*./25 a\n", found({{1, R::kOddMonthsOnly}, {2, R::kOddPeriod}}),
-       2, 2, 0, 0, 0, kStatusOk},
+      {"*2 that never shows", "*1/05 a\n*2/5 a\n", found({{1, R::kOddMonthsOnly}, {2, R::kBadDay}}),
+       2, 1, 1, 0, 0, kStatusNeverShows},
+      {"*. is not *2", "*1/25 a\n*./25 a\n", found({{1, R::kOddMonthsOnly}, {2, R::kOddPeriod}}), 2,
+       2, 0, 0, 0, kStatusOk},
   };
   for (const auto& c : cases) {
     const CheckReport report = check(c.file);

@@ -45,18 +45,18 @@ TEST(MatchRecord, OneLineFiles) {
       {"*7/03 x\n", "7"},
       {"*8/03 x\n", "8"},
       {"*9/03 x\n", "9"},
-      {"*0/03 x\n", ""},                    // period 0 selects nothing
+      {"*0/03 x\n", ""},                            // period 0 selects nothing
       {"*//03 x\n", "1 2 3 4 5 6 7 8 9 10 11 12"},  // |'/' - '0'| = 1
-      {"*./03 x\n", "2 4 6 8 10 12"},       // 2
-      {"*:/03 x\n", "10"},                  // 10
-      {"*</03 x\n", "12"},                  // 12
-      {"*A/03 x\n", ""},                    // 17
-      {"07/03 10:00-12:00,x\n", ""},        // byte 18 is ","
-      {"p07/03 10:00-12:00,x\n", ""},       // counted from the record start
-      {"07/03 10:00-12:0,x\n", "7"},        // byte 17
-      {"07/03\n", "7"},                     // an empty entry text
-      {"07/03", "7"},                       // no line end at all
-      {"07/0", ""},                         // no whole day field
+      {"*./03 x\n", "2 4 6 8 10 12"},               // 2
+      {"*:/03 x\n", "10"},                          // 10
+      {"*</03 x\n", "12"},                          // 12
+      {"*A/03 x\n", ""},                            // 17
+      {"07/03 10:00-12:00,x\n", ""},                // byte 18 is ","
+      {"p07/03 10:00-12:00,x\n", ""},               // counted from the record start
+      {"07/03 10:00-12:0,x\n", "7"},                // byte 17
+      {"07/03\n", "7"},                             // an empty entry text
+      {"07/03", "7"},                               // no line end at all
+      {"07/0", ""},                                 // no whole day field
       {"13/03 x\n", ""},
       {"", ""},
       {"\n", ""},
@@ -73,12 +73,12 @@ TEST(MatchRecord, DayFieldMustMatchExactly) {
 
 TEST(MatchRecord, WorkedExample) {
   const char* lines[] = {
-      "07/03 \x8e\x95\x88\xe3\x8e\xd2 10:00\r\n",            // 歯医者 10:00
-      "p07/03 \x8f\x91\x97\xde\x82\xf0\x8f\x6f\x82\xb7\r\n",  // 書類を出す
+      "07/03 \x8e\x95\x88\xe3\x8e\xd2 10:00\r\n",                            // 歯医者 10:00
+      "p07/03 \x8f\x91\x97\xde\x82\xf0\x8f\x6f\x82\xb7\r\n",                 // 書類を出す
       "*2/15 \x89\xc6\x92\xc0\x82\xf0\x90\x55\x82\xe8\x8d\x9e\x82\xde\r\n",  // 家賃を振り込む
       "*1/03 \x8c\x8e\x97\xe1\x89\xef\r\n",                                  // 月例会
-      "07/03 10:00-12:00,\x91\xc5\x8d\x87\x82\xb9\r\n",                      // 10:00-12:00,打合せ
-      "08/15 \x96\x85\x82\xcc\x92\x61\x90\xb6\x93\xfa\r\n",                  // 妹の誕生日
+      "07/03 10:00-12:00,\x91\xc5\x8d\x87\x82\xb9\r\n",      // 10:00-12:00,打合せ
+      "08/15 \x96\x85\x82\xcc\x92\x61\x90\xb6\x93\xfa\r\n",  // 妹の誕生日
   };
   const struct {
     int month, dayOfMonth;
@@ -129,11 +129,9 @@ TEST(ShowEntry, WritesOneWholeConsoleLine) {
     std::string_view text;
     std::string_view written;
   } cases[] = {
-      {"x\n", "        \x1b[37mx\n\x1b[m"},
-      {"x\r\n", "        \x1b[37mx\r\n\x1b[m"},
+      {"x\n", "        \x1b[37mx\n\x1b[m"}, {"x\r\n", "        \x1b[37mx\r\n\x1b[m"},
       {"x", "        \x1b[37mx\n\x1b[m"},  // the line end is added where the text has none
-      {"", "        \x1b[37m\n\x1b[m"},
-      {"%s %d\n", "        \x1b[37m%s %d\n\x1b[m"},
+      {"", "        \x1b[37m\n\x1b[m"},     {"%s %d\n", "        \x1b[37m%s %d\n\x1b[m"},
   };
   for (const auto& c : cases) {
     fake::reset();

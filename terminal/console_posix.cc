@@ -1,14 +1,14 @@
 #include <fcntl.h>
-#include <sys/select.h>
 #include <langinfo.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <clocale>
 #include <cstring>
 #include <string>
 
@@ -45,8 +45,8 @@ void restoreDefault(int signal) {
 }
 
 [[noreturn]] void failOutput(int error) {
-  const std::string message = std::string{"pirsut: cannot write the output: "} +
-                              std::strerror(error) + "\n";
+  const std::string message =
+      std::string{"pirsut: cannot write the output: "} + std::strerror(error) + "\n";
   [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, message.data(), message.size());
   std::_Exit(kStatusInterrupted);
 }

@@ -37,7 +37,8 @@ int continuationsAfter(unsigned char lead, unsigned char& lowest, unsigned char&
 std::size_t utf8CharacterLength(std::string_view text) {
   unsigned char lowest = 0;
   unsigned char highest = 0;
-  const int continuations = continuationsAfter(static_cast<unsigned char>(text[0]), lowest, highest);
+  const int continuations =
+      continuationsAfter(static_cast<unsigned char>(text[0]), lowest, highest);
   if (continuations < 0 || text.size() <= static_cast<std::size_t>(continuations)) return 0;
   for (int i = 1; i <= continuations; ++i) {
     const auto byte = static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
@@ -62,14 +63,15 @@ bool isHalfWidthKatakana(unsigned char byte) { return byte >= 0xa1 && byte <= 0x
 std::string canonical(std::string_view name) {
   std::string result;
   for (const char c : name) {
-    if (c != '-' && c != '_') result += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (c != '-' && c != '_')
+      result += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
   return result;
 }
 
 bool isShiftJisCodeset(std::string_view codeset) {
-  static constexpr std::array<std::string_view, 6> kNames{"SHIFTJIS", "SJIS", "CP932",
-                                                           "WINDOWS31J", "MSKANJI", "CSSHIFTJIS"};
+  static constexpr std::array<std::string_view, 6> kNames{"SHIFTJIS",   "SJIS",    "CP932",
+                                                          "WINDOWS31J", "MSKANJI", "CSSHIFTJIS"};
   return std::find(kNames.begin(), kNames.end(), canonical(codeset)) != kNames.end();
 }
 

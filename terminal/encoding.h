@@ -24,9 +24,9 @@ class Utf8Scan {
  private:
   bool valid_ = true;
   bool multibyte_ = false;
-  int pending_ = 0;              // continuation bytes still due
-  unsigned char lowest_ = 0x80;  // range of the next continuation byte, which rules out
-  unsigned char highest_ = 0xbf; // overlong forms, surrogates and values past U+10FFFF
+  int pending_ = 0;               // continuation bytes still due
+  unsigned char lowest_ = 0x80;   // range of the next continuation byte, which rules out
+  unsigned char highest_ = 0xbf;  // overlong forms, surrogates and values past U+10FFFF
 };
 
 /// Whether a console whose locale is `localeName` with the character set `codeset` shows
@@ -65,9 +65,9 @@ class ConsoleEncoder {
 
   std::unique_ptr<Converters> converters_;  // none: every byte goes out as it is
   bool colourOff_ = false;
-  std::string held_;         // the start of a colour sequence, when colour is off
-  std::string leadByte_;     // a Shift_JIS lead byte whose trail byte has not come yet
-  std::string uncoloured_;   // scratch, kept to spare allocations
+  std::string held_;        // the start of a colour sequence, when colour is off
+  std::string leadByte_;    // a Shift_JIS lead byte whose trail byte has not come yet
+  std::string uncoloured_;  // scratch, kept to spare allocations
 };
 
 }  // namespace pirsut

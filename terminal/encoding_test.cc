@@ -39,17 +39,27 @@ TEST(ConsoleEncoder, ShiftJisToUtf8AndEucJp) {
       {{"abc"}, "abc", "abc"},
       {{"\x5c\x7e"}, "\x5c\x7e", "\x5c\x7e"},  // ASCII stays ASCII
       {{"\x1b[33m=\x1b[m\x1bM"}, "\x1b[33m=\x1b[m\x1bM", "\x1b[33m=\x1b[m\x1bM"},
-      {{"\x93\xfa"}, "\xe6\x97\xa5", "\xc6\xfc"},                                   // 日
-      {{"\x97\x5c\x92\xe8"}, "\xe4\xba\x88\xe5\xae\x9a", "\xcd\xbd\xc4\xea"},       // 予定: trail 5C
-      {{"(\xab "}, "(\xef\xbd\xab ", "(\x8e\xab "},                                 // half-width ｫ
-      {{"\x93", "\xfa"}, "\xe6\x97\xa5", "\xc6\xfc"},                               // split in two
-      {{"a\x93", "", "\xfa" "b"}, "a\xe6\x97\xa5" "b", "a\xc6\xfc" "b"},
+      {{"\x93\xfa"}, "\xe6\x97\xa5", "\xc6\xfc"},                              // 日
+      {{"\x97\x5c\x92\xe8"}, "\xe4\xba\x88\xe5\xae\x9a", "\xcd\xbd\xc4\xea"},  // 予定: trail 5C
+      {{"(\xab "}, "(\xef\xbd\xab ", "(\x8e\xab "},                            // half-width ｫ
+      {{"\x93", "\xfa"}, "\xe6\x97\xa5", "\xc6\xfc"},                          // split in two
+      {{"a\x93", "",
+        "\xfa"
+        "b"},
+       "a\xe6\x97\xa5"
+       "b",
+       "a\xc6\xfc"
+       "b"},
       {{"\x93\n"}, std::string(kReplacement) + "\n", "?\n"},  // a lead byte without its trail
-      {{"\x93" "a"}, "\xe6\xae\xbf", "\xc5\xc2"},  // "a" is a trail byte: 殿
-      {{"x\x93"}, std::string("x") + kReplacement, "x?"},                           // lead at the end
-      {{"\x80\xa0\xfd\xff"}, std::string(kReplacement) + kReplacement + kReplacement + kReplacement,
-       "????"},                                                                     // lone bytes
-      {{"\x85\x40"}, kReplacement, "?"},                                            // unassigned
+      {{"\x93"
+        "a"},
+       "\xe6\xae\xbf",
+       "\xc5\xc2"},                                        // "a" is a trail byte: 殿
+      {{"x\x93"}, std::string("x") + kReplacement, "x?"},  // lead at the end
+      {{"\x80\xa0\xfd\xff"},
+       std::string(kReplacement) + kReplacement + kReplacement + kReplacement,
+       "????"},                             // lone bytes
+      {{"\x85\x40"}, kReplacement, "?"},    // unassigned
       {{"\x87\x40"}, "\xe2\x91\xa0", "?"},  // ①: not in EUC-JP
       {{"\x83L\x81[\x82\xf0"}, "\xe3\x82\xad\xe3\x83\xbc\xe3\x82\x92", "\xa5\xad\xa1\xbc\xa4\xf2"},
   };
@@ -74,7 +84,9 @@ TEST(ConsoleEncoder, Utf8Text) {
       {"abc\n", "abc\n", "abc\n", "abc\n"},
       {"\xe6\x97\xa5", "\xe6\x97\xa5", "\xc6\xfc", "\x93\xfa"},  // 日
       {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", "?", "?"},        // an emoji
-      {"\xe6\x97" "a", std::string(kReplacement) + kReplacement + "a", "??a", "??a"},
+      {"\xe6\x97"
+       "a",
+       std::string(kReplacement) + kReplacement + "a", "??a", "??a"},
       {"\xa5", kReplacement, "?", "?"},
   };
   for (const auto& c : cases) {
@@ -90,18 +102,17 @@ TEST(ConsoleEncoder, ColourOffLeavesOutOnlyColourSequences) {
     std::vector<std::string> pieces;
     std::string out;
   } cases[] = {
-      {{"\x1b[33m==\x1b[m\n"}, "==\n"},
-      {{"\x1b[45mkey\x1b[0m\n", "\x1bM"}, "key\n\x1bM"},
-      {{"a\x1b[4", "5mb"}, "ab"},              // split between two writes
-      {{"\x1b[31x"}, "\x1b[31x"},              // not a colour sequence
-      {{"\x1b\x1b[1m!"}, "\x1b!"},
-      {{"end\x1b["}, "end\x1b["},              // left unfinished at the end
+      {{"\x1b[33m==\x1b[m\n"}, "==\n"}, {{"\x1b[45mkey\x1b[0m\n", "\x1bM"}, "key\n\x1bM"},
+      {{"a\x1b[4", "5mb"}, "ab"},                                    // split between two writes
+      {{"\x1b[31x"}, "\x1b[31x"},                                    // not a colour sequence
+      {{"\x1b\x1b[1m!"}, "\x1b!"},      {{"end\x1b["}, "end\x1b["},  // left unfinished at the end
   };
   for (const auto& c : cases) {
     EXPECT_EQ(encode(kCLocale, c.pieces, TextEncoding::kShiftJis, true), c.out)
         << ::testing::PrintToString(c.pieces);
   }
-  EXPECT_EQ(encode(kUtf8, {"\x1b[36m\x93\x79\x1b[m"}, TextEncoding::kShiftJis, true), "\xe5\x9c\x9f");
+  EXPECT_EQ(encode(kUtf8, {"\x1b[36m\x93\x79\x1b[m"}, TextEncoding::kShiftJis, true),
+            "\xe5\x9c\x9f");
 }
 
 TEST(Utf8Scan, TellsValidUtf8WithAMultibyteCharacter) {
@@ -112,13 +123,16 @@ TEST(Utf8Scan, TellsValidUtf8WithAMultibyteCharacter) {
   } cases[] = {
       {{"abc\n"}, true, false},
       {{"07/03 \xe6\x97\xa5\n"}, true, true},
-      {{"\xef\xbb\xbf" "07/03 x\n"}, true, true},  // a byte-order mark
-      {{"\xe6\x97", "\xa5"}, true, true},           // split between blocks
-      {{"\xe6\x97"}, false, true},                  // unfinished
-      {{"07/03 \x93\xfa\n"}, false, false},         // Shift_JIS
-      {{"\xc0\xaf"}, false, false},                 // overlong
-      {{"\xed\xa0\x80"}, false, true},              // a surrogate
-      {{"\xf4\x90\x80\x80"}, false, true},          // past U+10FFFF
+      {{"\xef\xbb\xbf"
+        "07/03 x\n"},
+       true,
+       true},                                // a byte-order mark
+      {{"\xe6\x97", "\xa5"}, true, true},    // split between blocks
+      {{"\xe6\x97"}, false, true},           // unfinished
+      {{"07/03 \x93\xfa\n"}, false, false},  // Shift_JIS
+      {{"\xc0\xaf"}, false, false},          // overlong
+      {{"\xed\xa0\x80"}, false, true},       // a surrogate
+      {{"\xf4\x90\x80\x80"}, false, true},   // past U+10FFFF
       {{""}, true, false},
   };
   for (const auto& c : cases) {

@@ -71,7 +71,7 @@ class ScheduleFile {
   std::size_t end_ = 0;      // end of the valid bytes in the block
   std::string spill_;        // a line that spans blocks is gathered here
   bool atEnd_ = false;
-  bool inMemory_ = false;    // the block holds the whole file, and is never read again
+  bool inMemory_ = false;  // the block holds the whole file, and is never read again
   TextEncoding encoding_ = TextEncoding::kShiftJis;
 };
 

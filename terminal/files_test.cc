@@ -16,8 +16,8 @@ namespace {
 class ScheduleFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("pirsut_files_test_" + std::to_string(getpid()));
+    dir_ =
+        std::filesystem::temp_directory_path() / ("pirsut_files_test_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -83,7 +83,7 @@ TEST_F(ScheduleFileTest, WhatCannotBeOpenedOrReadIsRefused) {
   EXPECT_FALSE(file.open((dir_ / "missing.dat").string()));
   EXPECT_FALSE(file.open((dir_ / "no" / "such" / "dir.dat").string()));
   EXPECT_FALSE(file.open(dir_.string()));  // a directory
-  if (geteuid() != 0) {  // root reads whatever the mode says
+  if (geteuid() != 0) {                    // root reads whatever the mode says
     const std::string locked = write("07/03 x\n");
     chmod(locked.c_str(), 0);
     EXPECT_FALSE(file.open(locked));
@@ -98,11 +98,16 @@ TEST_F(ScheduleFileTest, TellsUtf8FromShiftJis) {
     std::string firstLine;
   } cases[] = {
       {"07/03 \xe6\x97\xa5\n", TextEncoding::kUtf8, "07/03 \xe6\x97\xa5\n"},
-      {"\xef\xbb\xbf" "07/03 x\n", TextEncoding::kUtf8, "07/03 x\n"},  // the mark is skipped
+      {"\xef\xbb\xbf"
+       "07/03 x\n",
+       TextEncoding::kUtf8, "07/03 x\n"},  // the mark is skipped
       {"07/03 \x93\xfa\n", TextEncoding::kShiftJis, "07/03 \x93\xfa\n"},
-      {"07/03 x\n", TextEncoding::kShiftJis, "07/03 x\n"},               // ASCII alone
-      {"\xef\xbb\xbf" "07/03 \x93\xfa\n", TextEncoding::kShiftJis,    // not UTF-8 after all
-       "\xef\xbb\xbf" "07/03 \x93\xfa\n"},
+      {"07/03 x\n", TextEncoding::kShiftJis, "07/03 x\n"},  // ASCII alone
+      {"\xef\xbb\xbf"
+       "07/03 \x93\xfa\n",
+       TextEncoding::kShiftJis,  // not UTF-8 after all
+       "\xef\xbb\xbf"
+       "07/03 \x93\xfa\n"},
       {"07/03 \xe6\x97\xa5\n07/04 \x93\xfa\n", TextEncoding::kShiftJis, "07/03 \xe6\x97\xa5\n"},
       {acrossBlocks, TextEncoding::kUtf8, acrossBlocks},
   };

@@ -52,8 +52,8 @@ TEST(Pager, EscapeWritesTheAbortTextAndEndsTheRun) {
   } catch (const fake::RunEnded& end) {
     EXPECT_EQ(end.status, 0);
   }
-  EXPECT_EQ(fake::terminal().output, std::string(21, 'L') + kPromptLine + "\x1bM" +
-                                         std::string{texts::kAbortText.bytes});
+  EXPECT_EQ(fake::terminal().output,
+            std::string(21, 'L') + kPromptLine + "\x1bM" + std::string{texts::kAbortText.bytes});
 }
 
 TEST(Pager, PagingOffNeverWaits) {

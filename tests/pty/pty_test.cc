@@ -1,13 +1,12 @@
 // The real program on a real pseudo-terminal: the pager's prompts, the keys, and the terminal's
 // attributes on every way out of a run.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
@@ -21,9 +20,12 @@ namespace {
 
 std::string programPath;  // pirsut_e2e, from the command line
 
-const std::string kPrompt = "\x1b[45m\x83L\x81[\x82\xf0\x82\xa8\x82\xb5\x82\xc4\x82\xcb\x81\x99\x1b[0m";
+const std::string kPrompt =
+    "\x1b[45m\x83L\x81[\x82\xf0\x82\xa8\x82\xb5\x82\xc4\x82\xcb\x81\x99\x1b[0m";
 const std::string kPromptLine = kPrompt + "\r\n";
-const std::string kAbort = "\x1b[43m\x92\x86\x92" "f\x82\xb5\x82\xdc\x82\xb7\x81\x99\x1b[0m    ";
+const std::string kAbort =
+    "\x1b[43m\x92\x86\x92"
+    "f\x82\xb5\x82\xdc\x82\xb7\x81\x99\x1b[0m    ";
 const std::string kSeparator = "\x1b[33m" + std::string(78, '=') + "\x1b[m";
 
 // One run of the program with its standard input, output and error on a new pseudo-terminal.
