@@ -10,7 +10,6 @@
 // called exec, so this program forks a copy of itself, which is small, rather than letting a
 // large caller (a script's interpreter) spawn the command: then the figure is the command's own.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -18,6 +17,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 

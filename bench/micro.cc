@@ -57,7 +57,7 @@ const RecordCase kRecords[] = {
 void BM_MatchRecord(benchmark::State& state) {
   const RecordCase& record = kRecords[state.range(0)];
   state.SetLabel(record.name);
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop
     std::string_view line = record.line;
     benchmark::DoNotOptimize(line);
     benchmark::DoNotOptimize(matchRecord(line, kJuly3));
@@ -148,7 +148,7 @@ void BM_DayPass(benchmark::State& state) {
   }
   fake::reset();
   Pager pager(true);
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop
     scanDay(file, kJuly3, false, pager);
     file.rewind();
     fake::terminal().output.clear();
@@ -169,7 +169,7 @@ void BM_ReadPass(benchmark::State& state) {
     state.SkipWithError("cannot open the in-memory file");
     return;
   }
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop
     std::string_view line;
     std::size_t lines = 0;
     while (file.nextLine(line)) ++lines;

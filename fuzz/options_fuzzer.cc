@@ -50,6 +50,23 @@ std::string usage() {
   return text;
 }
 
+// The words that end a run with status 0: /?, --help and --version.
+bool showsAndEnds(const std::string& word) {
+  return hasLetter(word, '?') || word == "--help" || word == "--version";
+}
+
+// What such a word writes after the banner line.
+std::string shownBy(const std::string& word) {
+  if (word == "--version") return {};
+  if (word == "--help") {
+    std::string text = usage();
+    const std::string_view last = pirsut::texts::kUsage.back()->bytes;
+    text.insert(text.size() - last.size(), pirsut::texts::kUsageCheck.bytes);
+    return text;
+  }
+  return usage();
+}
+
 void checkRead(const std::vector<std::string>& words, const pirsut::Today& today) {
   pirsut::fake::reset();
   pirsut::RunSettings settings = pirsut::startSettings(today, "", std::string{kStartPath});
@@ -57,7 +74,7 @@ void checkRead(const std::vector<std::string>& words, const pirsut::Today& today
       std::string{pirsut::texts::kBannerStart} + std::string{pirsut::texts::kBannerNotice};
   // The first word that surely ends the run; a /D before it may end it sooner.
   std::size_t ending = 0;
-  while (ending < words.size() && isOption(words[ending]) && !hasLetter(words[ending], '?')) {
+  while (ending < words.size() && isOption(words[ending]) && !showsAndEnds(words[ending])) {
     ++ending;
   }
   bool dateBefore = false;
@@ -68,8 +85,10 @@ void checkRead(const std::vector<std::string>& words, const pirsut::Today& today
     const std::string& output = pirsut::fake::terminal().output;
     switch (end.status) {
       case 0:
-        check(ending < words.size() && hasLetter(words[ending], '?'), "status 0 comes from /?");
-        check(output == banner + usage(), "/? writes the banner and the usage text");
+        check(ending < words.size() && showsAndEnds(words[ending]),
+              "status 0 comes from /?, --help or --version");
+        check(output == banner + shownBy(words[ending]),
+              "/? and --help write the banner and the usage text, --version the banner");
         return;
       case 2:
         check(ending < words.size() && !isOption(words[ending]),
@@ -86,7 +105,8 @@ void checkRead(const std::vector<std::string>& words, const pirsut::Today& today
         check(false, "the option reader ends a run with status 0, 2 or 3");
     }
   }
-  check(ending == words.size(), "a run whose words hold /? or a non-option word does not go on");
+  check(ending == words.size(),
+        "a run whose words hold /?, --help, --version or a non-option word does not go on");
   check(pirsut::fake::terminal().output.empty(), "reading options writes nothing");
   check(settings.baseMonth >= 0 && settings.baseMonth <= 11, "the base month is a month");
   check(settings.baseDay >= 1 &&

@@ -176,14 +176,17 @@ TEST(JudgeLine, AgreesWithTheListingOnEveryPeriodByteMonthAndDay) {
   const std::string days[] = {"00", "01", "15", "28", "29", "30", "31", "32", "3", "3a"};
   for (const std::string& day : days) {
     for (int byte = 0; byte < 256; ++byte) {
-      lines.push_back(std::string{"*"} + static_cast<char>(byte) + "/" + day + " x\n");
+      std::string line{"*"};
+      line += static_cast<char>(byte);
+      lines.push_back(line.append("/").append(day).append(" x\n"));
     }
     for (int month = 0; month <= 13; ++month) {
-      const std::string field = (month < 10 ? "0" : "") + std::to_string(month);
-      lines.push_back(field + "/" + day + " x\n");
-      lines.push_back("p" + field + "/" + day + " x\n");
-      lines.push_back("P" + field + "/" + day + " x\n");
-      lines.push_back(field + "/" + day + " 10:00-12:00,x\n");
+      std::string field = month < 10 ? "0" : "";
+      field += std::to_string(month);
+      for (const std::string_view start : {"", "p", "P"}) {
+        lines.push_back(std::string{start}.append(field).append("/").append(day).append(" x\n"));
+      }
+      lines.push_back(std::string{field}.append("/").append(day).append(" 10:00-12:00,x\n"));
     }
   }
   for (const std::string& line : lines) {
@@ -309,7 +312,7 @@ TEST_F(CheckTest, FindingsHoldTheLineWithoutItsLineEnd) {
 // The console bytes read back as UTF-8.
 std::string readable(std::string_view shiftJis) {
   iconv_t converter = iconv_open("UTF-8", "CP932");
-  EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));
+  EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));  // NOLINT(performance-no-int-to-ptr)
   std::string in{shiftJis};
   std::string out(in.size() * 3 + 4, '\0');
   char* inPointer = in.data();
