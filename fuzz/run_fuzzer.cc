@@ -183,6 +183,22 @@ class ExpectedRun {
   std::string out_;
 };
 
+// The whole run on the fake console, its keys those of the input; returns its status.
+int run(const Input& input, const std::string& path) {
+  pirsut::fake::reset();
+  pirsut::fake::terminal().keys = input.keys;
+  pirsut::RunInputs inputs;
+  inputs.today = kToday;
+  inputs.scheduleVariable = path;
+  inputs.words = input.words;
+  try {
+    pirsut::runPirsut(inputs);
+  } catch (const pirsut::fake::RunEnded& end) {
+    return end.status;
+  }
+  return -100;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -202,17 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!expected && settings.checkOnly) {
     // The check has its own tests; here it must only end as a check does, without a listing.
-    pirsut::fake::reset();
-    pirsut::RunInputs inputs;
-    inputs.today = kToday;
-    inputs.scheduleVariable = path;
-    inputs.words = input.words;
-    int status = -100;
-    try {
-      pirsut::runPirsut(inputs);
-    } catch (const pirsut::fake::RunEnded& end) {
-      status = end.status;
-    }
+    const int status = run(input, path);
     check(status == 0 || status == 4, "a check ends with status 0 or 4");
     check(
         pirsut::fake::terminal().output.find(pirsut::texts::kTitleLine.bytes) == std::string::npos,
@@ -225,18 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected = ExpectedRun(settings, input.keys).list(input.file);
   }
 
-  pirsut::fake::reset();
-  pirsut::fake::terminal().keys = input.keys;
-  pirsut::RunInputs inputs;
-  inputs.today = kToday;
-  inputs.scheduleVariable = path;
-  inputs.words = input.words;
-  int status = -100;
-  try {
-    pirsut::runPirsut(inputs);
-  } catch (const pirsut::fake::RunEnded& end) {
-    status = end.status;
-  }
+  const int status = run(input, path);
   check(status == expected->second, "the run ends with the status its inputs call for");
   check(pirsut::fake::terminal().output == expected->first,
         "the run writes every entry of every listed day, in file order, and nothing else");
