@@ -1,7 +1,6 @@
 #include "schedule/check.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "schedule/schedule.h"
+#include "terminal/charset.h"
 #include "terminal/exit_status.h"
 #include "terminal/fake_terminal.h"
 #include "terminal/files.h"
@@ -311,17 +311,10 @@ TEST_F(CheckTest, FindingsHoldTheLineWithoutItsLineEnd) {
 
 // The console bytes read back as UTF-8.
 std::string readable(std::string_view shiftJis) {
-  iconv_t converter = iconv_open("UTF-8", "CP932");
-  EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));  // NOLINT(performance-no-int-to-ptr)
-  std::string in{shiftJis};
-  std::string out(in.size() * 3 + 4, '\0');
-  char* inPointer = in.data();
-  char* outPointer = out.data();
-  std::size_t inLeft = in.size();
-  std::size_t outLeft = out.size();
-  EXPECT_NE(iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft), static_cast<size_t>(-1));
-  iconv_close(converter);
-  out.resize(out.size() - outLeft);
+  CharsetConverter converter;
+  EXPECT_TRUE(converter.open("UTF-8", "CP932"));
+  std::string out;
+  EXPECT_TRUE(converter.convert(shiftJis, out));
   return out;
 }
 

@@ -1,27 +1,19 @@
 #include "terminal/texts.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <string>
+
+#include "terminal/charset.h"
 
 namespace pirsut {
 namespace {
 
 std::string toShiftJis(std::string_view utf8) {
-  iconv_t converter = iconv_open("CP932", "UTF-8");
-  // (iconv_t)-1 is how iconv_open reports a failure.
-  EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1));  // NOLINT(performance-no-int-to-ptr)
-  std::string in{utf8};
-  std::string out(in.size() * 2 + 4, '\0');
-  char* inPointer = in.data();
-  char* outPointer = out.data();
-  std::size_t inLeft = in.size();
-  std::size_t outLeft = out.size();
-  EXPECT_NE(iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft), static_cast<size_t>(-1))
-      << utf8;
-  iconv_close(converter);
-  out.resize(out.size() - outLeft);
+  CharsetConverter converter;
+  EXPECT_TRUE(converter.open("CP932", "UTF-8"));
+  std::string out;
+  EXPECT_TRUE(converter.convert(utf8, out)) << utf8;
   return out;
 }
 
