@@ -1,18 +1,22 @@
 #include "app/listing.h"
 
+#include <algorithm>
 #include <charconv>
+#include <span>
 #include <utility>
 
+#include "app/check_report.h"
+#include "app/exit_status.h"
 #include "app/options.h"
+#include "app/pager.h"
 #include "app/reports.h"
 #include "app/settings.h"
+#include "app/texts.h"
 #include "schedule/check.h"
-#include "schedule/schedule.h"
+#include "schedule/scan.h"
+#include "schedule/schedule_file.h"
 #include "terminal/console.h"
-#include "terminal/exit_status.h"
-#include "terminal/files.h"
-#include "terminal/pager.h"
-#include "terminal/texts.h"
+#include "terminal/system.h"
 
 namespace pirsut {
 namespace {
@@ -31,10 +35,70 @@ void appendNumber(std::string& out, std::int32_t value, std::size_t width) {
 }
 
 // Writes what the check finds in the whole file instead of a listing; never waits for a key.
-[[noreturn]] void runCheck(ScheduleFile& file) {
+[[noreturn]] void runCheckAndEnd(ScheduleFile& file) {
   const CheckReport report = checkSchedule(file);
   writeCheckReport(report, file.encoding());
   endRun(file.close() == 0 ? checkStatus(report) : kStatusCloseFailed);
+}
+
+// The lines of one listed day, each counted, with the pager between them.
+class DayWriter {
+ public:
+  DayWriter(const Today& today, bool pagingOff) : today_(today), pager_(pagingOff) {}
+
+  void dateLineThenWait(const DayKey& key) {
+    writeText(dateLine(today_, key));
+    pager_.countLineThenWaitAtPageEnd();
+  }
+  void entryLineThenWait(std::string_view text, TextEncoding encoding) {
+    writeText(entryLine(text), encoding);
+    pager_.countLineThenWaitAtPageEnd();
+  }
+  void separatorLineThenWait() {
+    writeText(texts::kSeparatorLine.bytes);
+    pager_.countLineThenWaitAtPageEnd();
+  }
+
+ private:
+  const Today& today_;
+  Pager pager_;
+};
+
+// Lists the days of the window in runs, each run's entries collected in one pass over the file.
+// A day is written from its run only while the file is the one the pass read: a file changed on
+// the disk (edited while the run waited for a key) is read again from the day it changed on.
+void listWindow(const RunSettings& settings, const Today& today, ScheduleFile& file) {
+  DayWriter writer(today, settings.pagingOff);
+  DayScan scan;
+  std::vector<DayKey> days;
+  // 32 bits, so that a window reaching the ends of the 16-bit offsets is listed whole.
+  std::int32_t offset = settings.startOffset;
+  while (offset <= settings.endOffset) {
+    const std::int32_t runLength =
+        std::min<std::int32_t>(DayScan::kMaxDays, settings.endOffset - offset + 1);
+    days.clear();
+    for (std::int32_t i = 0; i < runLength; ++i) {
+      days.push_back(resolveDay(today, settings.baseMonth, settings.baseDay + offset + i));
+    }
+    if (file.changedOnDisk()) file.reload();
+    const std::size_t collected = scan.collect(file, days, settings.hideBirthdays);
+    if (collected == 0) {  // the day's entries alone fill more than the room: straight through
+      writer.dateLineThenWait(days[0]);
+      scanDay(file, days[0], settings.hideBirthdays,
+              [&](std::string_view text) { writer.entryLineThenWait(text, file.encoding()); });
+      writer.separatorLineThenWait();
+      ++offset;
+      continue;
+    }
+    for (std::size_t i = 0; i < collected; ++i, ++offset) {
+      if (i > 0 && file.changedOnDisk()) break;
+      writer.dateLineThenWait(days[i]);
+      for (const std::string_view text : scan.entries(i)) {
+        writer.entryLineThenWait(text, file.encoding());
+      }
+      writer.separatorLineThenWait();
+    }
+  }
 }
 
 }  // namespace
@@ -42,7 +106,7 @@ void appendNumber(std::string& out, std::int32_t value, std::size_t width) {
 RunInputs gatherInputs(int argc, char** argv, const Today& today) {
   RunInputs inputs;
   inputs.today = today;
-  inputs.programLocation = programLocation(argc > 0 ? argv[0] : nullptr);
+  inputs.programDirectory = programDirectory(argc > 0 ? argv[0] : nullptr);
   inputs.scheduleVariable = environmentValue(texts::kScheduleVariable);
   for (int i = 1; i < argc; ++i) inputs.words.emplace_back(argv[i]);
   return inputs;
@@ -52,9 +116,9 @@ std::string dateLine(const Today& today, const DayKey& key) {
   std::string line{kDateIndent};
   appendNumber(line, listedYear(today, key), 4);
   line += texts::kYearMark.bytes;
-  appendNumber(line, key.monthNumber(), 2);
+  appendNumber(line, key.month, 2);
   line += texts::kMonthMark.bytes;
-  appendNumber(line, key.dayNumber(), 2);
+  appendNumber(line, key.day, 2);
   line += texts::kDayMark.bytes;
   line += kWeekdayGap;
   line += weekdayName(weekdayOf(today, key));  // every weekday text fills the 2 columns
@@ -63,9 +127,17 @@ std::string dateLine(const Today& today, const DayKey& key) {
   return line;
 }
 
+std::string entryLine(std::string_view text) {
+  std::string line{texts::kEntryStart.bytes};
+  line += text;
+  if (text.empty() || text.back() != '\n') line += '\n';
+  line += texts::kEntryEnd.bytes;
+  return line;
+}
+
 void runPirsut(const RunInputs& inputs) {
   RunSettings settings =
-      startSettings(inputs.today, inputs.programLocation, inputs.scheduleVariable);
+      startSettings(inputs.today, inputs.programDirectory, inputs.scheduleVariable);
   readOptions(inputs.words, settings, inputs.today);
   if (settings.endOffset < settings.startOffset) {
     std::swap(settings.startOffset, settings.endOffset);
@@ -73,21 +145,10 @@ void runPirsut(const RunInputs& inputs) {
 
   ScheduleFile file;
   if (!file.open(settings.schedulePath)) reportError(ERR_NO_FILE);
-  if (settings.checkOnly) runCheck(file);
+  if (settings.checkOnly) runCheckAndEnd(file);
 
   writeText(texts::kTitleLine.bytes);
-  Pager pager(settings.pagingOff);
-  // 32 bits, so that a window reaching the ends of the 16-bit offsets is listed whole.
-  for (std::int32_t offset = settings.startOffset; offset <= settings.endOffset; ++offset) {
-    const DayKey key =
-        resolveDay(inputs.today.yearCount, settings.baseMonth, settings.baseDay + offset);
-    writeText(dateLine(inputs.today, key));
-    pager.countLine();
-    scanDay(file, key, settings.hideBirthdays, pager);
-    writeText(texts::kSeparatorLine.bytes);
-    pager.countLine();
-    file.rewind();
-  }
+  listWindow(settings, inputs.today, file);
   endRun(file.close() == 0 ? kStatusOk : kStatusCloseFailed);
 }
 

@@ -4,17 +4,18 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calendar/calendar.h"
-#include "terminal/system.h"
+#include "text/encoding.h"
 
 namespace pirsut {
 
 /// Everything a run takes from outside the program.
 struct RunInputs {
   Today today;
-  std::string programLocation;                  ///< the program's own file, or empty
+  std::string programDirectory;  ///< the program's folder with its separator, or empty
   std::optional<std::string> scheduleVariable;  ///< the value of "PIRSUT", when it is set
   std::vector<std::string> words;               ///< the command-line words after the name
 };
@@ -25,6 +26,10 @@ RunInputs gatherInputs(int argc, char** argv, const Today& today);
 
 /// The date line of the listed day `key`: its year, month, day and weekday.
 std::string dateLine(const Today& today, const DayKey& key);
+
+/// The entry line of `text`: indented and white, and always ending its console line, whether or
+/// not the text has a line end; bytes in the text's own encoding.
+std::string entryLine(std::string_view text);
 
 /// Performs the run and ends it.
 [[noreturn]] void runPirsut(const RunInputs& inputs);

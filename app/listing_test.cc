@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/settings.h"
+#include "app/texts.h"
 #include "terminal/fake_terminal.h"
-#include "terminal/texts.h"
 
 namespace pirsut {
 namespace {
@@ -48,13 +48,12 @@ class ListingTest : public ::testing::Test {
   // Runs with the fake terminal's Today and "PIRSUT" naming `schedule`, unless a test has set
   // "PIRSUT" already; returns the status.
   int run(const std::string& schedule, std::vector<std::string> words = {}) {
-    if (!fake::terminal().scheduleVariable) {
-      fake::terminal().scheduleVariable = writeSchedule(schedule);
-    }
+    auto& environment = fake::terminal().environment;
+    if (environment.count("PIRSUT") == 0) environment["PIRSUT"] = writeSchedule(schedule);
     RunInputs inputs;
     inputs.today = fake::terminal().today;
-    inputs.programLocation = fake::terminal().programLocation;
-    inputs.scheduleVariable = fake::terminal().scheduleVariable;
+    inputs.programDirectory = fake::terminal().programDirectory;
+    inputs.scheduleVariable = environment["PIRSUT"];
     inputs.words = std::move(words);
     try {
       runPirsut(inputs);
@@ -71,12 +70,12 @@ class ListingTest : public ::testing::Test {
 
 TEST_F(ListingTest, DateLinesByteForByte) {
   const Today today{99, 5, 30, 3};  // Wednesday 30 June 1999
-  EXPECT_EQ(dateLine(today, resolveDay(99, 5, 32)), dateLineOf(1999, 7, 2, "\x8b\xe0"));
-  EXPECT_EQ(dateLine(today, resolveDay(99, 5, 40)), dateLineOf(1999, 7, 10, "\x1b[36m\x93\x79"));
-  EXPECT_EQ(dateLine(today, resolveDay(99, 5, 34)), dateLineOf(1999, 7, 4, "\x1b[31m\x93\xfa"));
-  EXPECT_EQ(dateLine(today, resolveDay(99, 11, 32)), dateLineOf(2000, 1, 1, "\x1b[36m\x93\x79"));
+  EXPECT_EQ(dateLine(today, resolveDay(today, 5, 32)), dateLineOf(1999, 7, 2, "\x8b\xe0"));
+  EXPECT_EQ(dateLine(today, resolveDay(today, 5, 40)), dateLineOf(1999, 7, 10, "\x1b[36m\x93\x79"));
+  EXPECT_EQ(dateLine(today, resolveDay(today, 5, 34)), dateLineOf(1999, 7, 4, "\x1b[31m\x93\xfa"));
+  EXPECT_EQ(dateLine(today, resolveDay(today, 11, 32)), dateLineOf(2000, 1, 1, "\x1b[36m\x93\x79"));
   // The first date line of the 30 June 1999 run, written out.
-  EXPECT_EQ(dateLine(today, resolveDay(99, 5, 32)),
+  EXPECT_EQ(dateLine(today, resolveDay(today, 5, 32)),
             "                                   1999\x94\x4e 7\x8c\x8e 2\x93\xfa  "
             "\x8b\xe0\x97\x6a\x93\xfa\x1b[m\n");
 }
@@ -109,7 +108,7 @@ TEST_F(ListingTest, EntriesInFileOrderOnEveryDayTheyFallOn) {
 }
 
 TEST_F(ListingTest, EmptyFileGivesDateAndSeparatorLinesOnly) {
-  fake::terminal().scheduleVariable = writeSchedule("");
+  fake::terminal().environment["PIRSUT"] = writeSchedule("");
   ASSERT_EQ(run("", {"/S0", "/E0"}), 0);
   EXPECT_EQ(output(), kTitle + dateLineOf(2026, 12, 20, "\x1b[31m\x93\xfa") + kSeparator);
 }
@@ -125,7 +124,7 @@ TEST_F(ListingTest, NextYearAndPreviousYearShowTheirYear) {
 }
 
 TEST_F(ListingTest, MissingFileGivesTheBannerAndTheMessageOnly) {
-  fake::terminal().scheduleVariable = (dir_ / "missing.dat").string();
+  fake::terminal().environment["PIRSUT"] = (dir_ / "missing.dat").string();
   EXPECT_EQ(run(""), 1);
   EXPECT_EQ(output(), std::string{texts::kBannerStart} + std::string{texts::kBannerNotice} +
                           std::string{texts::kNoFileMessage.bytes});
@@ -133,7 +132,7 @@ TEST_F(ListingTest, MissingFileGivesTheBannerAndTheMessageOnly) {
 
 TEST_F(ListingTest, UnreadableFilesAreReportedLikeMissingOnes) {
   for (const std::string& path : {std::string{}, dir_.string(), (dir_ / "x" / "y").string()}) {
-    fake::reset().scheduleVariable = path;
+    fake::reset().environment["PIRSUT"] = path;
     EXPECT_EQ(run(""), 1) << path;
     EXPECT_EQ(output().find(texts::kTitleLine.bytes), std::string::npos);
   }
@@ -164,7 +163,7 @@ TEST_F(ListingTest, CheckWritesTheFindingsInsteadOfAListing) {
     EXPECT_EQ(run(c.schedule, c.words), c.status) << c.schedule;
     EXPECT_EQ(output().find(texts::kTitleLine.bytes), std::string::npos) << c.schedule;
     EXPECT_EQ(output().find(texts::kSeparatorLine.bytes), std::string::npos) << c.schedule;
-    EXPECT_NE(output().find(texts::kCheckAfterComments.bytes), std::string::npos) << c.schedule;
+    EXPECT_NE(output().find(texts::kCheckLinesReadLabel.bytes), std::string::npos) << c.schedule;
   }
 }
 
@@ -179,31 +178,54 @@ TEST_F(ListingTest, CheckNeverWaitsForAKey) {
 
 TEST_F(ListingTest, CheckOfAFileThatCannotBeOpened) {
   for (const std::string& path : {(dir_ / "missing.dat").string(), dir_.string()}) {
-    fake::reset().scheduleVariable = path;
+    fake::reset().environment["PIRSUT"] = path;
     EXPECT_EQ(run("", {"--check"}), 1) << path;
     EXPECT_EQ(output(), std::string{texts::kBannerStart} + std::string{texts::kBannerNotice} +
                             std::string{texts::kNoFileMessage.bytes});
   }
 }
 
+TEST(EntryLine, WritesOneWholeConsoleLine) {
+  const struct {
+    std::string_view text;
+    std::string_view written;
+  } cases[] = {
+      {"x\n", "        \x1b[37mx\n\x1b[m"}, {"x\r\n", "        \x1b[37mx\r\n\x1b[m"},
+      {"x", "        \x1b[37mx\n\x1b[m"},  // the line end is added where the text has none
+      {"", "        \x1b[37m\n\x1b[m"},     {"%s %d\n", "        \x1b[37m%s %d\n\x1b[m"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(entryLine(c.text), c.written);
+}
+
+TEST_F(ListingTest, HiddenBirthdaysAreNotCounted) {
+  // A date line, 19 entries (one a birthday) and a separator: 21 lines, 20 with the birthday
+  // hidden, which is one short of a prompt.
+  std::string schedule = "12/20 \x92\x61\x90\xb6\x93\xfa\n";
+  for (int i = 0; i < 18; ++i) schedule += "12/20 x\n";
+  ASSERT_EQ(run(schedule, {"/S0", "/E0", "/B"}), 0);
+  EXPECT_EQ(fake::terminal().keysRead, 0);
+  fake::reset();
+  ASSERT_EQ(run(schedule, {"/S0", "/E0"}), 0);
+  EXPECT_EQ(fake::terminal().keysRead, 1);
+}
+
 TEST(StartSettings, ScheduleFileChoice) {
   const Today today{126, 11, 20, 0};
   const struct {
-    const char* location;
+    const char* directory;
     std::optional<std::string> variable;
     const char* path;
   } cases[] = {
       {"", std::nullopt, "Welmar.dat"},
-      {"pirsut", std::nullopt, "Welmar.dat"},
-      {"/opt/pirsut/bin/pirsut", std::nullopt, "/opt/pirsut/bin/Welmar.dat"},
-      {"/pirsut", std::nullopt, "/Welmar.dat"},
-      {"/opt/pirsut/bin/pirsut", "/home/me/plan.dat", "/home/me/plan.dat"},
+      {"/opt/pirsut/bin/", std::nullopt, "/opt/pirsut/bin/Welmar.dat"},
+      {"/", std::nullopt, "/Welmar.dat"},
+      {"/opt/pirsut/bin/", "/home/me/plan.dat", "/home/me/plan.dat"},
       {"", "plan.dat", "plan.dat"},
-      {"/opt/pirsut", "", ""},  // an empty value is an empty name
+      {"/opt/", "", ""},  // an empty value is an empty name
   };
   for (const auto& c : cases) {
-    const RunSettings settings = startSettings(today, c.location, c.variable);
-    EXPECT_EQ(settings.schedulePath, c.path) << c.location;
+    const RunSettings settings = startSettings(today, c.directory, c.variable);
+    EXPECT_EQ(settings.schedulePath, c.path) << c.directory;
     EXPECT_EQ(settings.startOffset, 2);
     EXPECT_EQ(settings.endOffset, 10);
     EXPECT_EQ(settings.baseMonth, 11);

@@ -1,9 +1,9 @@
 #include "app/options.h"
 
+#include "app/exit_status.h"
 #include "app/reports.h"
 #include "calendar/calendar.h"
 #include "terminal/console.h"
-#include "terminal/exit_status.h"
 
 namespace pirsut {
 namespace {
@@ -24,7 +24,7 @@ void setBaseDate(std::string_view value, RunSettings& settings, const Today& tod
   settings.startOffset = 0;
 }
 
-[[noreturn]] void showUsage() {
+[[noreturn]] void showUsageAndEnd() {
   printBanner();
   printUsage();
   endRun(kStatusOk);
@@ -33,7 +33,7 @@ void setBaseDate(std::string_view value, RunSettings& settings, const Today& tod
 // A word beginning with "--". "--help" and "--version" are typed by habit by users of Unix
 // tools, and "--check" asks for the schedule file to be checked instead of listed; every other
 // such word is passed over, as is any word whose letter is no option letter.
-void applyLongWord(std::string_view word, RunSettings& settings) {
+void applyLongWordOrEnd(std::string_view word, RunSettings& settings) {
   if (word == kCheckWord) settings.checkOnly = true;
   if (word == "--help") {
     printBanner();
@@ -52,9 +52,9 @@ void applyOption(std::string_view word, RunSettings& settings, const Today& toda
   const std::string_view value = word.substr(2);
   switch (word[1]) {
     case '?':
-      showUsage();
+      showUsageAndEnd();
     case '-':
-      if (word[0] == '-') applyLongWord(word, settings);
+      if (word[0] == '-') applyLongWordOrEnd(word, settings);
       break;
     case 'm':
     case 'M':

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/settings.h"
-#include "terminal/system.h"
+#include "calendar/calendar.h"
 
 namespace pirsut {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "app/reports.h"
+#include "app/texts.h"
 #include "terminal/fake_terminal.h"
-#include "terminal/texts.h"
 
 namespace pirsut {
 namespace {

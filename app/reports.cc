@@ -1,8 +1,8 @@
 #include "app/reports.h"
 
+#include "app/exit_status.h"
+#include "app/texts.h"
 #include "terminal/console.h"
-#include "terminal/exit_status.h"
-#include "terminal/texts.h"
 
 namespace pirsut {
 
@@ -33,10 +33,10 @@ void reportError(ErrorCode code) {
       printUsage();
       endRun(kStatusBadOption);
     case ERR_BAD_DATE:
-      writeText(texts::kBadDateMessage.bytes);
-      endRun(kStatusBadDate);
+      break;
   }
-  endRun(kStatusBadOption);
+  writeText(texts::kBadDateMessage.bytes);
+  endRun(kStatusBadDate);
 }
 
 }  // namespace pirsut

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/system.h"
+#include "calendar/calendar.h"
 
 namespace pirsut {
 
@@ -23,9 +23,10 @@ struct RunSettings {
 };
 
 /// The settings before the options: the window 2 to 10 from Today, and the schedule file chosen
-/// by the last of the default name, "Welmar.dat" beside the program at `programLocation`, and
+/// by the last of the default name, "Welmar.dat" in the program's folder `programDirectory`
+/// (which ends in its separator, or is empty for the current folder), and
 /// the value of "PIRSUT" (`scheduleVariable`).
-RunSettings startSettings(const Today& today, std::string_view programLocation,
+RunSettings startSettings(const Today& today, std::string_view programDirectory,
                           const std::optional<std::string>& scheduleVariable);
 
 }  // namespace pirsut

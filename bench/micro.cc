@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -16,16 +17,15 @@
 #include <unistd.h>
 
 #include "calendar/calendar.h"
-#include "schedule/schedule.h"
-#include "terminal/fake_terminal.h"
-#include "terminal/files.h"
-#include "terminal/pager.h"
+#include "schedule/scan.h"
+#include "schedule/schedule_file.h"
 
 namespace pirsut {
 namespace {
 
 // 3 July 2026, the listed day of every benchmark.
-const DayKey kJuly3 = resolveDay(126, 6, 3);
+const Today kToday{126, 0, 1, 4};  // Thursday 1 January 2026
+const DayKey kJuly3 = resolveDay(kToday, 6, 3);
 
 // Shift_JIS words of two to eight bytes: 会議 歯医者 打合せ 家賃 予定 誕生日 10:00
 constexpr std::string_view kWords[] = {
@@ -146,19 +146,38 @@ void BM_DayPass(benchmark::State& state) {
     state.SkipWithError("cannot open the in-memory file");
     return;
   }
-  fake::reset();
-  Pager pager(true);
+  std::size_t entries = 0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop
-    scanDay(file, kJuly3, false, pager);
-    file.rewind();
-    fake::terminal().output.clear();
+    scanDay(file, kJuly3, false, [&entries](std::string_view) { ++entries; });
   }
   state.SetItemsProcessed(state.iterations() * kPassLines);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
   state.counters["entries"] =
-      static_cast<double>(pager.countedLines()) / static_cast<double>(state.iterations());
+      static_cast<double>(entries) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_DayPass)->Unit(benchmark::kMicrosecond);
+
+// One pass that collects the entries of 64 days, from 3 July on.
+void BM_RunPass(benchmark::State& state) {
+  const std::string text = scheduleText(kPassLines);
+  MemoryFile memory(text);
+  ScheduleFile file;
+  if (!file.open(memory.path())) {
+    state.SkipWithError("cannot open the in-memory file");
+    return;
+  }
+  std::vector<DayKey> days;
+  for (int day = 0; day < static_cast<int>(DayScan::kMaxDays); ++day) {
+    days.push_back(resolveDay(kToday, 6, 3 + day));
+  }
+  DayScan scan;
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop
+    benchmark::DoNotOptimize(scan.collect(file, days, false));
+  }
+  state.SetItemsProcessed(state.iterations() * kPassLines);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_RunPass)->Unit(benchmark::kMicrosecond);
 
 // The reading alone, for comparison with the whole pass.
 void BM_ReadPass(benchmark::State& state) {
@@ -174,7 +193,7 @@ void BM_ReadPass(benchmark::State& state) {
     std::size_t lines = 0;
     while (file.nextLine(line)) ++lines;
     benchmark::DoNotOptimize(lines);
-    file.rewind();
+    file.startPass();
   }
   state.SetItemsProcessed(state.iterations() * kPassLines);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));

@@ -1,29 +1,17 @@
 #include "calendar/calendar.h"
 
-#include "terminal/texts.h"
+#include "calendar/texts.h"
 
 namespace pirsut {
 namespace {
 
 constexpr std::int32_t kYearBase = 1900;
 
-constexpr std::array<const SjisText*, 7> kWeekdayNames{
-    &texts::kSunday,   &texts::kMonday, &texts::kTuesday,  &texts::kWednesday,
-    &texts::kThursday, &texts::kFriday, &texts::kSaturday,
-};
-
-std::array<char, 3> twoDigits(int value) {
-  return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10), '\0'};
-}
-
-int twoDigitValue(const std::array<char, 3>& text) {
-  return (text[0] - '0') * 10 + (text[1] - '0');
+CivilDate todayDate(const Today& today) {
+  return {std::int64_t{kYearBase} + today.yearCount, today.month + 1, today.day};
 }
 
 }  // namespace
-
-int DayKey::monthNumber() const { return twoDigitValue(monthText); }
-int DayKey::dayNumber() const { return twoDigitValue(dayText); }
 
 bool isLeapYear(std::int32_t yearCount) {
   const std::int64_t year = std::int64_t{kYearBase} + yearCount;
@@ -40,55 +28,50 @@ bool dateExists(std::int32_t month, std::int32_t day, std::int32_t yearCount) {
   return day >= 1 && day <= daysInMonth(month - 1, yearCount);
 }
 
-DayKey resolveDay(std::int32_t yearCount, int baseMonth, std::int32_t dayNumber) {
-  DayKey key;
-  int month = baseMonth;
-  std::int32_t day = dayNumber;
-  // Each month is measured in the year it lies in, so February gets its own length in every
-  // year the walk passes through.
-  while (day > daysInMonth(month, yearCount + key.yearCarry)) {
-    day -= daysInMonth(month, yearCount + key.yearCarry);
-    if (++month > 11) {
-      month = 0;
-      ++key.yearCarry;
-    }
-  }
-  while (day < 1) {
-    if (--month < 0) {
-      month = 11;
-      --key.yearCarry;
-    }
-    day += daysInMonth(month, yearCount + key.yearCarry);
-  }
-  key.monthText = twoDigits(month + 1);
-  key.dayText = twoDigits(day);
-  return key;
+// Both directions count in 400-year eras that start on 1 March, so that the leap day ends its
+// year and every other month has a fixed place in it.
+std::int64_t daysFromCivil(const CivilDate& date) {
+  const std::int64_t year = date.year - (date.month <= 2 ? 1 : 0);
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const std::int64_t yearOfEra = year - era * 400;
+  const std::int64_t monthFromMarch = date.month > 2 ? date.month - 3 : date.month + 9;
+  const std::int64_t dayOfYear = (153 * monthFromMarch + 2) / 5 + date.day - 1;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+CivilDate civilFromDays(std::int64_t days) {
+  const std::int64_t shifted = days + 719468;
+  const std::int64_t era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
+  const std::int64_t dayOfEra = shifted - era * 146097;
+  const std::int64_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
+  const auto day = static_cast<int>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+  const auto month =
+      static_cast<int>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+  return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+DayKey resolveDay(const Today& today, int baseMonth, std::int32_t dayNumber) {
+  const CivilDate first{std::int64_t{kYearBase} + today.yearCount, baseMonth + 1, 1};
+  const CivilDate date = civilFromDays(daysFromCivil(first) + (dayNumber - 1));
+  return {date.month, date.day, static_cast<std::int32_t>(date.year - first.year)};
 }
 
 std::int32_t listedYear(const Today& today, const DayKey& key) {
   return kYearBase + today.yearCount + key.yearCarry;
 }
 
-std::int64_t daysFromCivil(std::int64_t year, int month, int day) {
-  // Counts in 400-year eras that start on 1 March, so the leap day ends its year.
-  year -= month <= 2 ? 1 : 0;
-  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const std::int64_t yearOfEra = year - era * 400;
-  const std::int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
 int weekdayOf(const Today& today, const DayKey& key) {
-  const std::int64_t todayDays =
-      daysFromCivil(kYearBase + today.yearCount, today.month + 1, today.day);
-  const std::int64_t listedDays =
-      daysFromCivil(listedYear(today, key), key.monthNumber(), key.dayNumber());
-  return static_cast<int>(((today.weekday + (listedDays - todayDays)) % 7 + 7) % 7);
+  const std::int64_t listed = daysFromCivil({listedYear(today, key), key.month, key.day});
+  const std::int64_t shift = (listed - daysFromCivil(todayDate(today))) % 7;
+  return static_cast<int>(((today.weekday + shift) % 7 + 7) % 7);
 }
 
 std::string_view weekdayName(int weekday) {
-  return kWeekdayNames[static_cast<std::size_t>((weekday % 7 + 7) % 7)]->bytes;
+  return texts::kWeekdayNames[static_cast<std::size_t>((weekday % 7 + 7) % 7)]->bytes;
 }
 
 }  // namespace pirsut

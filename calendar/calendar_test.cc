@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
-
-#include "terminal/texts.h"
 
 namespace pirsut {
 namespace {
@@ -21,8 +20,12 @@ struct ResolveCase {
 };
 
 std::string keyText(const DayKey& key) {
-  return std::string{key.month()} + "/" + std::string{key.day()};
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d/%02d", key.month, key.day);
+  return text;
 }
+
+Today todayIn(std::int32_t yearCount) { return {yearCount, 0, 1, 0}; }
 
 TEST(ResolveDay, WalksThroughMonthsAndYears) {
   const ResolveCase cases[] = {
@@ -48,19 +51,11 @@ TEST(ResolveDay, WalksThroughMonthsAndYears) {
       {2026, 1, 1, -366, "12/31", -2},
   };
   for (const ResolveCase& c : cases) {
-    const DayKey key = resolveDay(c.year - 1900, c.baseMonth - 1, c.baseDay + c.offset);
+    const DayKey key = resolveDay(todayIn(c.year - 1900), c.baseMonth - 1, c.baseDay + c.offset);
     EXPECT_EQ(keyText(key), c.expected)
         << c.year << " " << c.baseMonth << "/" << c.baseDay << " + " << c.offset;
     EXPECT_EQ(key.yearCarry, c.yearCarry) << c.expected;
   }
-}
-
-TEST(ResolveDay, TextsEndInAZeroByte) {
-  const DayKey key = resolveDay(126, 0, 5);
-  EXPECT_EQ(key.monthText[2], '\0');
-  EXPECT_EQ(key.dayText[2], '\0');
-  EXPECT_EQ(key.monthNumber(), 1);
-  EXPECT_EQ(key.dayNumber(), 5);
 }
 
 std::string text(std::chrono::year_month_day date) {
@@ -86,10 +81,10 @@ TEST(ResolveDay, AgreesWithTheCivilCalendarForEveryOffset) {
                       static_cast<int>(weekday{sys_days{base}}.c_encoding())};
     for (const std::int32_t offset : offsets) {
       const year_month_day expected{sys_days{base} + days{offset}};
-      const DayKey key = resolveDay(today.yearCount, today.month, today.day + offset);
+      const DayKey key = resolveDay(today, today.month, today.day + offset);
       const bool same =
-          key.monthNumber() == static_cast<int>(unsigned{expected.month()}) &&
-          key.dayNumber() == static_cast<int>(unsigned{expected.day()}) &&
+          key.month == static_cast<int>(unsigned{expected.month()}) &&
+          key.day == static_cast<int>(unsigned{expected.day()}) &&
           listedYear(today, key) == static_cast<int>(expected.year()) &&
           weekdayOf(today, key) == static_cast<int>(weekday{sys_days{expected}}.c_encoding());
       if (!same) {
@@ -98,6 +93,20 @@ TEST(ResolveDay, AgreesWithTheCivilCalendarForEveryOffset) {
         return;
       }
     }
+  }
+}
+
+// Both directions of the day count over a wide span, and the fixed points people know.
+TEST(Calendar, DayCountsGoBothWays) {
+  EXPECT_EQ(daysFromCivil({1970, 1, 1}), 0);
+  EXPECT_EQ(daysFromCivil({2000, 3, 1}), 11017);
+  EXPECT_EQ(daysFromCivil({1969, 12, 31}), -1);
+  for (std::int64_t days = -800000; days <= 800000; days += 97) {
+    const CivilDate date = civilFromDays(days);
+    ASSERT_EQ(daysFromCivil(date), days) << date.year << "-" << date.month << "-" << date.day;
+    ASSERT_TRUE(date.month >= 1 && date.month <= 12 && date.day >= 1 &&
+                date.day <=
+                    daysInMonth(date.month - 1, static_cast<std::int32_t>(date.year - 1900)));
   }
 }
 
@@ -135,10 +144,10 @@ TEST(WeekdayName, SundayIsRedAndSaturdayCyan) {
 TEST(WeekdayOf, FollowsTheDateShownNotTheOffset) {
   // Today is Wednesday 30 June 1999; 25 December 2026 is a Friday whatever the base date.
   const Today today{99, 5, 30, 3};
-  DayKey key = resolveDay(today.yearCount, 11, 25);
+  DayKey key = resolveDay(today, 11, 25);
   key.yearCarry = 27;
   EXPECT_EQ(weekdayOf(today, key), 5);
-  EXPECT_EQ(weekdayOf(today, resolveDay(99, 5, 30 + 3)), 6);  // 3 July 1999, Saturday
+  EXPECT_EQ(weekdayOf(today, resolveDay(today, 5, 30 + 3)), 6);  // 3 July 1999, Saturday
 }
 
 }  // namespace

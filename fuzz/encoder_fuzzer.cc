@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "fuzz/check.h"
-#include "terminal/encoding.h"
+#include "terminal/console_encoder.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 
 #include "app/options.h"
 #include "app/settings.h"
+#include "app/texts.h"
 #include "calendar/calendar.h"
 #include "fuzz/check.h"
 #include "terminal/fake_terminal.h"
-#include "terminal/texts.h"
 
 namespace {
 

@@ -10,19 +10,20 @@
 #include <string>
 #include <string_view>
 
+#include "app/listing.h"
 #include "app/options.h"
 #include "calendar/calendar.h"
 #include "fuzz/check.h"
-#include "schedule/schedule.h"
-#include "terminal/fake_terminal.h"
-#include "terminal/pager.h"
-#include "terminal/texts.h"
+#include "schedule/record.h"
+#include "schedule/scan.h"
+#include "schedule/texts.h"
 
 namespace {
 
 using pirsut::fuzz::check;
 
 constexpr std::int32_t kYear2028 = 128;  // years since 1900: a leap year, so 29 February occurs
+const pirsut::Today kToday{kYear2028, 0, 1, 6};  // Saturday 1 January 2028
 
 struct Input {
   pirsut::DayKey key;
@@ -34,7 +35,7 @@ Input readInput(std::string_view data) {
   Input input;
   const std::size_t feed = data.find('\n');
   if (feed == std::string_view::npos) {
-    input.key = pirsut::resolveDay(kYear2028, 6, 3);
+    input.key = pirsut::resolveDay(kToday, 6, 3);
     input.record = data;
     return input;
   }
@@ -43,25 +44,27 @@ Input readInput(std::string_view data) {
   const int month = pirsut::readNumber(header.substr(0, slash));
   const int day =
       slash == std::string_view::npos ? 1 : pirsut::readNumber(header.substr(slash + 1));
-  input.key = pirsut::resolveDay(kYear2028, ((month - 1) % 12 + 12) % 12, day);
+  input.key = pirsut::resolveDay(kToday, ((month - 1) % 12 + 12) % 12, day);
   input.hideBirthdays = header.find('B') != std::string_view::npos;
   input.record = data.substr(feed + 1);
   return input;
 }
 
 void checkKey(const pirsut::DayKey& key) {
-  check(key.monthText[2] == '\0' && key.dayText[2] == '\0', "day texts end in a zero byte");
-  check(key.monthNumber() >= 1 && key.monthNumber() <= 12, "a month from 01 to 12");
-  check(key.dayNumber() >= 1 && key.dayNumber() <= pirsut::daysInMonth(key.monthNumber() - 1,
-                                                                       kYear2028 + key.yearCarry),
+  check(key.month >= 1 && key.month <= 12, "a month from 01 to 12");
+  check(key.day >= 1 && key.day <= pirsut::daysInMonth(key.month - 1, kYear2028 + key.yearCarry),
         "a day that exists in its month");
+}
+
+std::string twoDigits(int value) {
+  return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
 }
 
 void checkMatch(std::string_view line, const pirsut::DayKey& key) {
   const bool matched = pirsut::matchRecord(line, key);
   const std::string_view record = !line.empty() && line[0] == 'p' ? line.substr(1) : line;
-  const bool fieldsFit = record.size() >= 5 && record.substr(3, 2) == key.day() &&
-                         (record[0] == '*' || record.substr(0, 2) == key.month()) &&
+  const bool fieldsFit = record.size() >= 5 && record.substr(3, 2) == twoDigits(key.day) &&
+                         (record[0] == '*' || record.substr(0, 2) == twoDigits(key.month)) &&
                          !(record.size() >= 18 && record[17] == ',');
   check(!matched || fieldsFit, "a record shown on a day has that day's fields and no comma");
   if (!fieldsFit) return;
@@ -71,7 +74,7 @@ void checkMatch(std::string_view line, const pirsut::DayKey& key) {
   }
   const char period = record[1];
   if (period < '0' || period > '9') return;  // not a period digit: left open by the format
-  const int month = key.monthNumber();
+  const int month = key.month;
   const bool selected = period == '1'   ? month % 2 == 1
                         : period == '0' ? false
                                         : month % (period - '0') == 0;
@@ -80,7 +83,7 @@ void checkMatch(std::string_view line, const pirsut::DayKey& key) {
 
 void checkEntry(std::string_view line, bool hideBirthdays) {
   const std::string_view record = !line.empty() && line[0] == 'p' ? line.substr(1) : line;
-  const std::string_view text = pirsut::entryText(line);
+  const std::string_view text = pirsut::record::entryText(line);
   const std::string_view rest = record.size() < 7 ? std::string_view{} : record.substr(6);
   check(rest.substr(0, text.size()) == text, "the entry text starts at byte 7");
   check(text.find('\0') == std::string_view::npos, "the entry text holds no zero byte");
@@ -92,20 +95,13 @@ void checkEntry(std::string_view line, bool hideBirthdays) {
   check(!birthday || text.find(word) != std::string_view::npos, "a birthday holds 誕生日");
   check(birthday || text.substr(0, word.size()) != word, "a text that starts with 誕生日");
 
-  pirsut::fake::reset();
-  pirsut::Pager pager(false);
-  pirsut::showEntry(text, pirsut::TextEncoding::kShiftJis, hideBirthdays, pager);
-  const std::string& output = pirsut::fake::terminal().output;
-  if (hideBirthdays && birthday) {
-    check(output.empty() && pager.countedLines() == 0, "a hidden entry writes nothing");
-    return;
-  }
-  std::string expected{pirsut::texts::kEntryStart.bytes};
+  if (hideBirthdays && birthday) return;
+  const std::string written = pirsut::entryLine(text);
+  std::string expected = "        \x1b[37m";
   expected += text;
   if (text.empty() || text.back() != '\n') expected += '\n';
-  expected += pirsut::texts::kEntryEnd.bytes;
-  check(output == expected, "the entry line is the text, whole, on a console line of its own");
-  check(pager.countedLines() == 1, "an entry line counts once");
+  expected += "\x1b[m";
+  check(written == expected, "the entry line is the text, whole, on a console line of its own");
 }
 
 }  // namespace

@@ -28,12 +28,13 @@
 #include "app/listing.h"
 #include "app/options.h"
 #include "app/settings.h"
+#include "app/texts.h"
 #include "calendar/calendar.h"
 #include "fuzz/check.h"
-#include "schedule/schedule.h"
-#include "terminal/encoding.h"
+#include "schedule/record.h"
+#include "schedule/scan.h"
 #include "terminal/fake_terminal.h"
-#include "terminal/texts.h"
+#include "text/encoding.h"
 
 namespace {
 
@@ -143,28 +144,28 @@ class ExpectedRun {
     const std::int32_t end = std::max(settings_.startOffset, settings_.endOffset);
     for (std::int32_t offset = start; offset <= end; ++offset) {
       const pirsut::DayKey key =
-          pirsut::resolveDay(kToday.yearCount, settings_.baseMonth, settings_.baseDay + offset);
+          pirsut::resolveDay(kToday, settings_.baseMonth, settings_.baseDay + offset);
       out_ += pirsut::dateLine(kToday, key);
-      if (!countLine()) return {out_, 0};
+      if (!countLineThenWaitAtPageEnd()) return {out_, 0};
       for (const std::string_view line : lines) {
         if (!pirsut::matchRecord(line, key)) continue;
-        const std::string_view text = pirsut::entryText(line);
+        const std::string_view text = pirsut::record::entryText(line);
         if (settings_.hideBirthdays && pirsut::isBirthdayEntry(text, encoding)) continue;
         out_ += pirsut::texts::kEntryStart.bytes;
         out_ += text;
         if (text.empty() || text.back() != '\n') out_ += '\n';
         out_ += pirsut::texts::kEntryEnd.bytes;
-        if (!countLine()) return {out_, 0};
+        if (!countLineThenWaitAtPageEnd()) return {out_, 0};
       }
       out_ += pirsut::texts::kSeparatorLine.bytes;
-      if (!countLine()) return {out_, 0};
+      if (!countLineThenWaitAtPageEnd()) return {out_, 0};
     }
     return {out_, 0};
   }
 
  private:
   // False when the key at this line's prompt is Escape.
-  bool countLine() {
+  bool countLineThenWaitAtPageEnd() {
     if (settings_.pagingOff || ++counted_ % kPageLines != 0) return true;
     out_ += pirsut::texts::kPrompt.bytes;
     out_ += '\n';

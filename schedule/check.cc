@@ -1,33 +1,23 @@
 #include "schedule/check.h"
 
 #include <array>
-#include <charconv>
 #include <utility>
 
 #include "calendar/calendar.h"
-#include "schedule/schedule.h"
-#include "terminal/exit_status.h"
-#include "terminal/files.h"
-#include "terminal/texts.h"
+#include "schedule/record.h"
+#include "schedule/schedule_file.h"
 
 namespace pirsut {
 namespace {
 
-constexpr std::size_t kDayFieldEnd = 5;     // a record needs bytes 1 to 5 to name a day
-constexpr std::size_t kRemovalColumn = 18;  // counted from 1
-constexpr std::string_view kReasonEnd = ": ";
+using record::monthBit;
 
 bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
-bool startsRecord(char byte) { return isDigit(byte) || byte == '*' || byte == 'p' || byte == 'P'; }
-
-// The value of two ASCII digits, or -1.
-int twoDigits(std::string_view field) {
-  if (!isDigit(field[0]) || !isDigit(field[1])) return -1;
-  return (field[0] - '0') * 10 + (field[1] - '0');
+bool startsRecord(char byte) {
+  return isDigit(byte) || byte == record::kPeriodMark || byte == record::kSkippedPrefix ||
+         byte == 'P';
 }
-
-std::uint16_t monthBit(int month) { return static_cast<std::uint16_t>(1u << (month - 1)); }
 
 LineVerdict fault(CheckReason reason) {
   LineVerdict verdict;
@@ -44,40 +34,6 @@ std::string shownText(std::string_view line) {
   return std::string{line.substr(0, line.find('\0'))};
 }
 
-const SjisText& reasonText(CheckReason reason) {
-  switch (reason) {
-    case CheckReason::kCapitalP:
-      return texts::kCheckCapitalP;
-    case CheckReason::kSecondP:
-      return texts::kCheckSecondP;
-    case CheckReason::kTooShort:
-      return texts::kCheckTooShort;
-    case CheckReason::kBadMonth:
-      return texts::kCheckBadMonth;
-    case CheckReason::kBadDay:
-      return texts::kCheckBadDay;
-    case CheckReason::kNoMonth:
-      return texts::kCheckNoMonth;
-    case CheckReason::kNoSuchDay:
-      return texts::kCheckNoSuchDay;
-    case CheckReason::kRemovedByComma:
-      return texts::kCheckRemovedByComma;
-    case CheckReason::kLeapYearsOnly:
-      return texts::kCheckLeapYearsOnly;
-    case CheckReason::kOddMonthsOnly:
-      return texts::kCheckOddMonthsOnly;
-    case CheckReason::kOddPeriod:
-      return texts::kCheckOddPeriod;
-  }
-  return texts::kCheckBadMonth;
-}
-
-void appendNumber(std::string& out, std::size_t value) {
-  char digits[24];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, static_cast<std::size_t>(result.ptr - digits));
-}
-
 }  // namespace
 
 bool isNote(CheckReason reason) { return reason >= CheckReason::kRemovedByComma; }
@@ -85,26 +41,23 @@ bool isNote(CheckReason reason) { return reason >= CheckReason::kRemovedByComma;
 LineVerdict judgeLine(std::string_view line) {
   if (line.empty() || !startsRecord(line[0])) return {};
   if (line[0] == 'P') return fault(CheckReason::kCapitalP);
-  std::string_view record = line;
-  if (record[0] == 'p') record.remove_prefix(1);
-  if (!record.empty() && record[0] == 'p') return fault(CheckReason::kSecondP);
+  const std::string_view record = record::recordStart(line);
+  if (!record.empty() && record[0] == record::kSkippedPrefix) return fault(CheckReason::kSecondP);
   if (!record.empty() && record[0] == 'P') return fault(CheckReason::kCapitalP);
-  if (record.size() < kDayFieldEnd) return fault(CheckReason::kTooShort);
+  if (record.size() < record::kDayFieldEnd) return fault(CheckReason::kTooShort);
 
-  const bool periodic = record[0] == '*';
-  const auto period = static_cast<unsigned char>(record[1]);
+  const bool periodic = record::isPeriodRecord(record);
+  const auto period = static_cast<unsigned char>(record::at(record, record::kPeriodColumn));
   std::uint16_t months = 0;
   if (periodic) {
-    for (int month = 1; month <= 12; ++month) {
-      if (periodSelects(period, month)) months |= monthBit(month);
-    }
+    months = record::periodMonths(period);
     if (months == 0) return fault(CheckReason::kNoMonth);
   } else {
-    const int month = twoDigits(record.substr(0, 2));
+    const int month = record::twoDigitField(record, record::kMonthColumn);
     if (month < 1 || month > 12) return fault(CheckReason::kBadMonth);
     months = monthBit(month);
   }
-  const int day = twoDigits(record.substr(3, 2));
+  const int day = record::twoDigitField(record, record::kDayColumn);
   if (day < 1 || day > 31) return fault(CheckReason::kBadDay);
 
   // kDaysInMonth holds a common year; the 29th of February comes only with a leap year.
@@ -122,12 +75,13 @@ LineVerdict judgeLine(std::string_view line) {
   verdict.day = day;
   verdict.period = periodic ? period : 0;
   verdict.periodMonths = periodic ? months : 0;
-  const bool removed = record.size() >= kRemovalColumn && record[kRemovalColumn - 1] == ',';
+  const bool removed = record::isRemoved(record);
   verdict.kind = removed ? LineKind::kSwitchedOff : LineKind::kShows;
   if (removed) verdict.reasons.push_back(CheckReason::kRemovedByComma);
   if (!everyYear) verdict.reasons.push_back(CheckReason::kLeapYearsOnly);
   if (periodic && period == '1') verdict.reasons.push_back(CheckReason::kOddMonthsOnly);
-  if (periodic && !isDigit(record[1])) verdict.reasons.push_back(CheckReason::kOddPeriod);
+  if (periodic && !isDigit(static_cast<char>(period)))
+    verdict.reasons.push_back(CheckReason::kOddPeriod);
   return verdict;
 }
 
@@ -137,6 +91,7 @@ CheckReport checkSchedule(ScheduleFile& file) {
   // the "*1" record is dropped once the whole file has been read.
   std::array<bool, 32> evenHalves{};
   std::vector<std::pair<std::size_t, int>> oddHalfNotes;  // finding index, day
+  file.startPass();
   std::string_view line;
   while (file.nextLine(line)) {
     ++report.linesRead;
@@ -176,47 +131,6 @@ CheckReport checkSchedule(ScheduleFile& file) {
   }
   report.findings.resize(kept);
   return report;
-}
-
-void writeCheckReport(const CheckReport& report, TextEncoding encoding) {
-  for (const CheckFinding& finding : report.findings) {
-    std::string head;
-    appendNumber(head, finding.lineNumber);
-    head += texts::kCheckLineMark.bytes;
-    head += isNote(finding.reason) ? texts::kCheckNoteMark.bytes : texts::kCheckFaultMark.bytes;
-    head += reasonText(finding.reason).bytes;
-    if (finding.reason == CheckReason::kOddPeriod) {
-      for (int month = 1; month <= 12; ++month) {
-        if ((finding.periodMonths & monthBit(month)) == 0) continue;
-        head += ' ';
-        appendNumber(head, static_cast<std::size_t>(month));
-      }
-      head += ')';
-    }
-    head += kReasonEnd;
-    writeText(head);
-    writeText(finding.text, encoding);
-    writeText("\n");
-  }
-
-  // Each figure is followed by the text that names it and leads to the next one.
-  std::string summary;
-  const std::pair<std::size_t, const SjisText*> figures[] = {
-      {report.linesRead, &texts::kCheckAfterLinesRead},
-      {report.shown, &texts::kCheckAfterShown},
-      {report.neverShown, &texts::kCheckAfterNeverShown},
-      {report.switchedOff, &texts::kCheckAfterSwitchedOff},
-      {report.comments, &texts::kCheckAfterComments},
-  };
-  for (const auto& [figure, text] : figures) {
-    appendNumber(summary, figure);
-    summary += text->bytes;
-  }
-  writeText(summary);
-}
-
-int checkStatus(const CheckReport& report) {
-  return report.neverShown > 0 ? kStatusNeverShows : kStatusOk;
 }
 
 }  // namespace pirsut

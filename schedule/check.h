@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/console.h"
+#include "text/encoding.h"
 
 namespace pirsut {
 
@@ -81,14 +81,8 @@ struct CheckReport {
   std::size_t comments = 0;
 };
 
-/// Reads `file` once, from its current position to its end, and judges every line.
+/// Reads `file` once, from its first line to its end, and judges every line.
 CheckReport checkSchedule(ScheduleFile& file);
-
-/// Writes one line for every finding, then the summary line. Line texts are bytes in `encoding`.
-void writeCheckReport(const CheckReport& report, TextEncoding encoding);
-
-/// The run's status after the check: 0, or kStatusNeverShows when some line never shows.
-int checkStatus(const CheckReport& report);
 
 }  // namespace pirsut
 

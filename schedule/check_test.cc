@@ -9,11 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "schedule/schedule.h"
-#include "terminal/charset.h"
-#include "terminal/exit_status.h"
-#include "terminal/fake_terminal.h"
-#include "terminal/files.h"
+#include "app/exit_status.h"
+#include "schedule/scan.h"
+#include "schedule/schedule_file.h"
 
 namespace pirsut {
 namespace {
@@ -161,9 +159,10 @@ struct Shown {
 Shown shownByTheListing(std::string_view line) {
   Shown shown;
   for (std::int32_t day = 1; day <= 366; ++day) {
-    shown.leapYear = shown.leapYear || matchRecord(line, resolveDay(124, 0, day));
+    shown.leapYear = shown.leapYear || matchRecord(line, resolveDay(Today{124, 0, 1, 0}, 0, day));
     if (day <= 365) {
-      shown.commonYear = shown.commonYear || matchRecord(line, resolveDay(125, 0, day));
+      shown.commonYear =
+          shown.commonYear || matchRecord(line, resolveDay(Today{125, 0, 1, 0}, 0, day));
     }
   }
   return shown;
@@ -209,7 +208,6 @@ TEST(JudgeLine, AgreesWithTheListingOnEveryPeriodByteMonthAndDay) {
 class CheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fake::reset();
     path_ = std::filesystem::temp_directory_path() /
             ("pirsut_check_test_" + std::to_string(getpid()) + ".dat");
   }
@@ -294,7 +292,7 @@ TEST_F(CheckTest, FindingsFiguresAndStatus) {
     EXPECT_EQ(report.neverShown, c.neverShown) << c.name;
     EXPECT_EQ(report.switchedOff, c.switchedOff) << c.name;
     EXPECT_EQ(report.comments, c.comments) << c.name;
-    EXPECT_EQ(checkStatus(report), c.status) << c.name;
+    EXPECT_EQ(c.status == kStatusNeverShows, report.neverShown > 0) << c.name;
   }
 }
 
@@ -307,54 +305,6 @@ TEST_F(CheckTest, FindingsHoldTheLineWithoutItsLineEnd) {
   EXPECT_EQ(report.findings[2].text, "7/03 c");  // up to the zero byte, like an entry text
   EXPECT_EQ(report.findings[3].text, "7/03 \x1b[31m%s");
   EXPECT_EQ(report.findings[4].text, "7/03 e");
-}
-
-// The console bytes read back as UTF-8.
-std::string readable(std::string_view shiftJis) {
-  CharsetConverter converter;
-  EXPECT_TRUE(converter.open("UTF-8", "CP932"));
-  std::string out;
-  EXPECT_TRUE(converter.convert(shiftJis, out));
-  return out;
-}
-
-TEST_F(CheckTest, ReportLines) {
-  writeCheckReport(check("# \x97\x5c\x92\xe8\n"  // 予定
-                         "7/03 a\r\n"
-                         "*./03 \x96\x85\n"  // 妹
-                         "*1/25 b\n"
-                         "02/29 c\n"
-                         "P07/03 d\n"
-                         "07/03 10:00-12:00,e\n"
-                         "*0/01 f\n"
-                         "04/31 g\n"
-                         "07/3 h\n"
-                         "pp07/03 i\n"
-                         "0/1\n"
-                         "*//05 j"),
-                   TextEncoding::kShiftJis);
-  EXPECT_EQ(readable(fake::terminal().output),
-            "2行目 表示されない: 月は01から12か、*と周期です: 7/03 a\n"
-            "3行目 注意: 周期が数字でないです(選ぶ月: 2 4 6 8 10 12): *./03 妹\n"
-            "4行目 注意: *1は奇数月だけです(毎月なら*2も): *1/25 b\n"
-            "5行目 注意: うるう年にだけ表示します: 02/29 c\n"
-            "6行目 表示されない: 大文字のPは飛ばせないです: P07/03 d\n"
-            "7行目 注意: 18バイト目のカンマで消えています: 07/03 10:00-12:00,e\n"
-            "8行目 表示されない: 周期がどの月も選ばないです: *0/01 f\n"
-            "9行目 表示されない: 選んだ月にその日がないです: 04/31 g\n"
-            "10行目 表示されない: 日は01から31の二桁です: 07/3 h\n"
-            "11行目 表示されない: 飛ばせるpはひとつだけです: pp07/03 i\n"
-            "12行目 表示されない: 短すぎて日付が読めないです: 0/1\n"
-            "13行目 注意: 周期が数字でないです(選ぶ月: 1 2 3 4 5 6 7 8 9 10 11 12): *//05 j\n"
-            "13行を読みました: 表示できる 4行、表示されない 7行、カンマで消した 1行、"
-            "コメントと空行 1行\n");
-}
-
-TEST_F(CheckTest, NothingToReportWritesTheSummaryOnly) {
-  writeCheckReport(check(""), TextEncoding::kShiftJis);
-  EXPECT_EQ(readable(fake::terminal().output),
-            "0行を読みました: 表示できる 0行、表示されない 0行、カンマで消した 0行、"
-            "コメントと空行 0行\n");
 }
 
 }  // namespace

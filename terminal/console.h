@@ -7,21 +7,22 @@
 
 #include <string_view>
 
-#include "terminal/encoding.h"
+#include "text/encoding.h"
 
 namespace pirsut {
 
-/// What `readKey` returns when standard input has no more bytes.
+/// What `waitForKey` returns when standard input has no more bytes.
 inline constexpr int kEndOfInput = -1;
 
 /// Sets the console up for a run: checks what standard output is, takes the character set from
-/// the locale and colour from NO_COLOR, and catches the signals that must end a run in order.
-/// Called once, before anything is written.
-void initConsole();
+/// the locale and colour from NO_COLOR, and catches the signals that must end a run in order. A
+/// user interrupt, and output that cannot be written, end the run with `failureStatus`. Called
+/// once, before anything is written.
+void initConsole(int failureStatus);
 
 /// Writes `bytes`, in `encoding`, to standard output, converted for the console's character
-/// set. Output to a terminal is on the screen when this returns; other output may be collected
-/// until a key wait or the end of the run.
+/// set. Output to a terminal goes out a line at a time, each line in one write; other output may
+/// be collected until a key wait or the end of the run.
 void writeText(std::string_view bytes, TextEncoding encoding = TextEncoding::kShiftJis);
 
 /// Writes `text`, then a line feed.
@@ -30,7 +31,7 @@ void writeLine(std::string_view text);
 /// Waits for one byte of standard input without echo and returns it (0 to 255); Ctrl-C comes
 /// back as 3. `kEndOfInput` when standard input has ended. Everything written before is out
 /// before the wait begins.
-int readKey();
+int waitForKey();
 
 /// Writes out what is collected, restores the terminal and ends the process with `status`.
 /// When the output cannot be written, says so on standard error and ends with status 1.

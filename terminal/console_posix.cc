@@ -13,7 +13,7 @@
 #include <string>
 
 #include "terminal/console.h"
-#include "terminal/exit_status.h"
+#include "terminal/console_encoder.h"
 
 namespace pirsut {
 namespace {
@@ -22,6 +22,7 @@ namespace {
 constexpr std::size_t kOutputChunk = std::size_t{64} * 1024;
 
 volatile std::sig_atomic_t pendingSignal = 0;
+int failedStatus = 1;
 
 std::string collected;
 bool outputIsTerminal = false;
@@ -48,7 +49,7 @@ void restoreDefault(int signal) {
   const std::string message =
       std::string{"pirsut: cannot write the output: "} + std::strerror(error) + "\n";
   [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, message.data(), message.size());
-  std::_Exit(kStatusInterrupted);
+  std::_Exit(failedStatus);
 }
 
 // A user interrupt ends the run with status 1; a signal that ends it otherwise is taken again
@@ -56,7 +57,7 @@ void restoreDefault(int signal) {
 void actOnSignal() {
   const int signal = pendingSignal;
   if (signal == 0) return;
-  if (signal == SIGINT) std::_Exit(kStatusInterrupted);
+  if (signal == SIGINT) std::_Exit(failedStatus);
   restoreDefault(signal);
   std::raise(signal);
 }
@@ -84,7 +85,7 @@ void flushCollected() {
   while (done < collected.size()) {
     const ssize_t written = write(STDOUT_FILENO, collected.data() + done, collected.size() - done);
     if (written < 0) {
-      if (errno == EPIPE) std::_Exit(kStatusInterrupted);  // the reader has gone: end quietly
+      if (errno == EPIPE) std::_Exit(failedStatus);  // the reader has gone: end quietly
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
         waitUntilWritable();
       } else if (errno != EINTR) {
@@ -158,7 +159,8 @@ void holdStandardDescriptors() {
 
 }  // namespace
 
-void initConsole() {
+void initConsole(int failureStatus) {
+  failedStatus = failureStatus;
   holdStandardDescriptors();
   outputIsTerminal = isatty(STDOUT_FILENO) == 1;
   catchSignal(SIGINT);
@@ -173,7 +175,9 @@ void initConsole() {
 void writeText(std::string_view bytes, TextEncoding encoding) {
   if (pendingSignal != 0) actOnSignal();
   encoder.encode(bytes, encoding, collected);
-  if (outputIsTerminal || collected.size() >= kOutputChunk) flushCollected();
+  // A terminal shows each line as soon as it is whole.
+  const bool lineDone = outputIsTerminal && !collected.empty() && collected.back() == '\n';
+  if (lineDone || collected.size() >= kOutputChunk) flushCollected();
 }
 
 void writeLine(std::string_view text) {
@@ -181,7 +185,7 @@ void writeLine(std::string_view text) {
   writeText("\n");
 }
 
-int readKey() {
+int waitForKey() {
   encoder.finish(collected);
   flushCollected();
   termios raw{};

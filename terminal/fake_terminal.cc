@@ -1,9 +1,7 @@
 #include "terminal/fake_terminal.h"
 
-#include <cstring>
-
 #include "terminal/console.h"
-#include "terminal/texts.h"
+#include "terminal/system.h"
 
 namespace pirsut {
 namespace fake {
@@ -17,7 +15,7 @@ Terminal& reset() { return terminal() = Terminal{}; }
 
 }  // namespace fake
 
-void initConsole() {}
+void initConsole(int /*failureStatus*/) {}
 
 void writeText(std::string_view bytes, TextEncoding /*encoding*/) {
   fake::terminal().output.append(bytes);
@@ -28,7 +26,7 @@ void writeLine(std::string_view text) {
   writeText("\n");
 }
 
-int readKey() {
+int waitForKey() {
   fake::Terminal& state = fake::terminal();
   ++state.keysRead;
   if (state.keys.empty()) return kEndOfInput;
@@ -42,10 +40,12 @@ void endRun(int status) { throw fake::RunEnded{status}; }
 Today readToday() { return fake::terminal().today; }
 
 std::optional<std::string> environmentValue(const char* name) {
-  if (std::strcmp(name, texts::kScheduleVariable) != 0) return std::nullopt;
-  return fake::terminal().scheduleVariable;
+  const auto& environment = fake::terminal().environment;
+  const auto found = environment.find(name);
+  if (found == environment.end()) return std::nullopt;
+  return found->second;
 }
 
-std::string programLocation(const char* /*argv0*/) { return fake::terminal().programLocation; }
+std::string programDirectory(const char* /*argv0*/) { return fake::terminal().programDirectory; }
 
 }  // namespace pirsut

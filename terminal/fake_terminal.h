@@ -3,10 +3,10 @@
 #ifndef PIRSUT_TERMINAL_FAKE_TERMINAL_H_
 #define PIRSUT_TERMINAL_FAKE_TERMINAL_H_
 
-#include <optional>
+#include <map>
 #include <string>
 
-#include "terminal/system.h"
+#include "calendar/calendar.h"
 
 namespace pirsut::fake {
 
@@ -17,12 +17,12 @@ struct RunEnded {
 
 /// Everything the fake console and system hold; `reset` gives each test a fresh one.
 struct Terminal {
-  std::string output;                           ///< every byte written, in order
-  std::string keys;                             ///< keys still to be read, first first
-  int keysRead = 0;                             ///< how many times a key was waited for
-  Today today{126, 11, 20, 0};                  ///< Sunday 20 December 2026
-  std::optional<std::string> scheduleVariable;  ///< the value of "PIRSUT"
-  std::string programLocation;
+  std::string output;                              ///< every byte written, in order
+  std::string keys;                                ///< keys still to be read, first first
+  int keysRead = 0;                                ///< how many times a key was waited for
+  Today today{126, 11, 20, 0};                     ///< Sunday 20 December 2026
+  std::map<std::string, std::string> environment;  ///< the variables that are set
+  std::string programDirectory;                    ///< with its separator, or empty
 };
 
 /// The fake's state, reset to its defaults.

@@ -1,78 +1,64 @@
-// Reading the schedule file line by line, a fresh pass at every rewind.
-//
-// A file that can be rewound is read again from its first byte for every pass, holding no more
-// than a block and the current line. One that cannot (a pipe) is read once, whole, and each pass
-// goes over that copy.
+// Files of the system, open for reading in binary mode: carriage returns, byte 26 and zero bytes
+// are data like any other byte.
 #ifndef PIRSUT_TERMINAL_FILES_H_
 #define PIRSUT_TERMINAL_FILES_H_
 
-#include <cstdio>
-#include <cstring>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "terminal/encoding.h"
 
 namespace pirsut {
 
-/// A schedule file open for reading in binary mode: carriage returns, byte 26 and zero bytes
-/// are data like any other byte.
-class ScheduleFile {
- public:
-  ScheduleFile() = default;
-  ScheduleFile(const ScheduleFile&) = delete;
-  ScheduleFile& operator=(const ScheduleFile&) = delete;
-  ~ScheduleFile();
+/// What tells one version of a file from another: which file it is, its size and the time of
+/// its last change.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedNanoseconds = 0;
 
-  /// Opens `path` and tells its encoding. False when it cannot be opened or read (a missing
-  /// file, no access, a directory, an empty name).
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+/// One open file. Closed when it goes out of scope.
+class InputFile {
+ public:
+  InputFile() = default;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+
+  /// Opens `path` for reading. False when it cannot be opened, or names a directory.
   bool open(const std::string& path);
 
-  /// UTF-8 when the file is valid UTF-8 throughout and holds a character of more than one byte;
-  /// otherwise Shift_JIS.
-  TextEncoding encoding() const { return encoding_; }
+  /// Opens a new file for reading and writing that has no name, so that the system removes it
+  /// when it is closed: in the folder TMPDIR names, else in /tmp. False when none can be made.
+  bool openTemporary();
 
-  /// Sets `line` to the next line, its line feed included (the last line of a file may have
-  /// none), whatever its length; a UTF-8 byte-order mark at the start of the file is not part of
-  /// the first line. The view holds until the next call. False at the end of the data, and when
-  /// a read fails.
-  bool nextLine(std::string_view& line) {
-    // Called for every line of every pass: a line that lies whole in the block is found here,
-    // inline in the caller's loop.
-    if (begin_ < end_) {
-      const char* start = block_.data() + begin_;
-      if (const void* feed = std::memchr(start, '\n', end_ - begin_)) {
-        const auto length = static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1;
-        begin_ += length;
-        line = {start, length};
-        return true;
-      }
-    }
-    return nextLineAcrossBlocks(line);
-  }
+  /// Reads up to `size` bytes into `into`: how many were read, 0 at the end, -1 when the read
+  /// fails.
+  std::ptrdiff_t read(char* into, std::size_t size);
 
-  /// Goes back to the start, so the next pass reads the whole file again.
-  void rewind();
+  /// Appends all of `bytes`. False when they cannot all be written.
+  bool write(std::string_view bytes);
 
-  /// Closes the file: 0 when that succeeds, -1 when it fails.
+  /// Goes back to the first byte. False for a file that cannot go back (a pipe, a terminal).
+  bool rewind();
+
+  /// Whether the file is a regular file on disk, whose content can change under the reader.
+  bool isRegular() const;
+
+  /// The file's identity now; all zero when the system cannot tell it.
+  FileIdentity identity() const;
+
+  /// Closes the file: 0 when that succeeds or it was not open, -1 when closing fails.
   int close();
 
- private:
-  bool fill();
-  bool readWhole();
-  void tellEncoding();
-  void startPass();
-  bool nextLineAcrossBlocks(std::string_view& line);
+  bool isOpen() const { return descriptor_ >= 0; }
 
-  std::FILE* file_ = nullptr;
-  std::vector<char> block_;  // the stream's buffer: whole blocks are read straight into it
-  std::size_t begin_ = 0;    // first byte of the block not yet handed out
-  std::size_t end_ = 0;      // end of the valid bytes in the block
-  std::string spill_;        // a line that spans blocks is gathered here
-  bool atEnd_ = false;
-  bool inMemory_ = false;  // the block holds the whole file, and is never read again
-  TextEncoding encoding_ = TextEncoding::kShiftJis;
+ private:
+  int descriptor_ = -1;
 };
 
 }  // namespace pirsut

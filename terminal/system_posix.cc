@@ -50,12 +50,10 @@ std::optional<std::string> environmentValue(const char* name) {
   return std::string{value};
 }
 
-std::string programLocation(const char* argv0) {
+std::string programDirectory(const char* argv0) {
   std::string path = executablePath();
-  if (path.empty() && argv0 != nullptr && std::strchr(argv0, kDirectorySeparator) != nullptr) {
-    path = argv0;
-  }
-  return path;
+  if (path.empty() && argv0 != nullptr) path = argv0;
+  return path.substr(0, path.rfind('/') + 1);  // nothing without a "/"
 }
 
 }  // namespace pirsut

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/exit_status.h"
 #include "app/listing.h"
 #include "calendar/calendar.h"
 #include "terminal/console.h"
@@ -19,7 +20,7 @@ pirsut::Today testToday() {
       !pirsut::dateExists(month, day, year - 1900)) {
     return pirsut::readToday();
   }
-  const std::int64_t days = pirsut::daysFromCivil(year, month, day);
+  const std::int64_t days = pirsut::daysFromCivil({year, month, day});
   const int weekday = static_cast<int>(((days + 4) % 7 + 7) % 7);  // 1 January 1970: Thursday
   return {year - 1900, month - 1, day, weekday};
 }
@@ -27,6 +28,6 @@ pirsut::Today testToday() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  pirsut::initConsole();
+  pirsut::initConsole(pirsut::kStatusInterrupted);
   pirsut::runPirsut(pirsut::gatherInputs(argc, argv, testToday()));
 }

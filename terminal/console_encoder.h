@@ -1,33 +1,14 @@
-// Character encodings: what the console turns the program's bytes into for the terminal at
-// hand, and how a schedule file's encoding is told.
-#ifndef PIRSUT_TERMINAL_ENCODING_H_
-#define PIRSUT_TERMINAL_ENCODING_H_
+// What the console turns the program's bytes into for the terminal at hand.
+#ifndef PIRSUT_TERMINAL_CONSOLE_ENCODER_H_
+#define PIRSUT_TERMINAL_CONSOLE_ENCODER_H_
 
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "text/encoding.h"
+
 namespace pirsut {
-
-/// The encoding of bytes handed to the console.
-enum class TextEncoding { kShiftJis, kUtf8 };
-
-/// Follows UTF-8 over text given in pieces: whether it is all valid, and whether it holds a
-/// character of more than one byte.
-class Utf8Scan {
- public:
-  void feed(std::string_view bytes);
-  /// Valid UTF-8 throughout, with no character left unfinished.
-  bool valid() const { return valid_ && pending_ == 0; }
-  bool sawMultibyte() const { return multibyte_; }
-
- private:
-  bool valid_ = true;
-  bool multibyte_ = false;
-  int pending_ = 0;               // continuation bytes still due
-  unsigned char lowest_ = 0x80;   // range of the next continuation byte, which rules out
-  unsigned char highest_ = 0xbf;  // overlong forms, surrogates and values past U+10FFFF
-};
 
 /// Whether a console whose locale is `localeName` with the character set `codeset` shows
 /// bytes in `encoding` as they are: the C and POSIX locales show every byte unchanged, and a
@@ -72,4 +53,4 @@ class ConsoleEncoder {
 
 }  // namespace pirsut
 
-#endif  // PIRSUT_TERMINAL_ENCODING_H_
+#endif  // PIRSUT_TERMINAL_CONSOLE_ENCODER_H_

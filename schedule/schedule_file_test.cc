@@ -1,10 +1,11 @@
-#include "terminal/files.h"
+#include "schedule/schedule_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -62,18 +63,18 @@ TEST_F(ScheduleFileTest, ReadsEveryLineWholeAndAsStored) {
   }
 }
 
-TEST_F(ScheduleFileTest, RewindReadsTheWholeFileAgain) {
+TEST_F(ScheduleFileTest, EveryPassReadsTheWholeFile) {
   ScheduleFile file;
   ASSERT_TRUE(file.open(write("a\n" + std::string(200'000, 'b') + "\nc")));
   const std::vector<std::string> first = lines(file);
   EXPECT_EQ(first.size(), 3u);
-  file.rewind();
+  file.startPass();
   EXPECT_EQ(lines(file), first);
   std::string_view line;
   ASSERT_FALSE(file.nextLine(line));
-  file.rewind();
+  file.startPass();
   ASSERT_TRUE(file.nextLine(line));  // half a pass, then back to the start
-  file.rewind();
+  file.startPass();
   EXPECT_EQ(lines(file), first);
 }
 
@@ -119,30 +120,58 @@ TEST_F(ScheduleFileTest, TellsUtf8FromShiftJis) {
       std::string_view line;
       ASSERT_TRUE(file.nextLine(line));
       EXPECT_EQ(line, c.firstLine) << "pass " << pass;
-      file.rewind();
+      file.startPass();
     }
   }
 }
 
-// A pipe cannot be rewound: its bytes are kept, and every pass reads the same lines.
+// A pipe cannot be rewound: its bytes are kept, in memory or, past the memory's limit, in a
+// temporary file, and every pass reads the same lines.
 TEST_F(ScheduleFileTest, FileThatCannotBeRewoundIsReadOnceAndKept) {
-  const std::string fifo = (dir_ / "fifo").string();
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const std::string bytes = "07/03 a\n" + std::string(200'000, 'b') + "\n07/03 \xe6\x97\xa5";
-  const pid_t writer = fork();
-  if (writer == 0) {
-    std::ofstream(fifo, std::ios::binary) << bytes;
-    _exit(0);
+  const std::string big(ScheduleFile::kMemoryLimit + 100'000, 'c');
+  for (const std::string& middle : {std::string(200'000, 'b'), big}) {
+    const std::string fifo = (dir_ / "fifo").string();
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string bytes = "07/03 a\n" + middle + "\n07/03 \xe6\x97\xa5";
+    const pid_t writer = fork();
+    if (writer == 0) {
+      std::ofstream(fifo, std::ios::binary) << bytes;
+      _exit(0);
+    }
+    ScheduleFile file;
+    const bool opened = file.open(fifo);
+    if (!opened) kill(writer, SIGKILL);  // it would wait for a reader for ever
+    waitpid(writer, nullptr, 0);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(file.encoding(), TextEncoding::kUtf8);
+    const std::vector<std::string> expected{"07/03 a\n", middle + "\n", "07/03 \xe6\x97\xa5"};
+    for (int pass = 0; pass < 3; ++pass) {
+      EXPECT_TRUE(lines(file) == expected) << "pass " << pass << ", " << middle.size() << " bytes";
+      file.startPass();
+    }
   }
-  ScheduleFile file;
-  ASSERT_TRUE(file.open(fifo));
-  waitpid(writer, nullptr, 0);
-  EXPECT_EQ(file.encoding(), TextEncoding::kUtf8);
-  const std::vector<std::string> expected{"07/03 a\n", std::string(200'000, 'b') + "\n",
-                                          "07/03 \xe6\x97\xa5"};
-  for (int pass = 0; pass < 3; ++pass) {
-    EXPECT_EQ(lines(file), expected) << "pass " << pass;
-    file.rewind();
+}
+
+// The file a run reads can be edited while it waits for a key: a pass tells the version it read
+// from the one on the disk, and a reload reads the new one, its encoding told again.
+TEST_F(ScheduleFileTest, ChangesOnTheDiskAreSeen) {
+  for (const std::size_t size : {std::size_t{10}, ScheduleFile::kBlockSize * 3}) {
+    const std::string old = std::string(size, '#') + "\n07/03 old\n";
+    const std::string path = write(old);
+    ScheduleFile file;
+    ASSERT_TRUE(file.open(path));
+    EXPECT_FALSE(file.changedOnDisk());
+    EXPECT_EQ(lines(file).back(), "07/03 old\n");
+    const std::string edited = std::string(size, '#') + "\n07/03 \xe6\x96\xb0\n";  // 新
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << edited;
+    EXPECT_TRUE(file.changedOnDisk()) << size;
+    ASSERT_TRUE(file.reload());
+    EXPECT_FALSE(file.changedOnDisk());
+    EXPECT_EQ(file.encoding(), TextEncoding::kUtf8);
+    EXPECT_EQ(lines(file).back(), "07/03 \xe6\x96\xb0\n") << size;
+    std::filesystem::remove(path);  // an open file that is removed still reads as it was
+    EXPECT_FALSE(file.changedOnDisk());
   }
 }
 

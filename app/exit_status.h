@@ -1,6 +1,6 @@
 // The exit statuses of a run.
-#ifndef PIRSUT_TERMINAL_EXIT_STATUS_H_
-#define PIRSUT_TERMINAL_EXIT_STATUS_H_
+#ifndef PIRSUT_APP_EXIT_STATUS_H_
+#define PIRSUT_APP_EXIT_STATUS_H_
 
 namespace pirsut {
 
@@ -14,4 +14,4 @@ inline constexpr int kStatusCloseFailed = -1;  ///< closing the schedule file fa
 
 }  // namespace pirsut
 
-#endif  // PIRSUT_TERMINAL_EXIT_STATUS_H_
+#endif  // PIRSUT_APP_EXIT_STATUS_H_

@@ -1,10 +1,10 @@
-#include "terminal/pager.h"
+#include "app/pager.h"
 
 #include <gtest/gtest.h>
 
+#include "app/texts.h"
 #include "terminal/console.h"
 #include "terminal/fake_terminal.h"
-#include "terminal/texts.h"
 
 namespace pirsut {
 namespace {
@@ -15,7 +15,7 @@ const std::string kPromptLine = std::string{texts::kPrompt.bytes} + "\n";
 std::string countLines(Pager& pager, int lines) {
   for (int i = 0; i < lines; ++i) {
     writeText("L");
-    pager.countLine();
+    pager.countLineThenWaitAtPageEnd();
   }
   return fake::terminal().output;
 }
@@ -67,7 +67,7 @@ TEST(Pager, PagingOffNeverWaits) {
 TEST(Pager, CountNeverWraps) {
   fake::reset().keys = std::string(1600, 'k');
   Pager pager(false);
-  for (int i = 0; i < 33000; ++i) pager.countLine();
+  for (int i = 0; i < 33000; ++i) pager.countLineThenWaitAtPageEnd();
   EXPECT_EQ(fake::terminal().keysRead, 33000 / 21);
 }
 

@@ -1,24 +1,16 @@
-// Every text the program writes of its own, in one place.
+// The texts the program writes of its own: the listing's lines, the pager, the reports.
 //
 // The console the program was made for shows Shift_JIS, so each text is kept as the Shift_JIS
-// bytes that go out, written as escapes, with its readable form (UTF-8) beside it. A unit test
-// re-encodes every readable form and compares it with the bytes.
-#ifndef PIRSUT_TERMINAL_TEXTS_H_
-#define PIRSUT_TERMINAL_TEXTS_H_
+// bytes that go out, written as escapes, with its readable form (UTF-8) beside it.
+#ifndef PIRSUT_APP_TEXTS_H_
+#define PIRSUT_APP_TEXTS_H_
 
 #include <array>
 #include <string_view>
 
-namespace pirsut {
+#include "text/encoding.h"
 
-/// One of the program's texts: the Shift_JIS bytes written to the console, and the same text
-/// in UTF-8.
-struct SjisText {
-  std::string_view bytes;
-  std::string_view readable;
-};
-
-namespace texts {
+namespace pirsut::texts {
 
 // Each text keeps its bytes on one line and its readable form on the next, however long.
 // clang-format off
@@ -52,30 +44,6 @@ inline constexpr SjisText kDayMark{
 inline constexpr SjisText kWeekdayWord{
     "\x97\x6a\x93\xfa",
     "曜日"};
-
-/// Weekday texts, Sunday first. Sunday switches to red and Saturday to cyan; the date line's closing
-/// reset ends the colour.
-inline constexpr SjisText kSunday{
-    "\x1b[31m\x93\xfa",
-    "\x1b[31m日"};
-inline constexpr SjisText kMonday{
-    "\x8c\x8e",
-    "月"};
-inline constexpr SjisText kTuesday{
-    "\x89\xce",
-    "火"};
-inline constexpr SjisText kWednesday{
-    "\x90\x85",
-    "水"};
-inline constexpr SjisText kThursday{
-    "\x96\xd8",
-    "木"};
-inline constexpr SjisText kFriday{
-    "\x8b\xe0",
-    "金"};
-inline constexpr SjisText kSaturday{
-    "\x1b[36m\x93\x79",
-    "\x1b[36m土"};
 
 /// Error messages.
 inline constexpr SjisText kNoFileMessage{
@@ -128,10 +96,7 @@ inline constexpr SjisText kUsageCheck{
 inline constexpr std::array kUsage{&kUsage1, &kUsage2, &kUsage3, &kUsage4, &kUsage5,
                                    &kUsage6, &kUsage7, &kUsage8, &kUsage9, &kUsage10};
 
-/// Entries: the word that marks a birthday, and what surrounds an entry text.
-inline constexpr SjisText kBirthdayWord{
-    "\x92\x61\x90\xb6\x93\xfa",
-    "誕生日"};
+/// The entry line: 8 blanks and white, the text, then a reset.
 inline constexpr SjisText kEntryStart{
     "        \x1b[37m",
     "        \x1b[37m"};
@@ -151,8 +116,8 @@ inline constexpr SjisText kAbortText{
     "\x1b[43m中断します☆\x1b[0m    \n"};
 
 /// The schedule check (--check). A reported line reads "<n>行目 ", a mark, a reason, ": " and
-/// the line's text. The summary line is five figures (lines read, that show, that never show,
-/// switched off by the comma, comments), each followed by the piece that names it.
+/// the line's text. The summary line is "<n>行を読みました: " and four labelled figures: lines that
+/// show, that never show, switched off by the comma, and comments.
 inline constexpr SjisText kCheckLineMark{
     "\x8d\x73\x96\xda ",
     "行目 "};
@@ -195,22 +160,31 @@ inline constexpr SjisText kCheckOddMonthsOnly{
 inline constexpr SjisText kCheckOddPeriod{
     "\x8e\xfc\x8a\xfa\x82\xaa\x90\x94\x8e\x9a\x82\xc5\x82\xc8\x82\xa2\x82\xc5\x82\xb7(\x91\x49\x82\xd4\x8c\x8e:",
     "周期が数字でないです(選ぶ月:"};
-inline constexpr SjisText kCheckAfterLinesRead{
-    "\x8d\x73\x82\xf0\x93\xc7\x82\xdd\x82\xdc\x82\xb5\x82\xbd: \x95\x5c\x8e\xa6\x82\xc5\x82\xab\x82\xe9 ",
-    "行を読みました: 表示できる "};
-inline constexpr SjisText kCheckAfterShown{
-    "\x8d\x73\x81\x41\x95\x5c\x8e\xa6\x82\xb3\x82\xea\x82\xc8\x82\xa2 ",
-    "行、表示されない "};
-inline constexpr SjisText kCheckAfterNeverShown{
-    "\x8d\x73\x81\x41\x83\x4a\x83\x93\x83\x7d\x82\xc5\x8f\xc1\x82\xb5\x82\xbd ",
-    "行、カンマで消した "};
-inline constexpr SjisText kCheckAfterSwitchedOff{
-    "\x8d\x73\x81\x41\x83\x52\x83\x81\x83\x93\x83\x67\x82\xc6\x8b\xf3\x8d\x73 ",
-    "行、コメントと空行 "};
-inline constexpr SjisText kCheckAfterComments{
+inline constexpr SjisText kCheckLinesReadLabel{
+    "\x8d\x73\x82\xf0\x93\xc7\x82\xdd\x82\xdc\x82\xb5\x82\xbd: ",
+    "行を読みました: "};
+inline constexpr SjisText kCheckShownLabel{
+    "\x95\x5c\x8e\xa6\x82\xc5\x82\xab\x82\xe9 ",
+    "表示できる "};
+inline constexpr SjisText kCheckNeverShownLabel{
+    "\x95\x5c\x8e\xa6\x82\xb3\x82\xea\x82\xc8\x82\xa2 ",
+    "表示されない "};
+inline constexpr SjisText kCheckSwitchedOffLabel{
+    "\x83\x4a\x83\x93\x83\x7d\x82\xc5\x8f\xc1\x82\xb5\x82\xbd ",
+    "カンマで消した "};
+inline constexpr SjisText kCheckCommentsLabel{
+    "\x83\x52\x83\x81\x83\x93\x83\x67\x82\xc6\x8b\xf3\x8d\x73 ",
+    "コメントと空行 "};
+/// The unit behind a figure of the summary, with the "、" that leads to the next one, and the
+/// unit with the line end behind the last.
+inline constexpr SjisText kCheckLinesUnitBetween{
+    "\x8d\x73\x81\x41",
+    "行、"};
+inline constexpr SjisText kCheckLinesUnitLast{
     "\x8d\x73\n",
     "行\n"};
 
+/// Every text above, for the test that re-encodes their readable forms.
 inline constexpr std::array kAllTexts{
     &kTitleLine,
     &kSeparatorLine,
@@ -218,13 +192,6 @@ inline constexpr std::array kAllTexts{
     &kMonthMark,
     &kDayMark,
     &kWeekdayWord,
-    &kSunday,
-    &kMonday,
-    &kTuesday,
-    &kWednesday,
-    &kThursday,
-    &kFriday,
-    &kSaturday,
     &kNoFileMessage,
     &kBadOptionMessage,
     &kBadDateMessage,
@@ -239,7 +206,6 @@ inline constexpr std::array kAllTexts{
     &kUsage9,
     &kUsage10,
     &kUsageCheck,
-    &kBirthdayWord,
     &kEntryStart,
     &kEntryEnd,
     &kPrompt,
@@ -259,15 +225,16 @@ inline constexpr std::array kAllTexts{
     &kCheckLeapYearsOnly,
     &kCheckOddMonthsOnly,
     &kCheckOddPeriod,
-    &kCheckAfterLinesRead,
-    &kCheckAfterShown,
-    &kCheckAfterNeverShown,
-    &kCheckAfterSwitchedOff,
-    &kCheckAfterComments};
+    &kCheckLinesReadLabel,
+    &kCheckShownLabel,
+    &kCheckNeverShownLabel,
+    &kCheckSwitchedOffLabel,
+    &kCheckCommentsLabel,
+    &kCheckLinesUnitBetween,
+    &kCheckLinesUnitLast};
 
 // clang-format on
 
-}  // namespace texts
-}  // namespace pirsut
+}  // namespace pirsut::texts
 
-#endif  // PIRSUT_TERMINAL_TEXTS_H_
+#endif  // PIRSUT_APP_TEXTS_H_

@@ -1,8 +1,8 @@
-#include "terminal/pager.h"
+#include "app/pager.h"
 
+#include "app/exit_status.h"
+#include "app/texts.h"
 #include "terminal/console.h"
-#include "terminal/exit_status.h"
-#include "terminal/texts.h"
 
 namespace pirsut {
 namespace {
@@ -11,11 +11,11 @@ constexpr int kEscape = 27;
 
 }  // namespace
 
-void Pager::countLine() {
+void Pager::countLineThenWaitAtPageEnd() {
   ++countedLines_;
   if (pagingOff_ || countedLines_ % kPageLines != 0) return;
   writeLine(texts::kPrompt.bytes);
-  const int key = readKey();
+  const int key = waitForKey();
   // Cursor-up comes first whatever the key, so the next line overwrites the prompt.
   writeText(texts::kCursorUp.bytes);
   if (key == kEscape) {

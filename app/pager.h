@@ -1,6 +1,6 @@
 // Stopping the listing for a key after every 21 counted lines.
-#ifndef PIRSUT_TERMINAL_PAGER_H_
-#define PIRSUT_TERMINAL_PAGER_H_
+#ifndef PIRSUT_APP_PAGER_H_
+#define PIRSUT_APP_PAGER_H_
 
 #include <cstdint>
 
@@ -18,7 +18,7 @@ class Pager {
   /// Counts a line just written. After every 21st counted line, unless paging is off, writes the
   /// prompt and waits for a key; the next line is then written over the prompt. On Escape,
   /// writes the abort text and ends the run with status 0 instead of returning.
-  void countLine();
+  void countLineThenWaitAtPageEnd();
 
   /// Lines counted so far.
   std::int64_t countedLines() const { return countedLines_; }
@@ -30,4 +30,4 @@ class Pager {
 
 }  // namespace pirsut
 
-#endif  // PIRSUT_TERMINAL_PAGER_H_
+#endif  // PIRSUT_APP_PAGER_H_

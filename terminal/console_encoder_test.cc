@@ -1,4 +1,4 @@
-#include "terminal/encoding.h"
+#include "terminal/console_encoder.h"
 
 #include <gtest/gtest.h>
 

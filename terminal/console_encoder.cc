@@ -1,4 +1,4 @@
-#include "terminal/encoding.h"
+#include "terminal/console_encoder.h"
 
 #include <algorithm>
 #include <array>
@@ -12,52 +12,6 @@ namespace {
 constexpr char kEscape = '\x1b';
 constexpr std::string_view kReplacementUtf8 = "\xef\xbf\xbd";  // U+FFFD
 constexpr std::string_view kUnshowable = "?";
-
-// How many continuation bytes follow `lead` in UTF-8, and the range the first of them must lie
-// in; -1 for a byte that starts no character.
-int continuationsAfter(unsigned char lead, unsigned char& lowest, unsigned char& highest) {
-  lowest = 0x80;
-  highest = 0xbf;
-  if (lead < 0x80) return 0;
-  if (lead >= 0xc2 && lead <= 0xdf) return 1;
-  if (lead >= 0xe0 && lead <= 0xef) {
-    if (lead == 0xe0) lowest = 0xa0;
-    if (lead == 0xed) highest = 0x9f;
-    return 2;
-  }
-  if (lead >= 0xf0 && lead <= 0xf4) {
-    if (lead == 0xf0) lowest = 0x90;
-    if (lead == 0xf4) highest = 0x8f;
-    return 3;
-  }
-  return -1;
-}
-
-// The length of the valid UTF-8 character at the start of `text`, or 0 when there is none.
-std::size_t utf8CharacterLength(std::string_view text) {
-  unsigned char lowest = 0;
-  unsigned char highest = 0;
-  const int continuations =
-      continuationsAfter(static_cast<unsigned char>(text[0]), lowest, highest);
-  if (continuations < 0 || text.size() <= static_cast<std::size_t>(continuations)) return 0;
-  for (int i = 1; i <= continuations; ++i) {
-    const auto byte = static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
-    if (byte < lowest || byte > highest) return 0;
-    lowest = 0x80;
-    highest = 0xbf;
-  }
-  return static_cast<std::size_t>(continuations) + 1;
-}
-
-bool isShiftJisLead(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9f) || (byte >= 0xe0 && byte <= 0xfc);
-}
-
-bool isShiftJisTrail(unsigned char byte) {
-  return (byte >= 0x40 && byte <= 0x7e) || (byte >= 0x80 && byte <= 0xfc);
-}
-
-bool isHalfWidthKatakana(unsigned char byte) { return byte >= 0xa1 && byte <= 0xdf; }
 
 // Character set names compared as the C library's converters do: case and "-" or "_" aside.
 std::string canonical(std::string_view name) {
@@ -78,26 +32,6 @@ bool isShiftJisCodeset(std::string_view codeset) {
 bool isUtf8Codeset(std::string_view codeset) { return canonical(codeset) == "UTF8"; }
 
 }  // namespace
-
-void Utf8Scan::feed(std::string_view bytes) {
-  for (const char c : bytes) {
-    if (!valid_) return;
-    const auto byte = static_cast<unsigned char>(c);
-    if (pending_ > 0) {
-      if (byte < lowest_ || byte > highest_) {
-        valid_ = false;
-        return;
-      }
-      --pending_;
-      lowest_ = 0x80;
-      highest_ = 0xbf;
-      continue;
-    }
-    pending_ = continuationsAfter(byte, lowest_, highest_);
-    if (pending_ < 0) valid_ = false;
-    if (pending_ > 0) multibyte_ = true;
-  }
-}
 
 bool showsUnchanged(std::string_view localeName, std::string_view codeset, TextEncoding encoding) {
   if (localeName == "C" || localeName == "POSIX") return true;
@@ -177,7 +111,7 @@ void ConsoleEncoder::encodeShiftJis(std::string_view bytes, std::string& out) {
     if (!leadByte_.empty()) {
       const std::string lead = std::move(leadByte_);
       leadByte_.clear();
-      if (isShiftJisTrail(byte)) {
+      if (isShiftJisTrailByte(byte)) {
         run += lead;
         run += c;
         continue;
@@ -188,7 +122,7 @@ void ConsoleEncoder::encodeShiftJis(std::string_view bytes, std::string& out) {
     if (byte < 0x80) {
       convertRun(run, out);
       out += c;
-    } else if (isShiftJisLead(byte)) {
+    } else if (isShiftJisLeadByte(byte)) {
       leadByte_ = c;
     } else if (isHalfWidthKatakana(byte)) {
       run += c;
@@ -213,7 +147,7 @@ void ConsoleEncoder::convertRun(std::string& run, std::string& out) {
     return;
   }
   for (std::size_t at = 0; at < run.size();) {
-    const std::size_t length = isShiftJisLead(static_cast<unsigned char>(run[at])) ? 2 : 1;
+    const std::size_t length = isShiftJisLeadByte(static_cast<unsigned char>(run[at])) ? 2 : 1;
     utf8.clear();
     if (!c.fromShiftJis.convert(std::string_view{run}.substr(at, length), utf8)) {
       out += c.replacement;

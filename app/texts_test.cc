@@ -1,9 +1,12 @@
-#include "terminal/texts.h"
+#include "app/texts.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "calendar/texts.h"
+#include "schedule/texts.h"
 #include "terminal/charset.h"
 
 namespace pirsut {
@@ -18,7 +21,10 @@ std::string toShiftJis(std::string_view utf8) {
 }
 
 TEST(Texts, BytesAreTheShiftJisOfTheReadableForm) {
-  for (const SjisText* text : texts::kAllTexts) {
+  std::vector<const SjisText*> all(texts::kAllTexts.begin(), texts::kAllTexts.end());
+  all.insert(all.end(), texts::kWeekdayTexts.begin(), texts::kWeekdayTexts.end());
+  all.insert(all.end(), texts::kBirthdayTexts.begin(), texts::kBirthdayTexts.end());
+  for (const SjisText* text : all) {
     EXPECT_EQ(toShiftJis(text->readable), text->bytes) << text->readable;
   }
 }
@@ -30,6 +36,7 @@ std::size_t columns(std::string_view text) {
   for (std::size_t at = 0; at < text.size(); ++at) {
     if (text[at] == '\x1b') {
       at = text.find('m', at);
+      if (at == std::string_view::npos) break;  // a sequence left open ends the text
     } else if (text[at] != '\n') {
       ++count;
     }

@@ -1,0 +1,97 @@
+#include "app/check_report.h"
+
+#include <charconv>
+#include <string>
+#include <utility>
+
+#include "app/exit_status.h"
+#include "app/texts.h"
+#include "terminal/console.h"
+
+namespace pirsut {
+namespace {
+
+constexpr std::string_view kReasonEnd = ": ";
+
+const SjisText& reasonText(CheckReason reason) {
+  switch (reason) {
+    case CheckReason::kCapitalP:
+      return texts::kCheckCapitalP;
+    case CheckReason::kSecondP:
+      return texts::kCheckSecondP;
+    case CheckReason::kTooShort:
+      return texts::kCheckTooShort;
+    case CheckReason::kBadMonth:
+      return texts::kCheckBadMonth;
+    case CheckReason::kBadDay:
+      return texts::kCheckBadDay;
+    case CheckReason::kNoMonth:
+      return texts::kCheckNoMonth;
+    case CheckReason::kNoSuchDay:
+      return texts::kCheckNoSuchDay;
+    case CheckReason::kRemovedByComma:
+      return texts::kCheckRemovedByComma;
+    case CheckReason::kLeapYearsOnly:
+      return texts::kCheckLeapYearsOnly;
+    case CheckReason::kOddMonthsOnly:
+      return texts::kCheckOddMonthsOnly;
+    case CheckReason::kOddPeriod:
+      break;
+  }
+  return texts::kCheckOddPeriod;
+}
+
+void appendNumber(std::string& out, std::size_t value) {
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, static_cast<std::size_t>(result.ptr - digits));
+}
+
+void writeFinding(const CheckFinding& finding, TextEncoding encoding) {
+  std::string head;
+  appendNumber(head, finding.lineNumber);
+  head += texts::kCheckLineMark.bytes;
+  head += isNote(finding.reason) ? texts::kCheckNoteMark.bytes : texts::kCheckFaultMark.bytes;
+  head += reasonText(finding.reason).bytes;
+  if (finding.reason == CheckReason::kOddPeriod) {
+    for (int month = 1; month <= 12; ++month) {
+      if ((finding.periodMonths & (1u << (month - 1))) == 0) continue;
+      head += ' ';
+      appendNumber(head, static_cast<std::size_t>(month));
+    }
+    head += ')';
+  }
+  head += kReasonEnd;
+  writeText(head);
+  writeText(finding.text, encoding);
+  writeText("\n");
+}
+
+}  // namespace
+
+void writeCheckReport(const CheckReport& report, TextEncoding encoding) {
+  for (const CheckFinding& finding : report.findings) writeFinding(finding, encoding);
+
+  std::string summary;
+  appendNumber(summary, report.linesRead);
+  summary += texts::kCheckLinesReadLabel.bytes;
+  const std::pair<const SjisText*, std::size_t> figures[] = {
+      {&texts::kCheckShownLabel, report.shown},
+      {&texts::kCheckNeverShownLabel, report.neverShown},
+      {&texts::kCheckSwitchedOffLabel, report.switchedOff},
+      {&texts::kCheckCommentsLabel, report.comments},
+  };
+  for (const auto& [label, figure] : figures) {
+    if (label != &texts::kCheckShownLabel) summary += texts::kCheckLinesUnitBetween.bytes;
+    summary += label->bytes;
+    appendNumber(summary, figure);
+  }
+  summary += texts::kCheckLinesUnitLast.bytes;
+  writeText(summary);
+}
+
+int checkStatus(const CheckReport& report) {
+  return report.neverShown > 0 ? kStatusNeverShows : kStatusOk;
+}
+
+}  // namespace pirsut

@@ -1,0 +1,68 @@
+// Which records of the schedule file belong to which listed days.
+//
+// The scan decides and hands the entries over as data; it writes nothing. One pass over the file
+// serves a whole run of listed days at once.
+#ifndef PIRSUT_SCHEDULE_SCAN_H_
+#define PIRSUT_SCHEDULE_SCAN_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calendar/calendar.h"
+#include "text/encoding.h"
+
+namespace pirsut {
+
+class ScheduleFile;
+
+/// Whether `line` (as read, its line end included) is a record of the day `key`.
+bool matchRecord(std::string_view line, const DayKey& key);
+
+/// Whether `text` holds the word 誕生日 starting at a character boundary of `encoding`.
+bool isBirthdayEntry(std::string_view text, TextEncoding encoding);
+
+/// Calls `show` with the entry text of every record of the day `key`, in file order, in one
+/// pass over `file` from its first line, leaving out birthdays when `hideBirthdays` is set.
+/// Holds no more than the current line.
+void scanDay(ScheduleFile& file, const DayKey& key, bool hideBirthdays,
+             const std::function<void(std::string_view)>& show);
+
+/// Collects the entries of several listed days in one pass over the file, within a fixed room.
+class DayScan {
+ public:
+  /// The most days one pass serves.
+  static constexpr std::size_t kMaxDays = 64;
+  /// Bytes of entry texts (and their bookkeeping) that a pass holds at the most.
+  static constexpr std::size_t kDefaultRoom = std::size_t{1} << 20;
+
+  explicit DayScan(std::size_t room = kDefaultRoom) : room_(room) {}
+
+  /// One pass over `file` from its first line, collecting the entries of `days` (at most
+  /// kMaxDays) with birthdays left out when `hideBirthdays` is set. When the room cannot hold
+  /// them all, the days from the first that does not fit on are given up. Returns how many of the
+  /// first days were collected: 0 when the first day alone does not fit.
+  std::size_t collect(ScheduleFile& file, std::span<const DayKey> days, bool hideBirthdays);
+
+  /// The entry texts of collected day `index` (0 = the first day given), in file order: each
+  /// the record's bytes from byte 7 on, its line end included, up to the first zero byte.
+  std::span<const std::string_view> entries(std::size_t index) const { return views_[index]; }
+
+ private:
+  struct Table;
+  void keep(std::uint64_t days, std::string_view text, std::size_t& limit);
+
+  std::size_t room_;
+  std::size_t used_ = 0;
+  std::vector<std::string> texts_;                // the entry texts of each day, one after another
+  std::vector<std::vector<std::uint32_t>> ends_;  // where each of them ends in its day's texts
+  std::vector<std::vector<std::string_view>> views_;
+};
+
+}  // namespace pirsut
+
+#endif  // PIRSUT_SCHEDULE_SCAN_H_

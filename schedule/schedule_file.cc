@@ -1,0 +1,153 @@
+#include "schedule/schedule_file.h"
+
+namespace pirsut {
+
+bool ScheduleFile::open(const std::string& path) {
+  if (!file_.open(path)) return false;
+  block_.resize(kBlockSize);
+  if (!file_.rewind()) return readStream();
+  source_ = &file_;
+  watched_ = file_.isRegular();
+  return reload();
+}
+
+bool ScheduleFile::reload() {
+  identity_ = file_.identity();
+  inMemory_ = false;
+  if (!file_.rewind()) return false;
+  block_.resize(kBlockSize);
+  // A read that fails at once (some systems open what cannot be read) is a file that cannot
+  // be opened.
+  const std::ptrdiff_t count = file_.read(block_.data(), block_.size());
+  if (count < 0) return false;
+  end_ = static_cast<std::size_t>(count);
+  // Whether a full block holds all of the file is known only once a read gives nothing more.
+  char probe = 0;
+  inMemory_ = end_ < block_.size() || file_.read(&probe, 1) == 0;
+  if (!inMemory_) {
+    file_.rewind();
+    fill();
+  }
+  tellEncoding();
+  startPass();
+  return true;
+}
+
+bool ScheduleFile::changedOnDisk() const { return watched_ && file_.identity() != identity_; }
+
+// A pipe is read to its end at once: into memory while it fits, beyond that into a temporary
+// file, so that memory stays bounded whatever comes down it.
+bool ScheduleFile::readStream() {
+  end_ = 0;
+  for (;;) {
+    if (end_ == block_.size()) {
+      if (block_.size() >= kMemoryLimit && spilled_.openTemporary()) {
+        return spillToTemporary();
+      }
+      block_.resize(block_.size() * 2);
+    }
+    const std::ptrdiff_t count = file_.read(block_.data() + end_, block_.size() - end_);
+    if (count <= 0) {
+      if (count < 0 && end_ == 0) return false;
+      break;
+    }
+    end_ += static_cast<std::size_t>(count);
+  }
+  inMemory_ = true;
+  tellEncoding();
+  startPass();
+  return true;
+}
+
+// Writes what memory holds, then the rest of the stream, into the temporary file, which every
+// pass reads from then on.
+bool ScheduleFile::spillToTemporary() {
+  bool written = spilled_.write({block_.data(), end_});
+  std::ptrdiff_t count = 0;
+  block_.resize(kBlockSize);
+  block_.shrink_to_fit();
+  while (written && (count = file_.read(block_.data(), block_.size())) > 0) {
+    written = spilled_.write({block_.data(), static_cast<std::size_t>(count)});
+  }
+  if (!written || !spilled_.rewind()) return false;
+  source_ = &spilled_;
+  inMemory_ = false;
+  fill();
+  tellEncoding();
+  startPass();
+  return true;
+}
+
+bool ScheduleFile::fill() {
+  begin_ = 0;
+  const std::ptrdiff_t count = source_->read(block_.data(), block_.size());
+  end_ = count > 0 ? static_cast<std::size_t>(count) : 0;
+  atEnd_ = end_ == 0;
+  return !atEnd_;
+}
+
+// The encoding decides how records are searched and how entries are shown. Starts from the
+// first block, which the block holds, and stops at the first byte that is not UTF-8, which
+// decides it.
+void ScheduleFile::tellEncoding() {
+  Utf8Scan scan;
+  scan.feed({block_.data(), end_});
+  if (!inMemory_) {
+    while (!scan.decided() && fill()) scan.feed({block_.data(), end_});
+  }
+  encoding_ = scan.valid() && scan.sawMultibyte() ? TextEncoding::kUtf8 : TextEncoding::kShiftJis;
+}
+
+// A pass read from the disk reads the file as it is when the pass starts; one kept in memory
+// is what the file was at its load, which `changedOnDisk` compares.
+void ScheduleFile::startPass() {
+  if (!inMemory_) {
+    if (watched_) identity_ = file_.identity();
+    source_->rewind();
+    fill();
+  }
+  begin_ = 0;
+  atEnd_ = end_ == 0;
+  if (encoding_ == TextEncoding::kUtf8 && end_ >= kByteOrderMark.size() &&
+      std::memcmp(block_.data(), kByteOrderMark.data(), kByteOrderMark.size()) == 0) {
+    begin_ = kByteOrderMark.size();
+  }
+}
+
+// The rest of the block holds no line feed: the line goes on in the next block, or ends the
+// data.
+bool ScheduleFile::nextLineAcrossBlocks(std::string_view& line) {
+  spill_.clear();
+  while (!atEnd_) {
+    if (begin_ == end_) {
+      if (inMemory_ || !fill()) break;
+    }
+    const char* start = block_.data() + begin_;
+    const std::size_t size = end_ - begin_;
+    const auto* feed = static_cast<const char*>(std::memchr(start, '\n', size));
+    if (feed != nullptr) {
+      const auto length = static_cast<std::size_t>(feed - start) + 1;
+      begin_ += length;
+      if (spill_.empty()) {
+        line = {start, length};
+      } else {
+        spill_.append(start, length);
+        line = spill_;
+      }
+      return true;
+    }
+    spill_.append(start, size);
+    begin_ = end_;
+  }
+  atEnd_ = true;
+  if (spill_.empty()) return false;
+  line = spill_;
+  return true;
+}
+
+int ScheduleFile::close() {
+  spilled_.close();
+  return file_.close();
+}
+
+}  // namespace pirsut

@@ -1,0 +1,93 @@
+// Reading the schedule file line by line, a fresh pass from its first line whenever asked.
+//
+// A regular file is read from the disk at every pass, holding no more than a block and the
+// current line; one that fits in a block is kept in memory across passes for as long as it does
+// not change on the disk. A file that cannot be read twice (a pipe, a terminal) is read once:
+// into memory up to kMemoryLimit bytes, the rest of it, with what came before, into a temporary
+// file without a name, which every later pass reads.
+#ifndef PIRSUT_SCHEDULE_SCHEDULE_FILE_H_
+#define PIRSUT_SCHEDULE_SCHEDULE_FILE_H_
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terminal/files.h"
+#include "text/encoding.h"
+
+namespace pirsut {
+
+class ScheduleFile {
+ public:
+  /// Bytes read from the disk at a time, and the largest file kept in memory across passes.
+  static constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
+  /// The most of a file that cannot be read twice that is held in memory.
+  static constexpr std::size_t kMemoryLimit = std::size_t{4} * 1024 * 1024;
+
+  /// Opens `path`, tells its encoding and gets ready for the first pass. False when it cannot
+  /// be opened or read (a missing file, no access, a directory, an empty name).
+  bool open(const std::string& path);
+
+  /// UTF-8 when the file is valid UTF-8 throughout and holds a character of more than one
+  /// byte; otherwise Shift_JIS.
+  TextEncoding encoding() const { return encoding_; }
+
+  /// Whether the file on the disk is no longer the one the last pass read: another size, another
+  /// time of change. Always false for a file that was read once.
+  bool changedOnDisk() const;
+
+  /// Reads what the file holds now as if it were opened anew, its encoding told again. False
+  /// when it can no longer be read.
+  bool reload();
+
+  /// Goes back to the first line, so that the next pass reads the whole file.
+  void startPass();
+
+  /// Sets `line` to the next line, its line feed included (the last line of a file may have
+  /// none), whatever its length; a UTF-8 byte-order mark at the start of a UTF-8 file is not part
+  /// of the first line. The view holds until the next call. False at the end of the data, and
+  /// when a read fails.
+  bool nextLine(std::string_view& line) {
+    // Called for every line of every pass: a line that lies whole in the block is found here,
+    // inline in the caller's loop.
+    if (begin_ < end_) {
+      const char* start = block_.data() + begin_;
+      if (const void* feed = std::memchr(start, '\n', end_ - begin_)) {
+        const auto length = static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1;
+        begin_ += length;
+        line = {start, length};
+        return true;
+      }
+    }
+    return nextLineAcrossBlocks(line);
+  }
+
+  /// Closes the file: 0 when that succeeds, -1 when it fails.
+  int close();
+
+ private:
+  bool readStream();
+  bool spillToTemporary();
+  bool fill();
+  void tellEncoding();
+  bool nextLineAcrossBlocks(std::string_view& line);
+
+  InputFile file_;               // the file as opened
+  InputFile spilled_;            // the copy of a stream too large for memory
+  InputFile* source_ = nullptr;  // what passes read, when they read at all
+  std::vector<char> block_;      // whole blocks are read straight into it
+  std::size_t begin_ = 0;        // first byte of the block not yet handed out
+  std::size_t end_ = 0;          // end of the valid bytes in the block
+  std::string spill_;            // a line that spans blocks is gathered here
+  bool atEnd_ = false;
+  bool inMemory_ = false;  // the block holds the whole file, and is never read again
+  bool watched_ = false;   // a regular file: compared with the disk before it is trusted
+  FileIdentity identity_;  // of the version the passes read
+  TextEncoding encoding_ = TextEncoding::kShiftJis;
+};
+
+}  // namespace pirsut
+
+#endif  // PIRSUT_SCHEDULE_SCHEDULE_FILE_H_

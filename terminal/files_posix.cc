@@ -1,0 +1,83 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "terminal/files.h"
+
+namespace pirsut {
+
+InputFile::~InputFile() { close(); }
+
+bool InputFile::open(const std::string& path) {
+  close();
+  if (path.empty()) return false;
+  descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor_ < 0) return false;
+  struct stat status {};
+  if (fstat(descriptor_, &status) != 0 || S_ISDIR(status.st_mode)) {
+    close();
+    return false;
+  }
+  return true;
+}
+
+bool InputFile::openTemporary() {
+  close();
+  const char* folder = std::getenv("TMPDIR");
+  std::string pattern = folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
+  pattern += "/pirsut-XXXXXX";
+  descriptor_ = mkstemp(pattern.data());
+  if (descriptor_ < 0) return false;
+  unlink(pattern.c_str());
+  return true;
+}
+
+std::ptrdiff_t InputFile::read(char* into, std::size_t size) {
+  for (;;) {
+    const ssize_t count = ::read(descriptor_, into, size);
+    if (count >= 0) return count;
+    if (errno != EINTR) return -1;
+  }
+}
+
+bool InputFile::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = ::write(descriptor_, bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return true;
+}
+
+bool InputFile::rewind() { return lseek(descriptor_, 0, SEEK_SET) == 0; }
+
+bool InputFile::isRegular() const {
+  struct stat status {};
+  return fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+FileIdentity InputFile::identity() const {
+  struct stat status {};
+  if (fstat(descriptor_, &status) != 0) return {};
+#ifdef __APPLE__
+  const auto& modified = status.st_mtimespec;
+#else
+  const auto& modified = status.st_mtim;
+#endif
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+          static_cast<std::uint64_t>(status.st_size),
+          std::int64_t{modified.tv_sec} * 1000000000 + modified.tv_nsec};
+}
+
+int InputFile::close() {
+  if (descriptor_ < 0) return 0;
+  const int result = ::close(descriptor_);
+  descriptor_ = -1;
+  return result == 0 ? 0 : -1;
+}
+
+}  // namespace pirsut
