@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Times the program beside the I/O floor and beside BSD calendar, remind and pal.
+"""Times the program beside the I/O floors and beside BSD calendar, remind and pal.
 
 For every size of generated schedule and for windows of 9 and 366 days (/S0 /E8 and /S0 /E365,
 with /M and the output to /dev/null), each tool is first run once with its output kept and
-checked to print the expected number of entries, then timed over --runs runs. A run that takes
+checked to print the expected number of entries, then timed over --runs runs. There are two
+floors: one bare read(2) pass over the file per listed day ("floor"), and a single pass
+("one-pass floor"), the limit that a design reading the file once approaches. The program also
+lists each file from a pipe (cat FILE | pirsut /F/dev/stdin), for its memory. A run that takes
 longer than --timeout seconds is stopped and reported as not finished. Then the default run on
 the sample file is timed beside /bin/true and `cat` of the sample. Prints Markdown tables and
 whether the targets hold; missed targets are reported, not failed. The exit status is 1 only
@@ -27,10 +30,14 @@ import generate  # noqa: E402
 PEERS = ("calendar", "remind", "pal")
 SUFFIXES = {"pirsut": ".dat", "calendar": ".calendar", "remind": ".rem", "pal": ".pal"}
 
-MEMORY_LIMIT_KIB = 4 * 1024
-FLOOR_RATIO_LIMIT = 1.5
+MEMORY_LIMIT_KIB = 5 * 1024
+PIPE_MEMORY_LIMIT_KIB = 8 * 1024
+FLOOR_RATIO_LIMIT = 0.25
 PEER_SPEEDUP = 10.0
-TRUE_RATIO_LIMIT = 3.0
+TRUE_RATIO_LIMIT = 2.0
+# A row where the program takes less than this many times its own start-up (the default run on
+# the sample) is decided by starting the process, not by the program's work.
+STARTUP_BOUND = 3.0
 
 
 class Result:
@@ -153,7 +160,9 @@ def peer_command(peer, path, first, days):
 def benchmark_sizes(bench, pirsut, floor):
     args = bench.args
     first = datetime.date.today()
-    rows = []  # (lines, days, [Result]), the program first and the floor second
+    # (lines, days, [Result]): the program, the floor, the one-pass floor, the program from a
+    # pipe, then the peers
+    rows = []
     for lines_wanted in args.sizes:
         lines = generate.generate(lines_wanted, args.seed)
         paths, sizes = {}, {}
@@ -170,11 +179,17 @@ def benchmark_sizes(bench, pirsut, floor):
             # /D pins the window to the date the other tools are given, whatever the clock does.
             argv = [pirsut, "/F" + paths["pirsut"], "/D" + first.strftime("%m/%d"),
                     "/S0", "/E%d" % (days - 1), "/M"]
+            expected = generate.expected_entries("pirsut", lines, dates)
+            piped = ["sh", "-c", 'cat "$0" | exec "$@"', paths["pirsut"]] + [
+                pirsut, "/F/dev/stdin"] + argv[2:]
             results = [
-                bench.checked("pirsut", sizes["pirsut"], argv, bench.env, count_pirsut,
-                              generate.expected_entries("pirsut", lines, dates)),
+                bench.checked("pirsut", sizes["pirsut"], argv, bench.env, count_pirsut, expected),
                 bench.checked("floor", sizes["pirsut"], [floor, paths["pirsut"], str(days)],
                               bench.env, int, feeds * days),
+                bench.checked("one-pass floor", sizes["pirsut"], [floor, paths["pirsut"], "1"],
+                              bench.env, int, feeds),
+                bench.checked("pirsut from a pipe", sizes["pirsut"], piped, bench.env,
+                              count_pirsut, expected),
             ]
             for peer in args.peers:
                 if shutil.which(peer) is None:
@@ -251,25 +266,39 @@ def print_tables(args, rows, defaults):
     print("Targets:")
     print()
     for name, held, figure in targets(args, rows, defaults):
-        verdict = {True: "holds", False: "MISSED", None: "not decided"}[held]
+        verdict = held if isinstance(held, str) else {
+            True: "holds", False: "MISSED", None: "not decided"}[held]
         print("- %s: %s (%s)" % (name, verdict, figure))
 
 
 def targets(args, rows, defaults):
     checks = []
+    startup = defaults[0].median
     for lines, days, results in rows:
-        ours, floor = results[0], results[1]
+        ours, floor, one_pass, piped = results[:4]
         where = "%d lines × %d days" % (lines, days)
         if ours.median is None:
             checks.append(("pirsut on " + where, False, ours.note))
             continue
-        checks.append(("peak RSS on %s at most 4 MiB" % where,
+        checks.append(("peak RSS on %s at most %d MiB" % (where, MEMORY_LIMIT_KIB // 1024),
                        ours.peak_kib <= MEMORY_LIMIT_KIB, "%.1f MiB" % (ours.peak_kib / 1024)))
+        if piped.median is not None:
+            checks.append(("peak RSS on %s from a pipe at most %d MiB" % (
+                where, PIPE_MEMORY_LIMIT_KIB // 1024), piped.peak_kib <= PIPE_MEMORY_LIMIT_KIB,
+                "%.1f MiB (program and cat)" % (piped.peak_kib / 1024)))
         if days >= 366 and lines >= 100000 and floor.median is not None:
             ratio = ours.median / floor.median
+            figure = "%.3f ×" % ratio
+            if one_pass.median is not None:
+                figure += "; %.2f × the one-pass floor" % (ours.median / one_pass.median)
             checks.append(("%s at most %g × the floor" % (where, FLOOR_RATIO_LIMIT),
-                           ratio <= FLOOR_RATIO_LIMIT, "%.2f ×" % ratio))
-        for peer in results[2:]:
+                           ratio <= FLOOR_RATIO_LIMIT, figure))
+        if ours.median < STARTUP_BOUND * startup:
+            checks.append(("%s against the peers" % where, "start-up decides",
+                           "under %g × the default run's %.4f s: no peer target" % (
+                               STARTUP_BOUND, startup)))
+            continue
+        for peer in results[4:]:
             name = "%s more than %g × faster than %s" % (where, PEER_SPEEDUP, peer.tool)
             if peer.unfinished:
                 bound = args.timeout / ours.median

@@ -259,6 +259,12 @@ TEST_F(DayScanTest, AFullRoomEndsTheRunAtTheLastWholeDay) {
             std::vector<std::string_view>{"aaaa\n"});
   DayScan roomy;
   ASSERT_EQ(roomy.collect(file_, days, false), 3u);
+  // A later day's entry that came first gives its room up to an earlier day's.
+  open("01/03 cccc\n01/01 a\n");
+  DayScan tight(5 + cost);
+  ASSERT_EQ(tight.collect(file_, days, false), 2u);
+  EXPECT_EQ(tight.entries(0).size(), 1u);
+  EXPECT_EQ(tight.entries(1).size(), 0u);
   EXPECT_EQ(std::vector<std::string_view>(roomy.entries(1).begin(), roomy.entries(1).end()),
             (std::vector<std::string_view>{"bb\n", "b2\n"}));
 }
