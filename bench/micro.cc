@@ -167,6 +167,7 @@ void BM_RunPass(benchmark::State& state) {
     return;
   }
   std::vector<DayKey> days;
+  days.reserve(DayScan::kMaxDays);
   for (int day = 0; day < static_cast<int>(DayScan::kMaxDays); ++day) {
     days.push_back(resolveDay(kToday, 6, 3 + day));
   }
