@@ -1,7 +1,9 @@
 #include "schedule/scan.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 #include "schedule/record.h"
 #include "schedule/schedule_file.h"
@@ -62,9 +64,11 @@ struct DayScan::Table {
 std::size_t DayScan::collect(ScheduleFile& file, std::span<const DayKey> days, bool hideBirthdays) {
   const std::size_t count = days.size() < kMaxDays ? days.size() : kMaxDays;
   const Table table(days.first(count));
-  texts_.assign(count, {});
-  ends_.assign(count, {});
+  if (arena_ == nullptr) arena_.reset(new char[room_ > 0 ? room_ : 1]);  // touched as it fills
+  kept_.clear();
+  arenaEnd_ = 0;
   used_ = 0;
+  usedByDay_.fill(0);
   std::size_t limit = count;  // days from here on are given up
   file.startPass();
   std::string_view line;
@@ -77,35 +81,58 @@ std::size_t DayScan::collect(ScheduleFile& file, std::span<const DayKey> days, b
     if (hideBirthdays && isBirthdayEntry(text, file.encoding())) continue;
     keep(found, text, limit);
   }
-  views_.assign(limit, {});
-  for (std::size_t day = 0; day < limit; ++day) {
-    std::uint32_t start = 0;
-    for (const std::uint32_t end : ends_[day]) {
-      views_[day].emplace_back(texts_[day].data() + start, end - start);
-      start = end;
-    }
-  }
+  groupByDay(limit);
   return limit;
 }
 
-// Every entry costs its bytes and its end. When the room is full, the day the entry belongs to
-// and all after it are given up and their room is freed, so that the days before them can still
-// be collected whole.
+// When the room is full, the day the entry belongs to and all after it are given up and their
+// room is freed, so that the days before them can still be collected whole.
 void DayScan::keep(std::uint64_t days, std::string_view text, std::size_t& limit) {
-  const std::size_t cost = text.size() + sizeof(std::uint32_t);
+  const std::size_t cost = text.size() + kEntryCost;
   for (; days != 0; days &= days - 1) {
     const auto day = static_cast<std::size_t>(std::countr_zero(days));
     if (day >= limit) return;
-    while (used_ + cost > room_ && day < limit) {
-      --limit;
-      used_ -= texts_[limit].size() + ends_[limit].size() * sizeof(std::uint32_t);
-      std::string{}.swap(texts_[limit]);
-      std::vector<std::uint32_t>{}.swap(ends_[limit]);
+    if (used_ + cost > room_) {
+      std::size_t freed = 0;
+      while (limit > day && used_ - freed + cost > room_) freed += usedByDay_[--limit];
+      giveUpFrom(limit);
+      if (day >= limit) return;
     }
-    if (day >= limit) return;
-    texts_[day].append(text);
-    ends_[day].push_back(static_cast<std::uint32_t>(texts_[day].size()));
+    std::memcpy(arena_.get() + arenaEnd_, text.data(), text.size());
+    kept_.push_back({static_cast<std::uint32_t>(arenaEnd_), static_cast<std::uint32_t>(text.size()),
+                     static_cast<std::uint32_t>(day)});
+    arenaEnd_ += text.size();
     used_ += cost;
+    usedByDay_[day] += cost;
+  }
+}
+
+// Moves the entries of the days before `limit` together at the start of the arena.
+void DayScan::giveUpFrom(std::size_t limit) {
+  std::size_t end = 0;
+  std::size_t kept = 0;
+  for (const Kept& entry : kept_) {
+    if (entry.day >= limit) continue;
+    std::memmove(arena_.get() + end, arena_.get() + entry.offset, entry.length);
+    kept_[kept++] = {static_cast<std::uint32_t>(end), entry.length, entry.day};
+    end += entry.length;
+  }
+  kept_.resize(kept);
+  arenaEnd_ = end;
+  used_ = 0;
+  for (std::size_t day = limit; day < kMaxDays; ++day) usedByDay_[day] = 0;
+  for (std::size_t day = 0; day < limit; ++day) used_ += usedByDay_[day];
+}
+
+void DayScan::groupByDay(std::size_t days) {
+  dayStart_.assign(days + 1, 0);
+  for (const Kept& entry : kept_) ++dayStart_[entry.day + 1];
+  for (std::size_t day = 0; day < days; ++day) dayStart_[day + 1] += dayStart_[day];
+  views_.resize(kept_.size());
+  std::array<std::size_t, kMaxDays> next{};
+  std::copy(dayStart_.begin(), dayStart_.end() - 1, next.begin());
+  for (const Kept& entry : kept_) {
+    views_[next[entry.day]++] = {arena_.get() + entry.offset, entry.length};
   }
 }
 

@@ -5,11 +5,12 @@
 #ifndef PIRSUT_SCHEDULE_SCAN_H_
 #define PIRSUT_SCHEDULE_SCAN_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -50,17 +51,33 @@ class DayScan {
 
   /// The entry texts of collected day `index` (0 = the first day given), in file order: each
   /// the record's bytes from byte 7 on, its line end included, up to the first zero byte.
-  std::span<const std::string_view> entries(std::size_t index) const { return views_[index]; }
+  std::span<const std::string_view> entries(std::size_t index) const {
+    return {views_.data() + dayStart_[index], dayStart_[index + 1] - dayStart_[index]};
+  }
+
+  /// What one entry costs of the room besides its bytes: its place in the lists.
+  static constexpr std::size_t kEntryCost = 2 * 12 + sizeof(std::string_view);
 
  private:
   struct Table;
+  // An entry held in the arena, in the order the pass found it.
+  struct Kept {
+    std::uint32_t offset;
+    std::uint32_t length;
+    std::uint32_t day;
+  };
   void keep(std::uint64_t days, std::string_view text, std::size_t& limit);
+  void giveUpFrom(std::size_t limit);
+  void groupByDay(std::size_t days);
 
   std::size_t room_;
-  std::size_t used_ = 0;
-  std::vector<std::string> texts_;                // the entry texts of each day, one after another
-  std::vector<std::vector<std::uint32_t>> ends_;  // where each of them ends in its day's texts
-  std::vector<std::vector<std::string_view>> views_;
+  std::unique_ptr<char[]> arena_;  // the entry texts, one after another; made once
+  std::size_t arenaEnd_ = 0;
+  std::size_t used_ = 0;  // of the room, the texts with their costs
+  std::array<std::size_t, kMaxDays> usedByDay_{};
+  std::vector<Kept> kept_;
+  std::vector<std::string_view> views_;  // the entries grouped by day, in file order
+  std::vector<std::size_t> dayStart_;    // where each day's entries start in views_
 };
 
 }  // namespace pirsut

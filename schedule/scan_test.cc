@@ -251,7 +251,7 @@ TEST_F(DayScanTest, ARunEqualsItsDaysOneByOne) {
 TEST_F(DayScanTest, AFullRoomEndsTheRunAtTheLastWholeDay) {
   open("01/02 bb\n01/01 aaaa\n01/03 c\n01/02 b2\n");
   const std::vector<DayKey> days = window(kToday2026, 0, 1, 0, 2);
-  const std::size_t cost = sizeof(std::uint32_t);
+  const std::size_t cost = DayScan::kEntryCost;
   // Room for 1 January ("aaaa\n") and the first entry of the 2nd, not for its second one.
   DayScan scan(5 + cost + 3 + cost + 2);
   ASSERT_EQ(scan.collect(file_, days, false), 1u);

@@ -1,6 +1,16 @@
 #include "schedule/schedule_file.h"
 
+#include <utility>
+
 namespace pirsut {
+
+void ByteBlock::resize(std::size_t size, std::size_t keep) {
+  if (size == size_) return;
+  std::unique_ptr<char[]> bytes{new char[size]};
+  if (keep > 0) std::memcpy(bytes.get(), bytes_.get(), keep < size ? keep : size);
+  bytes_ = std::move(bytes);
+  size_ = size;
+}
 
 bool ScheduleFile::open(const std::string& path) {
   if (!file_.open(path)) return false;
@@ -44,7 +54,8 @@ bool ScheduleFile::readStream() {
       if (block_.size() >= kMemoryLimit && spilled_.openTemporary()) {
         return spillToTemporary();
       }
-      block_.resize(block_.size() * 2);
+      // Straight to the limit: growing step by step would hold two copies at each step.
+      block_.resize(block_.size() < kMemoryLimit ? kMemoryLimit : block_.size() * 2, end_);
     }
     const std::ptrdiff_t count = file_.read(block_.data() + end_, block_.size() - end_);
     if (count <= 0) {
@@ -65,7 +76,6 @@ bool ScheduleFile::spillToTemporary() {
   bool written = spilled_.write({block_.data(), end_});
   std::ptrdiff_t count = 0;
   block_.resize(kBlockSize);
-  block_.shrink_to_fit();
   while (written && (count = file_.read(block_.data(), block_.size())) > 0) {
     written = spilled_.write({block_.data(), static_cast<std::size_t>(count)});
   }

@@ -10,14 +10,29 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "terminal/files.h"
 #include "text/encoding.h"
 
 namespace pirsut {
+
+/// Bytes that are left as they are when they are made, so that memory a read never reaches is
+/// never touched.
+class ByteBlock {
+ public:
+  char* data() { return bytes_.get(); }
+  const char* data() const { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+  /// Makes room for `size` bytes, keeping the first `keep` of those held now.
+  void resize(std::size_t size, std::size_t keep = 0);
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+};
 
 class ScheduleFile {
  public:
@@ -77,7 +92,7 @@ class ScheduleFile {
   InputFile file_;               // the file as opened
   InputFile spilled_;            // the copy of a stream too large for memory
   InputFile* source_ = nullptr;  // what passes read, when they read at all
-  std::vector<char> block_;      // whole blocks are read straight into it
+  ByteBlock block_;              // whole blocks are read straight into it
   std::size_t begin_ = 0;        // first byte of the block not yet handed out
   std::size_t end_ = 0;          // end of the valid bytes in the block
   std::string spill_;            // a line that spans blocks is gathered here
