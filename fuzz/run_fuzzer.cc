@@ -5,17 +5,25 @@
 // the records fall across the reader's 64 KiB blocks; decimal, at most kMaxPadding), and then the
 // schedule file's bytes. /F words are left out, since the target chooses the file; so are windows
 // of more than kMaxDays days (kMaxPaddedDays with a padding line), which only make a run slower.
-// A run with --check is only checked to end as a check does.
+// A run with --check is only checked to end as a check does; a run that the options end (usage,
+// a bad option or date) only to end with the status the options call for, without a listing.
 // Today is Tuesday 29 February 2028.
 //
-// The run's output is compared byte for byte with a listing put together from its parts: every
-// line of the file, split here on its line feeds, judged for every day of the window. So no
-// entry may be lost or doubled however the file's bytes fall into the reader's blocks.
+// The run's output is compared byte for byte with a model of the listing kept here: the record
+// layout, the month, day and period tests, the birthday filter, the file's encoding, the dates
+// of the window (from the standard library's calendar) and every byte the listing writes are
+// written out again in this file, without the program's matcher, calendar or texts. Only the
+// options are read by the program's own reader, to get the settings of the run. So a fault in
+// the matcher shows as a difference, as does an entry lost or doubled where the file's bytes
+// fall across the reader's blocks.
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,24 +36,29 @@
 #include "app/listing.h"
 #include "app/options.h"
 #include "app/settings.h"
-#include "app/texts.h"
 #include "calendar/calendar.h"
 #include "fuzz/check.h"
-#include "schedule/record.h"
-#include "schedule/scan.h"
 #include "terminal/fake_terminal.h"
-#include "text/encoding.h"
 
 namespace {
 
 using pirsut::fuzz::check;
+namespace chrono = std::chrono;
 
 constexpr int kMaxDays = 400;
 constexpr int kMaxPaddedDays = 16;
 constexpr std::size_t kMaxPadding = std::size_t{3} * 64 * 1024;
-constexpr int kPageLines = 21;
-constexpr int kEscape = 27;
-const pirsut::Today kToday{128, 1, 29, 2};
+
+// Today as the program is given it (years since 1900, month from 0, weekday from Sunday), and
+// the same day as the model counts it.
+constexpr pirsut::Today kToday{128, 1, 29, 2};
+constexpr chrono::year_month_day kTodayDate{chrono::year{2028} / chrono::February / 29};
+static_assert(static_cast<int>(kTodayDate.year()) - 1900 == kToday.yearCount &&
+                  static_cast<unsigned>(kTodayDate.month()) == kToday.month + 1U &&
+                  static_cast<unsigned>(kTodayDate.day()) == static_cast<unsigned>(kToday.day) &&
+                  chrono::weekday{chrono::sys_days{kTodayDate}}.c_encoding() ==
+                      static_cast<unsigned>(kToday.weekday),
+              "the program and the model are given the same Today");
 
 // The schedule file of the run, removed when the process ends.
 class ScratchFile {
@@ -112,6 +125,155 @@ Input readInput(std::string_view data) {
   return input;
 }
 
+// ---- The model's own copies of the bytes of a listing (Shift_JIS) ----
+
+namespace bytes {
+
+// Title and separator lines, 78 columns wide. The title reads
+// "ぺるねちゃんの予定表(ｫ Version 0.40".
+constexpr std::string_view kTitleLine =
+    "\x1b[33m====\x1b[37m "
+    "\x82\xd8\x82\xe9\x82\xcb\x82\xbf\x82\xe1\x82\xf1\x82\xcc\x97\x5c\x92\xe8\x95\x5c"
+    "(\xab Version 0.40 \x1b[33m=====================================\x1b[m\n";
+constexpr std::string_view kSeparatorLine =
+    "\x1b[33m"
+    "=============================================================================="
+    "\x1b[m\n";
+
+// The date line: indent, "<year>年<month>月<day>日", a gap, the weekday, "曜日", end.
+constexpr std::size_t kDateIndent = 35;
+constexpr std::string_view kYearMark = "\x94\x4e";
+constexpr std::string_view kMonthMark = "\x8c\x8e";
+constexpr std::string_view kDayMark = "\x93\xfa";
+constexpr std::string_view kWeekdayGap = "  ";
+constexpr std::string_view kWeekdayWord = "\x97\x6a\x93\xfa";
+constexpr std::string_view kDateLineEnd = "\x1b[m\n";
+// Sunday first, as chrono::weekday::c_encoding counts; Sunday red, Saturday cyan.
+constexpr std::array<std::string_view, 7> kWeekdays{"\x1b[31m\x93\xfa", "\x8c\x8e", "\x89\xce",
+                                                    "\x90\x85",         "\x96\xd8", "\x8b\xe0",
+                                                    "\x1b[36m\x93\x79"};
+
+// An entry line: indent and colour, the text, its own line end or one added, colour reset.
+constexpr std::string_view kEntryStart = "        \x1b[37m";
+constexpr std::string_view kEntryEnd = "\x1b[m";
+
+// The pager: "キーをおしてね☆" and a line feed; cursor-up; "中断します☆" when the key is Escape.
+constexpr std::string_view kPrompt =
+    "\x1b[45m\x83\x4c\x81\x5b\x82\xf0\x82\xa8\x82\xb5\x82\xc4\x82\xcb\x81\x99\x1b[0m\n";
+constexpr std::string_view kCursorUp = "\x1bM";
+constexpr std::string_view kAbortText =
+    "\x1b[43m\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb7\x81\x99\x1b[0m    \n";
+
+// "誕生日" in each encoding a schedule file can have.
+constexpr std::string_view kBirthdayShiftJis = "\x92\x61\x90\xb6\x93\xfa";
+constexpr std::string_view kBirthdayUtf8 = "\xe8\xaa\x95\xe7\x94\x9f\xe6\x97\xa5";
+
+}  // namespace bytes
+
+// ---- The model of the schedule file ----
+
+// The length of the UTF-8 character at the start of `rest`, decoded to its code point: 0 when
+// it is none (a stray or missing continuation byte, an overlong form, a surrogate, a value past
+// U+10FFFF).
+std::size_t utf8Length(std::string_view rest) {
+  struct Lead {
+    unsigned first, last;  // the lead bytes of this length
+    std::size_t length;
+    std::uint32_t bits;   // the lead byte's bits of the code point
+    std::uint32_t least;  // the least code point of this length
+  };
+  static constexpr std::array<Lead, 3> kLeads{{
+      {0xc0, 0xdf, 2, 0x1f, 0x80},
+      {0xe0, 0xef, 3, 0x0f, 0x800},
+      {0xf0, 0xf7, 4, 0x07, 0x10000},
+  }};
+  const auto lead = static_cast<unsigned char>(rest[0]);
+  if (lead < 0x80) return 1;
+  const auto* const kind = std::find_if(kLeads.begin(), kLeads.end(), [lead](const Lead& each) {
+    return lead >= each.first && lead <= each.last;
+  });
+  if (kind == kLeads.end()) return 0;  // a continuation byte, or 0xf8 and above
+  const std::size_t length = kind->length;
+  if (rest.size() < length) return 0;
+  std::uint32_t point = lead & kind->bits;
+  for (std::size_t next = 1; next < length; ++next) {
+    const auto byte = static_cast<unsigned char>(rest[next]);
+    if ((byte & 0xc0U) != 0x80) return 0;
+    point = (point << 6U) | (byte & 0x3fU);
+  }
+  const bool surrogate = point >= 0xd800 && point <= 0xdfff;
+  return point < kind->least || point > 0x10ffff || surrogate ? 0 : length;
+}
+
+// UTF-8 when the whole file is valid UTF-8 with at least one character of more than one byte;
+// any other file is Shift_JIS.
+bool isUtf8File(std::string_view file) {
+  bool multibyte = false;
+  while (!file.empty()) {
+    const std::size_t length = utf8Length(file);
+    if (length == 0) return false;
+    multibyte = multibyte || length > 1;
+    file.remove_prefix(length);
+  }
+  return multibyte;
+}
+
+// A line of the file as a record: its bytes after one leading "p", counted from 1.
+class Record {
+ public:
+  explicit Record(std::string_view line)
+      : bytes_(!line.empty() && line[0] == 'p' ? line.substr(1) : line) {}
+
+  std::size_t size() const { return bytes_.size(); }
+  char at(std::size_t column) const { return bytes_[column - 1]; }
+
+  // Bytes 7 to the end, up to the first zero byte.
+  std::string_view text() const {
+    if (bytes_.size() < 7) return {};
+    const std::string_view rest = bytes_.substr(6);
+    return rest.substr(0, rest.find('\0'));
+  }
+
+ private:
+  std::string_view bytes_;
+};
+
+// The period byte of a "*" record: "1" the odd months, "0" none, any other byte d the months
+// that |d - '0'| divides.
+bool periodSelects(char period, unsigned month) {
+  const int value = static_cast<unsigned char>(period);
+  if (value == '1') return month % 2 == 1;
+  const int divisor = std::abs(value - '0');
+  return divisor != 0 && month % static_cast<unsigned>(divisor) == 0;
+}
+
+bool fieldIs(const Record& record, std::size_t column, unsigned number) {
+  return record.at(column) == static_cast<char>('0' + number / 10) &&
+         record.at(column + 1) == static_cast<char>('0' + number % 10);
+}
+
+bool belongsToDay(const Record& record, const chrono::year_month_day& date) {
+  if (record.size() < 5) return false;
+  if (record.size() >= 18 && record.at(18) == ',') return false;
+  const auto month = static_cast<unsigned>(date.month());
+  const bool monthMatches =
+      record.at(1) == '*' ? periodSelects(record.at(2), month) : fieldIs(record, 1, month);
+  return monthMatches && fieldIs(record, 4, static_cast<unsigned>(date.day()));
+}
+
+bool isShiftJisLead(char byte) {
+  const auto value = static_cast<unsigned char>(byte);
+  return (value >= 0x81 && value <= 0x9f) || (value >= 0xe0 && value <= 0xfc);
+}
+
+bool isBirthday(std::string_view text, bool utf8) {
+  if (utf8) return text.find(bytes::kBirthdayUtf8) != std::string_view::npos;
+  for (std::size_t at = 0; at < text.size(); at += isShiftJisLead(text[at]) ? 2 : 1) {
+    if (text.substr(at, bytes::kBirthdayShiftJis.size()) == bytes::kBirthdayShiftJis) return true;
+  }
+  return false;
+}
+
 // The lines of the file, each with its line feed; the last one may have none.
 std::vector<std::string_view> linesOf(std::string_view file) {
   std::vector<std::string_view> lines;
@@ -124,56 +286,92 @@ std::vector<std::string_view> linesOf(std::string_view file) {
   return lines;
 }
 
-// What a run with these settings writes and how it ends, put together from the listing's parts.
+// ---- The model of the listing ----
+
+void appendRightAligned(std::string& out, long long value, std::size_t width) {
+  const std::string digits = std::to_string(value);
+  if (digits.size() < width) out.append(width - digits.size(), ' ');
+  out += digits;
+}
+
+std::string dateLine(const chrono::year_month_day& date) {
+  std::string line(bytes::kDateIndent, ' ');
+  appendRightAligned(line, static_cast<int>(date.year()), 4);
+  line += bytes::kYearMark;
+  appendRightAligned(line, static_cast<unsigned>(date.month()), 2);
+  line += bytes::kMonthMark;
+  appendRightAligned(line, static_cast<unsigned>(date.day()), 2);
+  line += bytes::kDayMark;
+  line += bytes::kWeekdayGap;
+  line += bytes::kWeekdays[chrono::weekday{chrono::sys_days{date}}.c_encoding()];
+  line += bytes::kWeekdayWord;
+  line += bytes::kDateLineEnd;
+  return line;
+}
+
+// What a run with these settings writes.
 class ExpectedRun {
  public:
   ExpectedRun(const pirsut::RunSettings& settings, std::string keys)
       : settings_(settings), keys_(std::move(keys)) {}
 
-  std::pair<std::string, int> list(std::string_view file) {
-    // A UTF-8 file: its byte-order mark is no part of its first record, and its birthdays are
-    // searched in UTF-8.
-    pirsut::Utf8Scan scan;
-    scan.feed(file);
-    const bool utf8 = scan.valid() && scan.sawMultibyte();
-    if (utf8 && file.substr(0, 3) == "\xef\xbb\xbf") file.remove_prefix(3);
-    const auto encoding = utf8 ? pirsut::TextEncoding::kUtf8 : pirsut::TextEncoding::kShiftJis;
+  std::string list(std::string_view file) {
+    utf8_ = isUtf8File(file);
+    if (utf8_ && file.substr(0, 3) == "\xef\xbb\xbf") file.remove_prefix(3);
     const std::vector<std::string_view> lines = linesOf(file);
-    out_ = pirsut::texts::kTitleLine.bytes;
+    check(settings_.baseMonth >= 0 && settings_.baseMonth < 12 && settings_.baseDay >= 1 &&
+              settings_.baseDay <= 31,
+          "the options give a base month and day in range");
+    out_ = bytes::kTitleLine;
     const std::int32_t start = std::min(settings_.startOffset, settings_.endOffset);
     const std::int32_t end = std::max(settings_.startOffset, settings_.endOffset);
     for (std::int32_t offset = start; offset <= end; ++offset) {
-      const pirsut::DayKey key =
-          pirsut::resolveDay(kToday, settings_.baseMonth, settings_.baseDay + offset);
-      out_ += pirsut::dateLine(kToday, key);
-      if (!countLineThenWaitAtPageEnd()) return {out_, 0};
-      for (const std::string_view line : lines) {
-        if (!pirsut::matchRecord(line, key)) continue;
-        const std::string_view text = pirsut::record::entryText(line);
-        if (settings_.hideBirthdays && pirsut::isBirthdayEntry(text, encoding)) continue;
-        out_ += pirsut::texts::kEntryStart.bytes;
-        out_ += text;
-        if (text.empty() || text.back() != '\n') out_ += '\n';
-        out_ += pirsut::texts::kEntryEnd.bytes;
-        if (!countLineThenWaitAtPageEnd()) return {out_, 0};
-      }
-      out_ += pirsut::texts::kSeparatorLine.bytes;
-      if (!countLineThenWaitAtPageEnd()) return {out_, 0};
+      if (!listDay(dateAt(offset), lines)) break;
     }
-    return {out_, 0};
+    return out_;
   }
 
  private:
-  // False when the key at this line's prompt is Escape.
-  bool countLineThenWaitAtPageEnd() {
+  // The base date (Today, or the /D date in Today's year) and `offset` days.
+  chrono::year_month_day dateAt(std::int32_t offset) const {
+    const chrono::year_month_day base{kTodayDate.year(),
+                                      chrono::month{static_cast<unsigned>(settings_.baseMonth + 1)},
+                                      chrono::day{static_cast<unsigned>(settings_.baseDay)}};
+    return chrono::year_month_day{chrono::sys_days{base} + chrono::days{offset}};
+  }
+
+  // The date line, the day's entries in file order and the separator; false when Escape ended
+  // the run.
+  bool listDay(const chrono::year_month_day& date, const std::vector<std::string_view>& lines) {
+    out_ += dateLine(date);
+    if (!countLine()) return false;
+    for (const std::string_view line : lines) {
+      const Record record{line};
+      if (!belongsToDay(record, date)) continue;
+      const std::string_view text = record.text();
+      if (settings_.hideBirthdays && isBirthday(text, utf8_)) continue;
+      out_ += bytes::kEntryStart;
+      out_ += text;
+      if (text.empty() || text.back() != '\n') out_ += '\n';
+      out_ += bytes::kEntryEnd;
+      if (!countLine()) return false;
+    }
+    out_ += bytes::kSeparatorLine;
+    return countLine();
+  }
+
+  // Every 21st counted line the prompt waits for a key; false when the key is Escape. The end
+  // of the keys is a key too, and no Escape.
+  bool countLine() {
+    constexpr std::int64_t kPageLines = 21;
+    constexpr char kEscape = 27;
     if (settings_.pagingOff || ++counted_ % kPageLines != 0) return true;
-    out_ += pirsut::texts::kPrompt.bytes;
-    out_ += '\n';
-    out_ += pirsut::texts::kCursorUp.bytes;
+    out_ += bytes::kPrompt;
+    out_ += bytes::kCursorUp;
     const bool escape = keysRead_ < keys_.size() && keys_[keysRead_] == kEscape;
     ++keysRead_;
     if (!escape) return true;
-    out_ += pirsut::texts::kAbortText.bytes;
+    out_ += bytes::kAbortText;
     return false;
   }
 
@@ -181,8 +379,11 @@ class ExpectedRun {
   std::string keys_;
   std::size_t keysRead_ = 0;
   std::int64_t counted_ = 0;
+  bool utf8_ = false;
   std::string out_;
 };
+
+// ---- The run ----
 
 // The whole run on the fake console, its keys those of the input; returns its status.
 int run(const Input& input, const std::string& path) {
@@ -200,6 +401,34 @@ int run(const Input& input, const std::string& path) {
   return -100;
 }
 
+bool writesListing() {
+  return pirsut::fake::terminal().output.find(bytes::kTitleLine) != std::string::npos;
+}
+
+// The run's output must be the model's; when it is not, where they part is where to look first.
+void compareListing(const std::string& expected) {
+  const std::string& actual = pirsut::fake::terminal().output;
+  if (actual == expected) return;
+  const auto differ = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
+  const auto at = static_cast<std::size_t>(differ.first - expected.begin());
+  std::fprintf(stderr, "output differs at byte %zu of %zu expected, %zu written\n", at,
+               expected.size(), actual.size());
+  check(false, "the run writes every entry of every listed day, in file order, and nothing else");
+}
+
+// A run whose options end it, or a check: the usage text, the error reports and the check have
+// their own tests, so here the run must only end with the right status, without a listing.
+void checkRunWithoutListing(const Input& input, const std::string& path,
+                            std::optional<int> optionsStatus) {
+  const int status = run(input, path);
+  if (optionsStatus) {
+    check(status == *optionsStatus, "the run ends with the status its options call for");
+  } else {
+    check(status == 0 || status == 4, "a check ends with status 0 or 4");
+  }
+  check(!writesListing(), "a run that its options end, or a check, writes no listing");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -207,34 +436,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Input input = readInput({reinterpret_cast<const char*>(data), size});
   const std::string& path = scratch.write(input.file);
 
-  // The options alone: either they end the run, and the run must end the same way, or they give
-  // the settings of the listing.
+  // The options alone give the settings of the listing, or end the run themselves.
   pirsut::fake::reset();
   pirsut::RunSettings settings = pirsut::startSettings(kToday, "", path);
-  std::optional<std::pair<std::string, int>> expected;
+  std::optional<int> optionsStatus;
   try {
     pirsut::readOptions(input.words, settings, kToday);
   } catch (const pirsut::fake::RunEnded& end) {
-    expected.emplace(pirsut::fake::terminal().output, end.status);
+    optionsStatus = end.status;
   }
-  if (!expected && settings.checkOnly) {
-    // The check has its own tests; here it must only end as a check does, without a listing.
-    const int status = run(input, path);
-    check(status == 0 || status == 4, "a check ends with status 0 or 4");
-    check(
-        pirsut::fake::terminal().output.find(pirsut::texts::kTitleLine.bytes) == std::string::npos,
-        "a check writes no listing");
+  if (optionsStatus || settings.checkOnly) {
+    checkRunWithoutListing(input, path, optionsStatus);
     return 0;
   }
-  if (!expected) {
-    const int days = std::abs(settings.endOffset - settings.startOffset) + 1;
-    if (days > (input.padded ? kMaxPaddedDays : kMaxDays)) return -1;
-    expected = ExpectedRun(settings, input.keys).list(input.file);
-  }
+  const int days = std::abs(settings.endOffset - settings.startOffset) + 1;
+  if (days > (input.padded ? kMaxPaddedDays : kMaxDays)) return -1;
+  const std::string expected = ExpectedRun(settings, input.keys).list(input.file);
 
-  const int status = run(input, path);
-  check(status == expected->second, "the run ends with the status its inputs call for");
-  check(pirsut::fake::terminal().output == expected->first,
-        "the run writes every entry of every listed day, in file order, and nothing else");
+  // A listing ends with status 0, whether it runs to its end or Escape stops it.
+  check(run(input, path) == 0, "the run ends with the status its inputs call for");
+  compareListing(expected);
   return 0;
 }
