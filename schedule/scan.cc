@@ -64,7 +64,7 @@ struct DayScan::Table {
 std::size_t DayScan::collect(ScheduleFile& file, std::span<const DayKey> days, bool hideBirthdays) {
   const std::size_t count = days.size() < kMaxDays ? days.size() : kMaxDays;
   const Table table(days.first(count));
-  if (arena_ == nullptr) arena_.reset(new char[room_ > 0 ? room_ : 1]);  // touched as it fills
+  if (arena_ == nullptr) arena_.reset(new char[arenaSize() + 1]);  // touched as it fills
   kept_.clear();
   arenaEnd_ = 0;
   used_ = 0;
@@ -81,23 +81,22 @@ std::size_t DayScan::collect(ScheduleFile& file, std::span<const DayKey> days, b
     if (hideBirthdays && isBirthdayEntry(text, file.encoding())) continue;
     keep(found, text, limit);
   }
+  compact(limit);
   groupByDay(limit);
   return limit;
 }
 
-// When the room is full, the day the entry belongs to and all after it are given up and their
-// room is freed, so that the days before them can still be collected whole.
+// When the room is full, the day the entry belongs to and all after it are given up, so that
+// the days before them can still be collected whole. Their bytes are moved out of the arena only
+// when it is full, which happens seldom, since the arena is half as large again as the room.
 void DayScan::keep(std::uint64_t days, std::string_view text, std::size_t& limit) {
   const std::size_t cost = text.size() + kEntryCost;
   for (; days != 0; days &= days - 1) {
     const auto day = static_cast<std::size_t>(std::countr_zero(days));
     if (day >= limit) return;
-    if (used_ + cost > room_) {
-      std::size_t freed = 0;
-      while (limit > day && used_ - freed + cost > room_) freed += usedByDay_[--limit];
-      giveUpFrom(limit);
-      if (day >= limit) return;
-    }
+    while (limit > day && used_ + cost > room_) used_ -= usedByDay_[--limit];
+    if (day >= limit) return;
+    if (arenaEnd_ + text.size() > arenaSize()) compact(limit);
     std::memcpy(arena_.get() + arenaEnd_, text.data(), text.size());
     kept_.push_back({static_cast<std::uint32_t>(arenaEnd_), static_cast<std::uint32_t>(text.size()),
                      static_cast<std::uint32_t>(day)});
@@ -108,7 +107,7 @@ void DayScan::keep(std::uint64_t days, std::string_view text, std::size_t& limit
 }
 
 // Moves the entries of the days before `limit` together at the start of the arena.
-void DayScan::giveUpFrom(std::size_t limit) {
+void DayScan::compact(std::size_t limit) {
   std::size_t end = 0;
   std::size_t kept = 0;
   for (const Kept& entry : kept_) {
@@ -119,9 +118,6 @@ void DayScan::giveUpFrom(std::size_t limit) {
   }
   kept_.resize(kept);
   arenaEnd_ = end;
-  used_ = 0;
-  for (std::size_t day = limit; day < kMaxDays; ++day) usedByDay_[day] = 0;
-  for (std::size_t day = 0; day < limit; ++day) used_ += usedByDay_[day];
 }
 
 void DayScan::groupByDay(std::size_t days) {

@@ -56,7 +56,7 @@ class DayScan {
   }
 
   /// What one entry costs of the room besides its bytes: its place in the lists.
-  static constexpr std::size_t kEntryCost = 2 * 12 + sizeof(std::string_view);
+  static constexpr std::size_t kEntryCost = sizeof(std::uint32_t) * 3;
 
  private:
   struct Table;
@@ -67,7 +67,8 @@ class DayScan {
     std::uint32_t day;
   };
   void keep(std::uint64_t days, std::string_view text, std::size_t& limit);
-  void giveUpFrom(std::size_t limit);
+  void compact(std::size_t limit);
+  std::size_t arenaSize() const { return room_ + room_ / 2; }
   void groupByDay(std::size_t days);
 
   std::size_t room_;
