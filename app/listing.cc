@@ -144,7 +144,9 @@ void runPirsut(const RunInputs& inputs) {
   }
 
   ScheduleFile file;
-  if (!file.open(settings.schedulePath)) reportError(ERR_NO_FILE);
+  if (!file.open(settings.schedulePath)) {
+    reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, file.failure()));
+  }
   if (settings.checkOnly) runCheckAndEnd(file);
 
   writeText(texts::kTitleLine.bytes);

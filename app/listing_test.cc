@@ -138,6 +138,32 @@ TEST_F(ListingTest, UnreadableFilesAreReportedLikeMissingOnes) {
   }
 }
 
+// Standard output keeps its report; standard error names the path as it was used and the
+// system's reason, and a run that succeeds writes nothing there.
+TEST_F(ListingTest, TheLineOnStandardErrorNamesThePathAndTheReason) {
+  const std::string hint = " (name the schedule file with PIRSUT=FILE or /FFILE)\n";
+  const struct {
+    std::string path;
+    std::vector<std::string> words;
+    std::string errors;
+  } cases[] = {
+      {(dir_ / "missing.dat").string(),
+       {},
+       "pirsut: cannot open " + (dir_ / "missing.dat").string() + ": No such file or directory"},
+      {dir_.string(), {"--check"}, "pirsut: cannot open " + dir_.string() + ": Is a directory"},
+      {"", {}, "pirsut: cannot open the schedule file: its name is empty"},
+      {"x",
+       {"/F" + (dir_ / "x" / "y").string()},
+       "pirsut: cannot open " + (dir_ / "x" / "y").string() + ": No such file or directory"},
+      {writeSchedule("12/22 x\n"), {"/M"}, ""},
+  };
+  for (const auto& c : cases) {
+    fake::reset().environment["PIRSUT"] = c.path;
+    run("", c.words);
+    EXPECT_EQ(fake::terminal().errors, c.errors.empty() ? "" : c.errors + hint) << c.path;
+  }
+}
+
 TEST_F(ListingTest, WholeSixteenBitWindowIsListed) {
   ASSERT_EQ(run("", {"/S32760", "/E32767", "/M"}), 0);
   std::size_t blocks = 0;

@@ -18,7 +18,9 @@ void setBaseDate(std::string_view value, RunSettings& settings, const Today& tod
       slash == std::string_view::npos ? std::string_view{} : value.substr(slash + 1);
   const std::int16_t month = readNumber(monthText);
   const std::int16_t day = readNumber(dayText);
-  if (!dateExists(month, day, today.yearCount)) reportError(ERR_BAD_DATE);
+  if (!dateExists(month, day, today.yearCount)) {
+    reportError(ERR_BAD_DATE, badDateCause(value, today.yearCount + 1900));
+  }
   settings.baseMonth = static_cast<std::int16_t>(month - 1);
   settings.baseDay = day;
   settings.startOffset = 0;
@@ -47,7 +49,9 @@ void applyLongWordOrEnd(std::string_view word, RunSettings& settings) {
 }
 
 void applyOption(std::string_view word, RunSettings& settings, const Today& today) {
-  if (word.empty() || (word[0] != '/' && word[0] != '-')) reportError(ERR_BAD_OPTION);
+  if (word.empty() || (word[0] != '/' && word[0] != '-')) {
+    reportError(ERR_BAD_OPTION, badOptionCause(word));
+  }
   if (word.size() < 2) return;
   const std::string_view value = word.substr(2);
   switch (word[1]) {

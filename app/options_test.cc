@@ -26,6 +26,7 @@ struct Outcome {
   int status = -100;  // -100: the words were all read
   RunSettings settings;
   std::string output;
+  std::string errors;
 };
 
 Outcome read(const std::vector<std::string>& words, std::int32_t todayYear = 2026) {
@@ -38,6 +39,7 @@ Outcome read(const std::vector<std::string>& words, std::int32_t todayYear = 202
     outcome.status = end.status;
   }
   outcome.output = fake::terminal().output;
+  outcome.errors = fake::terminal().errors;
   return outcome;
 }
 
@@ -170,6 +172,17 @@ std::string banner() {
   return std::string{texts::kBannerStart} + std::string{texts::kBannerNotice};
 }
 
+// The lines on standard error for a word that is not an option and for a /D value that is no
+// date of `year`.
+std::string notAnOption(std::string_view word) {
+  return "pirsut: '" + std::string{word} + "' is not an option (options begin with / or -)\n";
+}
+
+std::string notADate(std::string_view value, int year = 2026) {
+  return "pirsut: /D value '" + std::string{value} + "' is not a date in " + std::to_string(year) +
+         " (give the base date as /Dmm/dd)\n";
+}
+
 TEST(ReadOptions, WordsThatEndTheRun) {
   const std::string badOption = banner() + std::string{texts::kBadOptionMessage.bytes} + usage();
   const std::string badDate = banner() + std::string{texts::kBadDateMessage.bytes};
@@ -177,39 +190,60 @@ TEST(ReadOptions, WordsThatEndTheRun) {
     std::vector<std::string> words;
     int status;
     std::string output;
+    std::string errors;
   } cases[] = {
-      {{"/?"}, 0, banner() + usage()},
-      {{"-?"}, 0, banner() + usage()},
-      {{"/?xyz"}, 0, banner() + usage()},
-      {{"/?", "abc"}, 0, banner() + usage()},
-      {{"/?", "/D13/1"}, 0, banner() + usage()},
-      {{"abc"}, 2, badOption},
-      {{"abc", "/?"}, 2, badOption},
-      {{"/S", "3"}, 2, badOption},
-      {{""}, 2, badOption},
-      {{"/D13/1", "/?"}, 3, badDate},
-      {{"/D13/1", "abc"}, 3, badDate},
-      {{"/?", "--check"}, 0, banner() + usage()},
-      {{"--check", "/?"}, 0, banner() + usage()},
-      {{"--check", "abc"}, 2, badOption},
-      {{"abc", "--check"}, 2, badOption},
-      {{"--check", "/D2/30"}, 3, badDate},
-      {{"--help"}, 0, banner() + help()},
-      {{"--help", "abc"}, 0, banner() + help()},
-      {{"--help", "--version"}, 0, banner() + help()},
-      {{"/S5", "--", "--foo", "--help"}, 0, banner() + help()},
-      {{"--version"}, 0, banner()},
-      {{"--version", "/?"}, 0, banner()},
-      {{"--version", "abc"}, 0, banner()},
-      {{"/-help", "--version"}, 0, banner()},
-      {{"abc", "--help"}, 2, badOption},
-      {{"abc", "--version"}, 2, badOption},
-      {{"/D13/1", "--version"}, 3, badDate},
+      {{"/?"}, 0, banner() + usage(), ""},
+      {{"-?"}, 0, banner() + usage(), ""},
+      {{"/?xyz"}, 0, banner() + usage(), ""},
+      {{"/?", "abc"}, 0, banner() + usage(), ""},
+      {{"/?", "/D13/1"}, 0, banner() + usage(), ""},
+      {{"abc"}, 2, badOption, notAnOption("abc")},
+      {{"abc", "/?"}, 2, badOption, notAnOption("abc")},
+      {{"/S", "3"}, 2, badOption, notAnOption("3")},
+      {{""}, 2, badOption, notAnOption("")},
+      {{"/D13/1", "/?"}, 3, badDate, notADate("13/1")},
+      {{"/D13/1", "abc"}, 3, badDate, notADate("13/1")},
+      {{"/?", "--check"}, 0, banner() + usage(), ""},
+      {{"--check", "/?"}, 0, banner() + usage(), ""},
+      {{"--check", "abc"}, 2, badOption, notAnOption("abc")},
+      {{"abc", "--check"}, 2, badOption, notAnOption("abc")},
+      {{"--check", "/D2/30"}, 3, badDate, notADate("2/30")},
+      {{"--help"}, 0, banner() + help(), ""},
+      {{"--help", "abc"}, 0, banner() + help(), ""},
+      {{"--help", "--version"}, 0, banner() + help(), ""},
+      {{"/S5", "--", "--foo", "--help"}, 0, banner() + help(), ""},
+      {{"--version"}, 0, banner(), ""},
+      {{"--version", "/?"}, 0, banner(), ""},
+      {{"--version", "abc"}, 0, banner(), ""},
+      {{"/-help", "--version"}, 0, banner(), ""},
+      {{"abc", "--help"}, 2, badOption, notAnOption("abc")},
+      {{"abc", "--version"}, 2, badOption, notAnOption("abc")},
+      {{"/D13/1", "--version"}, 3, badDate, notADate("13/1")},
   };
   for (const auto& c : cases) {
     const Outcome outcome = read(c.words);
     EXPECT_EQ(outcome.status, c.status) << ::testing::PrintToString(c.words);
     EXPECT_EQ(outcome.output, c.output) << ::testing::PrintToString(c.words);
+    EXPECT_EQ(outcome.errors, c.errors) << ::testing::PrintToString(c.words);
+  }
+}
+
+// The line on standard error names the word or the value as it was typed, its bytes unchanged,
+// and the year the date was looked for in.
+TEST(ReadOptions, CausesNameTheWordOrTheValue) {
+  const struct {
+    std::vector<std::string> words;
+    std::int32_t year;
+    std::string errors;
+  } cases[] = {
+      {{"\x83\x74 x"}, 2026, notAnOption("\x83\x74 x")},
+      {{"-d2/29"}, 2027, notADate("2/29", 2027)},
+      {{"/D2/29"}, 2028, ""},
+      {{"/D"}, 2026, notADate("")},
+      {{"/D 4/31x"}, 2026, notADate(" 4/31x")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read(c.words, c.year).errors, c.errors) << ::testing::PrintToString(c.words);
   }
 }
 

@@ -22,8 +22,39 @@ void printHelp() {
   }
 }
 
-void reportError(ErrorCode code) {
+std::string noFileCause(std::string_view path, std::string_view reason) {
+  std::string line;
+  if (path.empty()) {
+    line = texts::kCannotOpenUnnamed;
+  } else {
+    line = texts::kCannotOpenStart;
+    line += path;
+    line += ": ";
+    line += reason;
+  }
+  line += texts::kCannotOpenHint;
+  return line;
+}
+
+std::string badOptionCause(std::string_view word) {
+  std::string line{texts::kNotAnOptionStart};
+  line += word;
+  line += texts::kNotAnOptionEnd;
+  return line;
+}
+
+std::string badDateCause(std::string_view value, std::int32_t year) {
+  std::string line{texts::kNotADateStart};
+  line += value;
+  line += texts::kNotADateMiddle;
+  line += std::to_string(year);
+  line += texts::kNotADateEnd;
+  return line;
+}
+
+void reportError(ErrorCode code, std::string_view cause) {
   printBanner();
+  writeError(cause);
   switch (code) {
     case ERR_NO_FILE:
       writeText(texts::kNoFileMessage.bytes);

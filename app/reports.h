@@ -2,6 +2,10 @@
 #ifndef PIRSUT_APP_REPORTS_H_
 #define PIRSUT_APP_REPORTS_H_
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 namespace pirsut {
 
 /// The errors a run can end with.
@@ -20,9 +24,20 @@ void printUsage();
 /// Writes the usage text with the long options among its lines.
 void printHelp();
 
+/// The line for standard error when the schedule file `path` cannot be opened, for the system's
+/// `reason`.
+std::string noFileCause(std::string_view path, std::string_view reason);
+
+/// The line for standard error when `word` is not an option.
+std::string badOptionCause(std::string_view word);
+
+/// The line for standard error when the /D `value` is no date of the year `year`.
+std::string badDateCause(std::string_view value, std::int32_t year);
+
 /// Writes the banner line and the message of `code` (for ERR_BAD_OPTION also the usage text)
-/// to standard output, then ends the run with the code's status.
-[[noreturn]] void reportError(ErrorCode code);
+/// to standard output and the line `cause` to standard error, then ends the run with the code's
+/// status. Standard output keeps its old report for whatever reads it; the cause is for the user.
+[[noreturn]] void reportError(ErrorCode code, std::string_view cause);
 
 }  // namespace pirsut
 

@@ -56,6 +56,18 @@ inline constexpr SjisText kBadDateMessage{
     "\x93\xfa\x95\x74\x8e\x77\x92\xe8\x82\xaa\x82\xc8\x82\xc1\x82\xc4\x82\xc8\x82\xa2\x82\xc5\x82\xb7\n",
     "日付指定がなってないです\n"};
 
+/// The lines on standard error that name the cause of an error report. They are plain ASCII,
+/// for any terminal and for logs, not texts of the console: the path, word or value goes between
+/// a start and an end as its bytes are.
+inline constexpr std::string_view kCannotOpenStart = "pirsut: cannot open ";
+inline constexpr std::string_view kCannotOpenUnnamed = "pirsut: cannot open the schedule file: its name is empty";
+inline constexpr std::string_view kCannotOpenHint = " (name the schedule file with PIRSUT=FILE or /FFILE)";
+inline constexpr std::string_view kNotAnOptionStart = "pirsut: '";
+inline constexpr std::string_view kNotAnOptionEnd = "' is not an option (options begin with / or -)";
+inline constexpr std::string_view kNotADateStart = "pirsut: /D value '";
+inline constexpr std::string_view kNotADateMiddle = "' is not a date in ";
+inline constexpr std::string_view kNotADateEnd = " (give the base date as /Dmm/dd)";
+
 /// The usage text, one line each.
 inline constexpr SjisText kUsage1{
     "usage : pirsut [option]\n",

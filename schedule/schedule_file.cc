@@ -13,7 +13,7 @@ void ByteBlock::resize(std::size_t size, std::size_t keep) {
 }
 
 bool ScheduleFile::open(const std::string& path) {
-  if (!file_.open(path)) return false;
+  if (!file_.open(path)) return fail(file_);
   block_.resize(kBlockSize);
   if (!file_.rewind()) return readStream();
   source_ = &file_;
@@ -24,12 +24,12 @@ bool ScheduleFile::open(const std::string& path) {
 bool ScheduleFile::reload() {
   identity_ = file_.identity();
   inMemory_ = false;
-  if (!file_.rewind()) return false;
+  if (!file_.rewind()) return fail(file_);
   block_.resize(kBlockSize);
   // A read that fails at once (some systems open what cannot be read) is a file that cannot
   // be opened.
   const std::ptrdiff_t count = file_.read(block_.data(), block_.size());
-  if (count < 0) return false;
+  if (count < 0) return fail(file_);
   end_ = static_cast<std::size_t>(count);
   // Whether a full block holds all of the file is known only once a read gives nothing more.
   char probe = 0;
@@ -41,6 +41,11 @@ bool ScheduleFile::reload() {
   tellEncoding();
   startPass();
   return true;
+}
+
+bool ScheduleFile::fail(const InputFile& file) {
+  failure_ = file.failure();
+  return false;
 }
 
 bool ScheduleFile::changedOnDisk() const { return watched_ && file_.identity() != identity_; }
@@ -59,7 +64,7 @@ bool ScheduleFile::readStream() {
     }
     const std::ptrdiff_t count = file_.read(block_.data() + end_, block_.size() - end_);
     if (count <= 0) {
-      if (count < 0 && end_ == 0) return false;
+      if (count < 0 && end_ == 0) return fail(file_);
       break;
     }
     end_ += static_cast<std::size_t>(count);
@@ -79,7 +84,7 @@ bool ScheduleFile::spillToTemporary() {
   while (written && (count = file_.read(block_.data(), block_.size())) > 0) {
     written = spilled_.write({block_.data(), static_cast<std::size_t>(count)});
   }
-  if (!written || !spilled_.rewind()) return false;
+  if (!written || !spilled_.rewind()) return fail(spilled_);
   source_ = &spilled_;
   inMemory_ = false;
   fill();

@@ -42,8 +42,13 @@ class ScheduleFile {
   static constexpr std::size_t kMemoryLimit = std::size_t{4} * 1024 * 1024;
 
   /// Opens `path`, tells its encoding and gets ready for the first pass. False when it cannot
-  /// be opened or read (a missing file, no access, a directory, an empty name).
+  /// be opened or read (a missing file, no access, a directory, an empty name); `failure` then
+  /// says why.
   bool open(const std::string& path);
+
+  /// Why the last `open` or `reload` gave false, in the system's words ("No such file or
+  /// directory").
+  const std::string& failure() const { return failure_; }
 
   /// UTF-8 when the file is valid UTF-8 throughout and holds a character of more than one
   /// byte; otherwise Shift_JIS.
@@ -88,6 +93,7 @@ class ScheduleFile {
   bool fill();
   void tellEncoding();
   bool nextLineAcrossBlocks(std::string_view& line);
+  bool fail(const InputFile& file);
 
   InputFile file_;               // the file as opened
   InputFile spilled_;            // the copy of a stream too large for memory
@@ -101,6 +107,7 @@ class ScheduleFile {
   bool watched_ = false;   // a regular file: compared with the disk before it is trusted
   FileIdentity identity_;  // of the version the passes read
   TextEncoding encoding_ = TextEncoding::kShiftJis;
+  std::string failure_;
 };
 
 }  // namespace pirsut

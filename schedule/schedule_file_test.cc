@@ -78,16 +78,22 @@ TEST_F(ScheduleFileTest, EveryPassReadsTheWholeFile) {
   EXPECT_EQ(lines(file), first);
 }
 
+// Each refusal says why, in the system's words, for the line on standard error.
 TEST_F(ScheduleFileTest, WhatCannotBeOpenedOrReadIsRefused) {
   ScheduleFile file;
   EXPECT_FALSE(file.open(""));
+  EXPECT_EQ(file.failure(), "No such file or directory");
   EXPECT_FALSE(file.open((dir_ / "missing.dat").string()));
+  EXPECT_EQ(file.failure(), "No such file or directory");
   EXPECT_FALSE(file.open((dir_ / "no" / "such" / "dir.dat").string()));
+  EXPECT_EQ(file.failure(), "No such file or directory");
   EXPECT_FALSE(file.open(dir_.string()));  // a directory
-  if (geteuid() != 0) {                    // root reads whatever the mode says
+  EXPECT_EQ(file.failure(), "Is a directory");
+  if (geteuid() != 0) {  // root reads whatever the mode says
     const std::string locked = write("07/03 x\n");
     chmod(locked.c_str(), 0);
     EXPECT_FALSE(file.open(locked));
+    EXPECT_EQ(file.failure(), "Permission denied");
   }
 }
 

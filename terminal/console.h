@@ -28,6 +28,11 @@ void writeText(std::string_view bytes, TextEncoding encoding = TextEncoding::kSh
 /// Writes `text`, then a line feed.
 void writeLine(std::string_view text);
 
+/// Writes `line`, then a line feed, to standard error at once, as it is: plain text that names
+/// the cause of an error report, for the user and for scripts. A line that cannot be written
+/// is dropped; the run goes on as it would.
+void writeError(std::string_view line);
+
 /// Waits for one byte of standard input without echo and returns it (0 to 255); Ctrl-C comes
 /// back as 3. `kEndOfInput` when standard input has ended. Everything written before is out
 /// before the wait begins.

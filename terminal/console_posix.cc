@@ -45,10 +45,18 @@ void restoreDefault(int signal) {
   sigaction(signal, &action, nullptr);
 }
 
+// Standard error gets whole lines, unconverted, each in as few writes as it takes.
+void writeErrorBytes(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
 [[noreturn]] void failOutput(int error) {
-  const std::string message =
-      std::string{"pirsut: cannot write the output: "} + std::strerror(error) + "\n";
-  [[maybe_unused]] const ssize_t ignored = write(STDERR_FILENO, message.data(), message.size());
+  writeErrorBytes(std::string{"pirsut: cannot write the output: "} + std::strerror(error) + "\n");
   std::_Exit(failedStatus);
 }
 
@@ -183,6 +191,12 @@ void writeText(std::string_view bytes, TextEncoding encoding) {
 void writeLine(std::string_view text) {
   writeText(text);
   writeText("\n");
+}
+
+void writeError(std::string_view line) {
+  std::string message{line};
+  message += '\n';
+  writeErrorBytes(message);
 }
 
 int waitForKey() {

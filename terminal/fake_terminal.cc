@@ -26,6 +26,11 @@ void writeLine(std::string_view text) {
   writeText("\n");
 }
 
+void writeError(std::string_view line) {
+  fake::terminal().errors.append(line);
+  fake::terminal().errors += '\n';
+}
+
 int waitForKey() {
   fake::Terminal& state = fake::terminal();
   ++state.keysRead;

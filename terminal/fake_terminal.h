@@ -18,6 +18,7 @@ struct RunEnded {
 /// Everything the fake console and system hold; `reset` gives each test a fresh one.
 struct Terminal {
   std::string output;                              ///< every byte written, in order
+  std::string errors;                              ///< every line for standard error, in order
   std::string keys;                                ///< keys still to be read, first first
   int keysRead = 0;                                ///< how many times a key was waited for
   Today today{126, 11, 20, 0};                     ///< Sunday 20 December 2026

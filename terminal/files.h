@@ -29,7 +29,8 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile();
 
-  /// Opens `path` for reading. False when it cannot be opened, or names a directory.
+  /// Opens `path` for reading. False when it cannot be opened, or names a directory (an empty
+  /// name is a file that does not exist); `failure` then says why.
   bool open(const std::string& path);
 
   /// Opens a new file for reading and writing that has no name, so that the system removes it
@@ -46,6 +47,10 @@ class InputFile {
   /// Goes back to the first byte. False for a file that cannot go back (a pipe, a terminal).
   bool rewind();
 
+  /// Why the last open, read, write or rewind that failed did, in the system's words: "No such
+  /// file or directory", "Is a directory", "Permission denied". Empty while nothing has failed.
+  const std::string& failure() const { return failure_; }
+
   /// Whether the file is a regular file on disk, whose content can change under the reader.
   bool isRegular() const;
 
@@ -58,7 +63,11 @@ class InputFile {
   bool isOpen() const { return descriptor_ >= 0; }
 
  private:
+  void noteFailure();
+  void noteFailure(int error);
+
   int descriptor_ = -1;
+  std::string failure_;
 };
 
 }  // namespace pirsut

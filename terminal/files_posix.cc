@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "terminal/files.h"
 
@@ -11,13 +12,28 @@ namespace pirsut {
 
 InputFile::~InputFile() { close(); }
 
+// The messages are the C locale's: the program never sets LC_MESSAGES, so they stay the
+// plain ASCII of the rest of standard error.
+void InputFile::noteFailure(int error) { failure_ = std::strerror(error); }
+
+void InputFile::noteFailure() { noteFailure(errno); }
+
 bool InputFile::open(const std::string& path) {
   close();
-  if (path.empty()) return false;
+  // The system would say the same of an empty name; asking it would depend on the system.
+  if (path.empty()) {
+    noteFailure(ENOENT);
+    return false;
+  }
   descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor_ < 0) return false;
+  if (descriptor_ < 0) {
+    noteFailure();
+    return false;
+  }
   struct stat status {};
   if (fstat(descriptor_, &status) != 0 || S_ISDIR(status.st_mode)) {
+    // A directory opens for reading here; it is no file to read lines from.
+    noteFailure(S_ISDIR(status.st_mode) ? EISDIR : errno);
     close();
     return false;
   }
@@ -30,7 +46,10 @@ bool InputFile::openTemporary() {
   std::string pattern = folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
   pattern += "/pirsut-XXXXXX";
   descriptor_ = mkstemp(pattern.data());
-  if (descriptor_ < 0) return false;
+  if (descriptor_ < 0) {
+    noteFailure();
+    return false;
+  }
   unlink(pattern.c_str());
   return true;
 }
@@ -39,7 +58,10 @@ std::ptrdiff_t InputFile::read(char* into, std::size_t size) {
   for (;;) {
     const ssize_t count = ::read(descriptor_, into, size);
     if (count >= 0) return count;
-    if (errno != EINTR) return -1;
+    if (errno != EINTR) {
+      noteFailure();
+      return -1;
+    }
   }
 }
 
@@ -47,13 +69,20 @@ bool InputFile::write(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t count = ::write(descriptor_, bytes.data(), bytes.size());
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return false;
+    if (count <= 0) {
+      noteFailure(count < 0 ? errno : ENOSPC);
+      return false;
+    }
     bytes.remove_prefix(static_cast<std::size_t>(count));
   }
   return true;
 }
 
-bool InputFile::rewind() { return lseek(descriptor_, 0, SEEK_SET) == 0; }
+bool InputFile::rewind() {
+  if (lseek(descriptor_, 0, SEEK_SET) == 0) return true;
+  noteFailure();
+  return false;
+}
 
 bool InputFile::isRegular() const {
   struct stat status {};

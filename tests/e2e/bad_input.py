@@ -155,6 +155,14 @@ def difference(expected, actual):
                actual[max(0, at - 40):at + 40]))
 
 
+HINT = b" (name the schedule file with PIRSUT=FILE or /FFILE)\n"
+
+
+def cannot_open(path, reason):
+    """The standard error of a run whose schedule file could not be opened."""
+    return b"pirsut: cannot open " + path.encode() + b": " + reason + HINT
+
+
 def one_line_naming(error):
     """The standard error of a run whose output could not be written."""
     return b"pirsut: cannot write the output: " + os.strerror(error).encode() + b"\n"
@@ -191,7 +199,8 @@ def file_without_read_permission(rows, problems):
     rows.program = program
     # The same user can read a readable file: the report below is about the permission alone.
     expect(problems, rows.run(readable, ["/M"], **switch), 0, listing(b"12/22 open\n", 2, 10))
-    expect(problems, rows.run(secret, ["/M"], **switch), 1, NO_FILE)
+    expect(problems, rows.run(secret, ["/M"], **switch), 1, NO_FILE,
+           cannot_open(secret, b"Permission denied"))
 
 
 @row
@@ -261,15 +270,20 @@ def standard_output_closed(rows, problems):
 def output_to_dev_full(rows, problems):
     """Whatever the run would have written, and however it would have ended."""
     plan = rows.write("plan.dat", b"12/22 x\n")
-    for schedule, args in [(plan, ["/M"]),                 # written at the end of the run
-                           (plan, ["/S0", "/E3000", "/M"]),  # written while listing
-                           (plan, ["/?"]),                 # the usage text, status 0
-                           (plan, ["word"]),               # a word that is not an option, 2
-                           (os.path.join(rows.work, "missing.dat"), [])]:  # no file, 1
+    missing = os.path.join(rows.work, "missing.dat")
+    not_an_option = b"pirsut: 'word' is not an option (options begin with / or -)\n"
+    # The line that names the cause of an error report comes first: it is written at once,
+    # the report with the rest of the output at the end of the run.
+    for schedule, args, cause in [
+            (plan, ["/M"], b""),                 # written at the end of the run
+            (plan, ["/S0", "/E3000", "/M"], b""),  # written while listing
+            (plan, ["/?"], b""),                 # the usage text, status 0
+            (plan, ["word"], not_an_option),     # a word that is not an option, 2
+            (missing, [], cannot_open(missing, b"No such file or directory"))]:  # no file, 1
         with open("/dev/full", "wb") as full:
             result = rows.run(schedule, args, stdout=full)
         before = len(problems)
-        expect(problems, result, 1, None, one_line_naming(errno.ENOSPC))
+        expect(problems, result, 1, None, cause + one_line_naming(errno.ENOSPC))
         problems[before:] = ["%s: %s" % (" ".join(args), p) for p in problems[before:]]
 
 

@@ -9,6 +9,8 @@ copied into a fresh temporary folder, which becomes the current directory:
   env           extra environment, NAME=VALUE per line; $CASE stands for the temporary folder
   keys          standard input (no file: /dev/null)
   expected.out  the exact bytes expected on standard output
+  expected.err  the exact bytes expected on standard error, $CASE standing for the temporary
+                folder (no file: standard error stays empty)
   status        the expected exit status (no file: 0)
 
 The program is copied into bin/ of the temporary folder, so the schedule file it looks for
@@ -23,7 +25,7 @@ import subprocess
 import sys
 import tempfile
 
-CONTROL = {"args", "today", "env", "keys", "expected.out", "status"}
+CONTROL = {"args", "today", "env", "keys", "expected.out", "expected.err", "status"}
 DEFAULT_TODAY = "2026-12-20"
 
 
@@ -63,6 +65,10 @@ def run_case(program, case_dir, work):
         [binary] + args, cwd=work, env=env,
         input=keys, stdin=None if keys is not None else subprocess.DEVNULL,
         stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    # The folder as the program may name it: the path it was given, or the one the system
+    # resolved for the program's own location.
+    for folder in {work, os.path.realpath(work)}:
+        result.stderr = result.stderr.replace(folder.encode(), b"$CASE")
     return result
 
 
@@ -106,7 +112,7 @@ def main():
     parser.add_argument("--shipped")
     parser.add_argument("--cases", required=True)
     parser.add_argument("--update", action="store_true",
-                        help="write each case's expected.out and status from what it gives")
+                        help="write each case's expected.out, expected.err and status from what it gives")
     parser.add_argument("only", nargs="*", help="run just these cases")
     options = parser.parse_args()
 
@@ -120,6 +126,12 @@ def main():
         if options.update:
             with open(os.path.join(case_dir, "expected.out"), "wb") as f:
                 f.write(result.stdout)
+            err_path = os.path.join(case_dir, "expected.err")
+            if result.stderr:
+                with open(err_path, "wb") as f:
+                    f.write(result.stderr)
+            elif os.path.exists(err_path):
+                os.remove(err_path)
             status_path = os.path.join(case_dir, "status")
             if result.returncode != 0:
                 with open(status_path, "w") as f:
@@ -129,14 +141,16 @@ def main():
             print("updated %s (status %d)" % (name, result.returncode))
             continue
         expected = read(os.path.join(case_dir, "expected.out"), b"")
+        expected_err = read(os.path.join(case_dir, "expected.err"), b"")
         status = int(read(os.path.join(case_dir, "status"), b"0").decode().strip())
         problems = []
         if result.returncode != status:
             problems.append("status %d, expected %d" % (result.returncode, status))
         if result.stdout != expected:
             problems.append(describe_difference(expected, result.stdout))
-        if result.stderr:
-            problems.append("standard error: %r" % result.stderr[:200])
+        if result.stderr != expected_err:
+            problems.append("standard error %r, expected %r"
+                            % (result.stderr[:300], expected_err[:300]))
         if problems:
             failed += 1
             print("FAIL %s: %s" % (name, "\n     ".join(problems)))
