@@ -2,19 +2,19 @@
 # Builds the Debian package with cpack and checks it: its name, version, maintainer, description
 # and dependencies (the C and C++ runtime only), that it holds exactly the program, the manual
 # page, the README and the sample, that the packaged program runs, and that packaging left the
-# build's install_manifest.txt alone. Exits 77 (skipped) without the Debian tools.
+# build's install_manifest.txt alone. Exits 77 (skipped) without the Debian tools; under CI=true
+# that fails.
 #   check_package.sh CPACK BUILD_DIR BUILT_PROGRAM
 set -eu
+. "$(dirname "$0")/lib.sh"
 export LC_ALL=C
 cpack=$1
 build=$2
 built=$3
 
 for tool in dpkg-deb dpkg-shlibdeps file; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "$tool is not installed (packages dpkg, dpkg-dev, file): the package is not checked"
-    exit 77
-  fi
+  command -v "$tool" >/dev/null 2>&1 ||
+    skip "$tool is not installed (packages dpkg, dpkg-dev, file): the package is not checked"
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/pirsut-package-XXXXXX")
