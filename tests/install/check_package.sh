@@ -79,6 +79,14 @@ dpkg-deb -x "$deb" "$work/root"
 doc=$work/root/usr/share/doc/pirsut
 readme_links "$doc"
 
+# gzip -9n: no file name and no time stamp in the header (flags and time all zero), so that the
+# same sources give the same package, and the best compression (extra flags 2).
+for gz in "$work/root/usr/share/man/man1/pirsut.1.gz" "$doc/changelog.gz"; do
+  header=$(od -An -tx1 -j3 -N6 "$gz" | tr -d ' \n')
+  [ "$header" = 000000000002 ] || fail "$(basename "$gz") is not made by gzip -9n: $header"
+done
+echo "ok   the manual page and the changelog are compressed with gzip -9n"
+
 gzip -dc "$work/root/usr/share/man/man1/pirsut.1.gz" | cmp - "$source/docs/pirsut.1" ||
   fail "the packaged manual page is not docs/pirsut.1"
 echo "ok   the packaged manual page is docs/pirsut.1"
@@ -91,9 +99,12 @@ done
 echo "ok   the changelog's latest entry is of $(field Version), by $(field Maintainer)"
 
 # The copyright file's licence text, its blank first column and the " ." of its empty lines
-# taken away, is the permission notice of LICENSE, and its holder the one that LICENSE names.
-awk '/^License: Expat$/ { on = 1; next } on && /^ / { sub(/^ /, ""); sub(/^\.$/, ""); print; next }
-     on && !/^ / { on = 0 }' "$doc/copyright" >"$work/license.packaged"
+# taken away, is the permission notice of LICENSE, and its holder the one that LICENSE names. A
+# line of blanks alone would end the paragraph, and so the text, there.
+awk '/^License: Expat$/ { on = 1; next }
+     on && /^ \.$/ { print ""; next }
+     on && /^ .*[^[:space:]]/ { print substr($0, 2); next }
+     { on = 0 }' "$doc/copyright" >"$work/license.packaged"
 sed -n '/^Permission /,$p' "$source/LICENSE" >"$work/license.source"
 [ -s "$work/license.source" ] && cmp "$work/license.source" "$work/license.packaged" ||
   fail "the copyright file's licence is not the text of LICENSE"
