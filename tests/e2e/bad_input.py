@@ -408,7 +408,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("only", nargs="*", help="run just these rows")
     options = parser.parse_args()
-    failed = passed = 0
+    failed = passed = skipped = 0
     for function in ROWS:
         name = function.__name__.replace("_", "-")
         if options.only and name not in options.only:
@@ -418,7 +418,13 @@ def main():
             try:
                 function(Rows(os.path.abspath(options.program), work), problems)
             except Skip as reason:
-                print("skip %s: %s" % (name, reason))
+                # Under CI a row that cannot be set up fails: a green run must not hide it.
+                if os.environ.get("CI") == "true":
+                    failed += 1
+                    print("FAIL %s: cannot run, and CI=true: %s" % (name, reason))
+                else:
+                    skipped += 1
+                    print("skip %s: %s" % (name, reason))
                 continue
             finally:
                 for root, dirs, files in os.walk(work):  # so that the folder can be removed
@@ -430,7 +436,7 @@ def main():
         else:
             passed += 1
             print("ok   %s" % name)
-    print("%d passed, %d failed" % (passed, failed))
+    print("%d passed, %d failed" % (passed, failed) + (", %d skipped" % skipped if skipped else ""))
     return 1 if failed else 0
 
 

@@ -1,14 +1,17 @@
 #!/bin/sh
-# Installs the build into a fresh prefix with cmake --install and checks that exactly the
-# expected files are there and that the installed program runs: on the installed sample named by
-# PIRSUT and by /F it writes what the program in the build tree writes, and with no schedule
-# file beside it it reports the missing file. Then uninstalls as the README says, by removing
-# the files that install_manifest.txt lists, and checks that nothing is left.
+# Installs the build into a fresh prefix with cmake --install --strip, as the README says, and
+# checks that exactly the expected files are there, that the program has no debug information or
+# symbol table left, that the installed README's links work, and that the installed program runs:
+# on the installed sample named by PIRSUT and by /F it writes what the program in the build tree
+# writes, and with no schedule file beside it it reports the missing file. Then uninstalls as the
+# README says, by removing the files that install_manifest.txt lists, and checks that nothing is
+# left.
 #
 # cmake --install rewrites BUILD_DIR/install_manifest.txt: a manifest that was there before, from
 # a real installation, is put back at the end.
 #   check_install.sh CMAKE BUILD_DIR BUILT_PROGRAM
 set -eu
+. "$(dirname "$0")/lib.sh"
 export LC_ALL=C  # the listings are Shift_JIS bytes: compare and search them as bytes
 cmake=$1
 build=$2
@@ -32,23 +35,39 @@ fail() {
   exit 1
 }
 
-"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" || {
+"$cmake" --install "$build" --prefix "$prefix" --strip >"$work/install.log" || {
   cat "$work/install.log"
-  fail "cmake --install"
+  fail "cmake --install --strip"
 }
 
 (cd "$prefix" && find . -type f | sort) >"$work/files"
 cat >"$work/expected" <<'LIST'
 ./bin/pirsut
+./share/doc/pirsut/LICENSE
 ./share/doc/pirsut/README.md
-./share/doc/pirsut/Welmar.dat
+./share/doc/pirsut/docs/screenshot.png
+./share/doc/pirsut/examples/Welmar.dat
 ./share/man/man1/pirsut.1
 LIST
 diff -u "$work/expected" "$work/files" || fail "the installed files differ from the list"
 [ -x "$prefix/bin/pirsut" ] || fail "bin/pirsut is not executable"
-echo "ok   cmake --install gives bin/pirsut, the manual page, the README and the sample"
+echo "ok   cmake --install gives the program, its manual page, the README and its picture," \
+  "the licence and the sample"
 
-sample=$prefix/share/doc/pirsut/Welmar.dat
+if command -v readelf >/dev/null 2>&1; then
+  sections=$(readelf -S -W "$prefix/bin/pirsut") || fail "readelf -S bin/pirsut"
+  ! echo "$sections" | grep -E '[[:space:]]\.(debug_[a-z_]+|symtab)[[:space:]]' ||
+    fail "bin/pirsut keeps these sections after cmake --install --strip"
+  echo "ok   bin/pirsut has no debug information and no symbol table"
+elif [ "${CI:-}" = true ]; then
+  fail "readelf is not installed (package binutils): the stripped program is not checked"
+else
+  echo "note readelf is not installed (package binutils): the stripped program is not checked"
+fi
+
+readme_links "$prefix/share/doc/pirsut"
+
+sample=$prefix/share/doc/pirsut/examples/Welmar.dat
 # 1 January and the day after: the sample has entries on both.
 env -i PATH="$PATH" LC_ALL=C PIRSUT="$sample" "$built" /M /D01/01 /E1 >"$work/expected.out" ||
   fail "the built program on the sample"

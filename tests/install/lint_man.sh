@@ -1,8 +1,9 @@
 #!/bin/sh
 # Renders a manual page with every checker found (mandoc, groff) and fails on any message, of
-# whatever level. Exits 77 (skipped) when neither is installed.
+# whatever level. Exits 77 (skipped) when neither is installed; under CI=true that fails.
 #   lint_man.sh PAGE
 set -u
+. "$(dirname "$0")/lib.sh"
 page=$1
 checked=0
 failed=0
@@ -29,8 +30,5 @@ if command -v groff >/dev/null 2>&1; then
   # -k reads the UTF-8 source through preconv; -Tutf8 has glyphs for every character.
   run "groff -man -ww" groff -k -Tutf8 -man -ww -z "$page"
 fi
-if [ "$checked" -eq 0 ]; then
-  echo "neither mandoc nor groff is installed: the manual page is not checked"
-  exit 77
-fi
+[ "$checked" -gt 0 ] || skip "neither mandoc nor groff is installed: the manual page is not checked"
 exit "$failed"

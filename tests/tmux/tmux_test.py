@@ -2,7 +2,7 @@
 """What a person sees: the program in tmux on a UTF-8 terminal, read back with capture-pane.
 
 Usage: tmux_test.py PROGRAM   (PROGRAM takes its Today from PIRSUT_TEST_TODAY)
-Exits 77 (skipped) when tmux is not installed.
+Exits 77 (skipped) when tmux is not installed; under CI=true that fails (status 1).
 """
 import os
 import shutil
@@ -41,6 +41,10 @@ class Tmux:
 
 def main():
     if shutil.which("tmux") is None:
+        # Under CI the skip fails: there it means that CI did not install tmux.
+        if os.environ.get("CI") == "true":
+            print("FAIL tmux is not installed, and CI=true")
+            return 1
         print("tmux is not installed: skipped")
         return 77
     program = os.path.abspath(sys.argv[1])
