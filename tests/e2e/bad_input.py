@@ -48,7 +48,7 @@ SEPARATOR = b"\x1b[33m" + b"=" * 78 + b"\x1b[m\n"
 WEEKDAYS = [b"\x1b[31m" + sjis("日"), sjis("月"), sjis("火"), sjis("水"), sjis("木"), sjis("金"),
             b"\x1b[36m" + sjis("土")]  # Sunday first
 PROMPT_LINE = b"\x1b[45m" + sjis("キーをおしてね☆") + b"\x1b[0m\n"
-CURSOR_UP = b"\x1bM"
+CURSOR_UP = b"\x1bM\x1b[K"  # up over the prompt, and its line erased
 PAGE_LINES = 21
 
 

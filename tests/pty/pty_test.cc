@@ -27,6 +27,8 @@ const std::string kAbort =
     "\x1b[43m\x92\x86\x92"
     "f\x82\xb5\x82\xdc\x82\xb7\x81\x99\x1b[0m    ";
 const std::string kSeparator = "\x1b[33m" + std::string(78, '=') + "\x1b[m";
+// Up over the prompt, and its line erased, so that a shorter line leaves nothing of it.
+const std::string kUpAndErase = "\x1bM\x1b[K";
 
 // One run of the program with its standard input, output and error on a new pseudo-terminal.
 class PtyRun {
@@ -181,11 +183,9 @@ TEST(PagerOnATerminal, FirstPromptComesRightAfterTheTwentyFirstCountedLine) {
   EXPECT_TRUE(run.quietFor(300)) << "the listing did not wait";
   run.type("x");
   const std::string next = run.readUntil(kSeparator);
-  // No echo: the cursor goes up over the prompt, and the listing goes on on that line.
-  EXPECT_EQ(next.substr(0, 2), "\x1bM") << next;
-  EXPECT_EQ(next.find('x'), std::string::npos) << next;
-  EXPECT_EQ(count(next, "\x1bM"), 1u);
-  EXPECT_EQ(next.substr(2), kSeparator) << next;
+  // No echo: the cursor goes up over the prompt, its line is erased, and the listing goes on
+  // on that line.
+  EXPECT_EQ(next, kUpAndErase + kSeparator);
   EXPECT_EQ(WEXITSTATUS(run.finish()), 0);
   expectSameAttributes(run.attributesBefore(), run.attributes());
 }
@@ -208,7 +208,7 @@ TEST(PagerOnATerminal, EscapeWritesTheAbortTextAndEndsTheRun) {
   const int status = run.finish();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(run.rest(), "\x1bM" + kAbort + "\r\n");
+  EXPECT_EQ(run.rest(), kUpAndErase + kAbort + "\r\n");
   expectSameAttributes(run.attributesBefore(), run.attributes());
 }
 
