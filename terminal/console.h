@@ -15,9 +15,9 @@ namespace pirsut {
 inline constexpr int kEndOfInput = -1;
 
 /// Sets the console up for a run: checks what standard output is, takes the character set from
-/// the locale and colour from NO_COLOR, and catches the signals that must end a run in order. A
-/// user interrupt, and output that cannot be written, end the run with `failureStatus`. Called
-/// once, before anything is written.
+/// the locale (from the locale's name where it is not installed) and colour from NO_COLOR, and
+/// catches the signals that must end a run in order. A user interrupt, and output that cannot be
+/// written, end the run with `failureStatus`. Called once, before anything is written.
 void initConsole(int failureStatus);
 
 /// Writes `bytes`, in `encoding`, to standard output, converted for the console's character

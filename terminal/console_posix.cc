@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "terminal/console.h"
 #include "terminal/console_encoder.h"
@@ -157,6 +158,23 @@ void holdStandardDescriptors() {
   }
 }
 
+// The console's character set from the locale. A locale that is named but not installed (a
+// login over ssh, a container) still tells the terminal's character set by its name.
+void takeCharacterSet() {
+  if (const char* locale = std::setlocale(LC_CTYPE, "")) {
+    // Where the system cannot convert to the locale's character set, bytes go out as they are.
+    encoder.setTarget(locale, nl_langinfo(CODESET));
+    return;
+  }
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name == nullptr || name[0] == '\0') continue;
+    const std::string_view codeset = codesetOfLocaleName(name);
+    if (!codeset.empty()) encoder.setTarget(name, codeset);
+    return;  // the first that is set decides, as it would for setlocale
+  }
+}
+
 }  // namespace
 
 void initConsole(int failureStatus) {
@@ -164,10 +182,7 @@ void initConsole(int failureStatus) {
   holdStandardDescriptors();
   outputIsTerminal = isatty(STDOUT_FILENO) == 1;
   catchSignal(SIGINT);
-  const char* locale = std::setlocale(LC_CTYPE, "");
-  if (locale == nullptr) locale = std::setlocale(LC_CTYPE, nullptr);
-  // Where the system cannot convert to the locale's character set, bytes go out as they are.
-  if (locale != nullptr) encoder.setTarget(locale, nl_langinfo(CODESET));
+  takeCharacterSet();
   const char* noColour = std::getenv("NO_COLOR");
   encoder.setColourOff(noColour != nullptr && noColour[0] != '\0');
 }

@@ -389,6 +389,40 @@ def file_that_changes_between_days(rows, problems):
                                difference(expected, page + rest)))
 
 
+@row
+def locale_named_but_not_installed(rows, problems):
+    """A locale that setlocale cannot load (an ssh login, a container) still names the console's
+    character set. The xx_XX names are installed nowhere; ja_JP.UTF-8 is the usual case, and
+    where it is installed the output is the same. C.UTF-8, installed, comes through LANG."""
+    schedule = sjis("12/22 予定\n")
+    plan = rows.write("plan.dat", schedule)
+    shift_jis = listing(schedule, 0, 20, paged=True)
+
+    def converted(codec):
+        return shift_jis.decode("cp932").encode(codec)
+
+    for variables, expected in [
+            ({"LC_ALL": "", "LANG": "ja_JP.UTF-8"}, converted("utf-8")),
+            ({"LC_ALL": "xx_XX.utf8"}, converted("utf-8")),
+            ({"LC_ALL": "xx_XX.UTF-8@euro"}, converted("utf-8")),
+            ({"LC_ALL": "", "LC_CTYPE": "xx_XX.eucJP", "LANG": "xx_XX.UTF-8"},
+             converted("euc_jp")),  # LC_CTYPE comes before LANG
+            ({"LC_ALL": "xx_XX.ujis", "LC_CTYPE": "C.UTF-8"}, converted("euc_jp")),
+            ({"LANG": "xx_XX.SJIS"}, shift_jis),
+            ({"LC_ALL": "", "LC_CTYPE": "", "LANG": "xx_XX.PCK"}, shift_jis),
+            ({"LANG": "xx_XX.ISO-8859-1"}, shift_jis),  # any other name: the C locale
+            ({"LANG": "xx_XX"}, shift_jis),
+            ({"LC_ALL": "", "LANG": "C.UTF-8"}, converted("utf-8"))]:
+        env = rows.env(plan)
+        del env["LC_ALL"]
+        env.update(variables)
+        result = subprocess.run([rows.program, "/S0", "/E20"], env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        before = len(problems)
+        expect(problems, result, 0, expected)
+        problems[before:] = ["%s: %s" % (variables, p) for p in problems[before:]]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
