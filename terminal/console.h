@@ -35,7 +35,8 @@ void writeLine(std::string_view text);
 ///
 /// From a terminal, the terminal is in its own mode again as soon as the byte is read, whatever
 /// ends the wait: a signal that ends the run (but those the run started with ignored), or a stop,
-/// after which the wait goes on.
+/// after which the wait goes on. An Escape from a terminal comes with the rest of its key's
+/// sequence (an arrow key's, a function key's), which is dropped from the terminal's input.
 int waitForKey();
 
 /// Writes out what is collected, restores the terminal and ends the process with `status`.

@@ -24,6 +24,13 @@ namespace {
 // Output to a file or a pipe is collected up to this size before it is written.
 constexpr std::size_t kOutputChunk = std::size_t{64} * 1024;
 
+// After an Escape from a terminal, the rest of its key's sequence (an arrow key's "[A") comes
+// within this time of the byte before it.
+constexpr int kSequenceGapMilliseconds = 50;
+// The most that is waited for and dropped, so that a stream of bytes cannot hold the run.
+constexpr int kSequenceBytesAtMost = 256;
+constexpr int kEscape = 27;
+
 int failedStatus = 1;
 
 std::string collected;
@@ -200,6 +207,29 @@ int readByte(bool fromTerminal, const CaughtSignal* stop) {
   }
 }
 
+// An Escape from a terminal may be the first byte of a key's sequence (an arrow key, Page Down,
+// a function key). The rest of it is read as it comes and dropped, and whatever else the
+// terminal holds with it, so that none of it reaches whoever reads the terminal next.
+void dropRestOfSequence() {
+  for (int dropped = 0; dropped < kSequenceBytesAtMost;) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    int ready = 0;
+    {
+      const signals::Blocked blocked;
+      if (signals::pending != 0) endBySignal(signals::pending);
+      ready = signals::pollWithMask(&input, 1, kSequenceGapMilliseconds, blocked.waitMask());
+    }
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (input.revents & POLLIN) == 0) break;
+    std::array<char, 64> bytes{};
+    const ssize_t got = read(STDIN_FILENO, bytes.data(), bytes.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    dropped += static_cast<int>(got);
+  }
+  tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
 // A run started with a standard descriptor closed gets /dev/null there, opened for reading only.
 // Otherwise the schedule file would be opened on it: a key read from a closed standard input
 // would take bytes out of the middle of the file, and output for a closed standard output would
@@ -283,6 +313,7 @@ int waitForKey() {
   continued = 0;
   enterKeyMode();
   const int key = readByte(true, stop.installed ? &stop : nullptr);
+  if (key == kEscape) dropRestOfSequence();
   restoreTerminal();
   for (const CaughtSignal& signal : caught) release(signal);
   signals::actOnPending();

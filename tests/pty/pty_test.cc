@@ -358,6 +358,35 @@ TEST(PagerOnATerminal, EscapeWritesTheAbortTextAndEndsTheRun) {
   expectSameAttributes(run.attributesBefore(), run.attributes());
 }
 
+// A key whose sequence starts with Escape ends the run, and the rest of the sequence is not left
+// for the shell to read (it would run "[6~" as a command). Typed ahead behind another key, it
+// answers the next prompt.
+TEST(PagerOnATerminal, AnEscapeSequenceLeavesNothingInTheTerminalsInput) {
+  const struct {
+    const char* keys;
+    std::size_t promptsAfterTheFirst;
+  } cases[] = {{"\x1b[6~", 0},  // Page Down
+               {"\x1b[A", 0},   // an arrow key
+               {"\x1bOP", 0},   // F1
+               {"\x1b[15;2~", 0}, {"\x1b", 0},
+               {"k\x1b[B", 1}};  // a key, then an arrow key at the second prompt
+  for (const auto& c : cases) {
+    PtyRun run("", {"/S2", "/E40"});
+    run.holdTerminal();
+    run.readUntil(kPromptLine);
+    run.type(c.keys);
+    const int status = run.finish();
+    ASSERT_TRUE(WIFEXITED(status)) << c.keys;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.keys;
+    const std::string rest = run.rest();
+    EXPECT_EQ(count(rest, kPromptLine), c.promptsAfterTheFirst) << c.keys;
+    const std::string end = kUpAndErase + kAbort + "\r\n";
+    EXPECT_EQ(rest.substr(rest.size() - std::min(rest.size(), end.size())), end) << c.keys;
+    expectSameAttributes(run.attributesBefore(), run.attributes());
+    EXPECT_EQ(run.leftInInput(), "") << c.keys;
+  }
+}
+
 TEST(PagerOnATerminal, KeysTypedAheadAnswerTheNextPrompts) {
   PtyRun run("", {"/S0", "/E30"});  // 62 counted lines: prompts after 21 and 42
   run.readUntil(kPromptLine);
