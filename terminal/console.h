@@ -37,6 +37,8 @@ void writeLine(std::string_view text);
 /// ends the wait: a signal that ends the run (but those the run started with ignored), or a stop,
 /// after which the wait goes on. An Escape from a terminal comes with the rest of its key's
 /// sequence (an arrow key's, a function key's), which is dropped from the terminal's input.
+/// When standard output is a pipe whose reader goes away during the wait, the run ends as at a
+/// write to it.
 int waitForKey();
 
 /// Writes out what is collected, restores the terminal and ends the process with `status`.

@@ -395,6 +395,34 @@ TEST(PagerOnATerminal, KeysTypedAheadAnswerTheNextPrompts) {
   EXPECT_EQ(count(run.rest(), kPrompt), 1u);
 }
 
+// `pirsut | head -1`: the reader of the output is gone while the run waits for a key, which no
+// one would type. The run ends at once, as at a write to the closed pipe: by SIGPIPE, or with
+// that ignored, quietly with status 1; the terminal as it was.
+TEST(PagerOnATerminal, AnOutputPipeWhoseReaderGoesAwayEndsTheKeyWait) {
+  for (const bool pipeSignalIgnored : {false, true}) {
+    RunSetup setup;
+    setup.outputToPipe = true;
+    if (pipeSignalIgnored) setup.ignored = {SIGPIPE};
+    PtyRun run("", {"/S2", "/E40"}, setup);
+    const std::string output = run.readPipeUntil(kPrompt + "\n");
+    ASSERT_NE(output.find(kPrompt + "\n"), std::string::npos) << output;
+    ASSERT_TRUE(run.waitForKeyWait());
+    const auto closed = std::chrono::steady_clock::now();
+    run.closePipe();
+    const int status = run.finish();
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(1));
+    if (pipeSignalIgnored) {
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+    }
+    EXPECT_EQ(run.rest(), "");  // nothing on standard error
+    expectSameAttributes(run.attributesBefore(), run.attributes());
+  }
+}
+
 // A stop at the prompt: SIGTSTP from another process, which the run takes after giving the
 // terminal back as it was, or SIGSTOP, which no one can catch and after which the shell puts its
 // own attributes back. When the run is continued, the terminal is in the key-reading mode again
