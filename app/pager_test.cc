@@ -67,11 +67,17 @@ TEST(Pager, PagingOffNeverWaits) {
   EXPECT_EQ(pager.countedLines(), 100);
 }
 
+// Past 32,767 lines a count held in 16 bits would wrap, and its prompts would come after lines
+// 32,776, 32,797 and on instead of 32,781, 32,802: each prompt is checked where it comes, not
+// only how many there were (as many, by then).
 TEST(Pager, CountNeverWraps) {
   fake::reset().keys = std::string(1600, 'k');
   Pager pager(false);
-  for (int i = 0; i < 33000; ++i) pager.countLineThenWaitAtPageEnd();
-  EXPECT_EQ(fake::terminal().keysRead, 33000 / 21);
+  for (int line = 1; line <= 33000; ++line) {
+    pager.countLineThenWaitAtPageEnd();
+    ASSERT_EQ(fake::terminal().keysRead, line / 21) << "after line " << line;
+  }
+  EXPECT_EQ(pager.countedLines(), 33000);
 }
 
 }  // namespace
