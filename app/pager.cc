@@ -16,7 +16,7 @@ void Pager::countLineThenWaitAtPageEnd() {
   if (pagingOff_ || countedLines_ % kPageLines != 0) return;
   writeLine(texts::kPrompt.bytes);
   const int key = waitForKey();
-  // Cursor-up comes first whatever the key, so the next line overwrites the prompt.
+  // Up to the prompt's line and erased, whatever the key: the next line takes its place.
   writeText(texts::kCursorUp.bytes);
   if (key == kEscape) {
     writeText(texts::kAbortText.bytes);

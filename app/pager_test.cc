@@ -10,6 +10,8 @@ namespace pirsut {
 namespace {
 
 const std::string kPromptLine = std::string{texts::kPrompt.bytes} + "\n";
+// Up over the prompt, and its line erased.
+const std::string kUpAndErase = "\x1bM\x1b[K";
 
 // Counts `lines` lines, each written as "L"; returns what the console shows.
 std::string countLines(Pager& pager, int lines) {
@@ -26,9 +28,10 @@ TEST(Pager, PromptsAfterEveryTwentyFirstCountedLine) {
   const std::string page(21, 'L');
   EXPECT_EQ(countLines(pager, 20), std::string(20, 'L'));
   EXPECT_EQ(fake::terminal().keysRead, 0);
-  EXPECT_EQ(countLines(pager, 1), page + kPromptLine + "\x1bM");
+  EXPECT_EQ(countLines(pager, 1), page + kPromptLine + kUpAndErase);
   EXPECT_EQ(fake::terminal().keysRead, 1);
-  EXPECT_EQ(countLines(pager, 21), page + kPromptLine + "\x1bM" + page + kPromptLine + "\x1bM");
+  EXPECT_EQ(countLines(pager, 21),
+            page + kPromptLine + kUpAndErase + page + kPromptLine + kUpAndErase);
   EXPECT_EQ(fake::terminal().keysRead, 2);
   EXPECT_EQ(pager.countedLines(), 42);
 }
@@ -52,8 +55,8 @@ TEST(Pager, EscapeWritesTheAbortTextAndEndsTheRun) {
   } catch (const fake::RunEnded& end) {
     EXPECT_EQ(end.status, 0);
   }
-  EXPECT_EQ(fake::terminal().output,
-            std::string(21, 'L') + kPromptLine + "\x1bM" + std::string{texts::kAbortText.bytes});
+  EXPECT_EQ(fake::terminal().output, std::string(21, 'L') + kPromptLine + kUpAndErase +
+                                         std::string{texts::kAbortText.bytes});
 }
 
 TEST(Pager, PagingOffNeverWaits) {
@@ -64,11 +67,17 @@ TEST(Pager, PagingOffNeverWaits) {
   EXPECT_EQ(pager.countedLines(), 100);
 }
 
+// Past 32,767 lines a count held in 16 bits would wrap, and its prompts would come after lines
+// 32,776, 32,797 and on instead of 32,781, 32,802: each prompt is checked where it comes, not
+// only how many there were (as many, by then).
 TEST(Pager, CountNeverWraps) {
   fake::reset().keys = std::string(1600, 'k');
   Pager pager(false);
-  for (int i = 0; i < 33000; ++i) pager.countLineThenWaitAtPageEnd();
-  EXPECT_EQ(fake::terminal().keysRead, 33000 / 21);
+  for (int line = 1; line <= 33000; ++line) {
+    pager.countLineThenWaitAtPageEnd();
+    ASSERT_EQ(fake::terminal().keysRead, line / 21) << "after line " << line;
+  }
+  EXPECT_EQ(pager.countedLines(), 33000);
 }
 
 }  // namespace

@@ -157,10 +157,11 @@ constexpr std::array<std::string_view, 7> kWeekdays{"\x1b[31m\x93\xfa", "\x8c\x8
 constexpr std::string_view kEntryStart = "        \x1b[37m";
 constexpr std::string_view kEntryEnd = "\x1b[m";
 
-// The pager: "キーをおしてね☆" and a line feed; cursor-up; "中断します☆" when the key is Escape.
+// The pager: "キーをおしてね☆" and a line feed; cursor-up and erase to the line end; "中断します☆"
+// when the key is Escape.
 constexpr std::string_view kPrompt =
     "\x1b[45m\x83\x4c\x81\x5b\x82\xf0\x82\xa8\x82\xb5\x82\xc4\x82\xcb\x81\x99\x1b[0m\n";
-constexpr std::string_view kCursorUp = "\x1bM";
+constexpr std::string_view kCursorUp = "\x1bM\x1b[K";
 constexpr std::string_view kAbortText =
     "\x1b[43m\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb7\x81\x99\x1b[0m    \n";
 

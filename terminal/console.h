@@ -15,9 +15,10 @@ namespace pirsut {
 inline constexpr int kEndOfInput = -1;
 
 /// Sets the console up for a run: checks what standard output is, takes the character set from
-/// the locale and colour from NO_COLOR, and catches the signals that must end a run in order. A
-/// user interrupt, and output that cannot be written, end the run with `failureStatus`. Called
-/// once, before anything is written.
+/// the locale (from the locale's name where it is not installed) and colour from NO_COLOR, and
+/// catches the user interrupt, unless the run started with it ignored. A user interrupt at any
+/// moment, also in a read of the schedule file, and output that cannot be written, end the run
+/// with `failureStatus`. Called once, before anything is written.
 void initConsole(int failureStatus);
 
 /// Writes `bytes`, in `encoding`, to standard output, converted for the console's character
@@ -36,6 +37,13 @@ void writeError(std::string_view line);
 /// Waits for one byte of standard input without echo and returns it (0 to 255); Ctrl-C comes
 /// back as 3. `kEndOfInput` when standard input has ended. Everything written before is out
 /// before the wait begins.
+///
+/// From a terminal, the terminal is in its own mode again as soon as the byte is read, whatever
+/// ends the wait: a signal that ends the run (but those the run started with ignored), or a stop,
+/// after which the wait goes on. An Escape from a terminal comes with the rest of its key's
+/// sequence (an arrow key's, a function key's), which is dropped from the terminal's input.
+/// When standard output is a pipe whose reader goes away during the wait, the run ends as at a
+/// write to it.
 int waitForKey();
 
 /// Writes out what is collected, restores the terminal and ends the process with `status`.

@@ -31,7 +31,38 @@ bool isShiftJisCodeset(std::string_view codeset) {
 
 bool isUtf8Codeset(std::string_view codeset) { return canonical(codeset) == "UTF8"; }
 
+bool sameLetters(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::toupper(static_cast<unsigned char>(x)) ==
+           std::toupper(static_cast<unsigned char>(y));
+  });
+}
+
 }  // namespace
+
+std::string_view codesetOfLocaleName(std::string_view localeName) {
+  const std::size_t dot = localeName.find('.');
+  if (dot == std::string_view::npos) return {};
+  std::string_view part = localeName.substr(dot + 1);
+  part = part.substr(0, part.find('@'));  // a modifier, as in sr_RS.UTF-8@latin
+  struct Name {
+    std::string_view part;
+    std::string_view codeset;
+  };
+  static constexpr std::array<Name, 9> kNames{{{"UTF-8", "UTF-8"},
+                                               {"utf8", "UTF-8"},
+                                               {"eucJP", "EUC-JP"},
+                                               {"EUC-JP", "EUC-JP"},
+                                               {"ujis", "EUC-JP"},
+                                               {"SJIS", "SHIFT_JIS"},
+                                               {"Shift_JIS", "SHIFT_JIS"},
+                                               {"CP932", "SHIFT_JIS"},
+                                               {"PCK", "SHIFT_JIS"}}};
+  for (const Name& name : kNames) {
+    if (sameLetters(part, name.part)) return name.codeset;
+  }
+  return {};
+}
 
 bool showsUnchanged(std::string_view localeName, std::string_view codeset, TextEncoding encoding) {
   if (localeName == "C" || localeName == "POSIX") return true;

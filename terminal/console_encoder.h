@@ -15,6 +15,12 @@ namespace pirsut {
 /// Shift_JIS console shows Shift_JIS.
 bool showsUnchanged(std::string_view localeName, std::string_view codeset, TextEncoding encoding);
 
+/// The character set a locale's name tells, for a locale that is not installed: "UTF-8" for a
+/// name whose codeset part (after the ".", before any "@") is UTF-8 or utf8, "EUC-JP" for eucJP,
+/// EUC-JP or ujis, "SHIFT_JIS" for SJIS, Shift_JIS, CP932 or PCK, all in any case; empty for
+/// any other name, which counts as the C locale.
+std::string_view codesetOfLocaleName(std::string_view localeName);
+
 /// Turns the bytes written to the console into what its terminal shows: converted to the
 /// terminal's character set, and without colour sequences when colour is off. Bytes come in
 /// pieces; a character or a sequence split between two pieces is handled whole.

@@ -154,5 +154,39 @@ TEST(ShowsUnchanged, CAndPosixShowEveryByteAndAShiftJisConsoleShiftJis) {
   EXPECT_FALSE(showsUnchanged("ja_JP.eucJP", "EUC-JP", TextEncoding::kShiftJis));
 }
 
+// A locale that is named but not installed: its name's codeset part tells the character set.
+TEST(CodesetOfLocaleName, TheCodesetPartInAnyCase) {
+  const struct {
+    const char* name;
+    std::string_view codeset;
+  } cases[] = {
+      {"ja_JP.UTF-8", "UTF-8"},
+      {"en_US.utf8", "UTF-8"},
+      {"de_DE.Utf-8", "UTF-8"},
+      {"C.UTF8", "UTF-8"},
+      {"sr_RS.UTF-8@latin", "UTF-8"},
+      {"ja_JP.eucJP", "EUC-JP"},
+      {"ja_JP.EUC-JP", "EUC-JP"},
+      {"ja_JP.ujis", "EUC-JP"},
+      {"ja_JP.EUCJP", "EUC-JP"},
+      {"ja_JP.SJIS", "SHIFT_JIS"},
+      {"ja_JP.Shift_JIS", "SHIFT_JIS"},
+      {"ja_JP.CP932", "SHIFT_JIS"},
+      {"ja_JP.PCK", "SHIFT_JIS"},
+      {"ja_JP.sjis", "SHIFT_JIS"},
+      // Anything else counts as the C locale.
+      {"ja_JP", ""},
+      {"UTF-8", ""},
+      {"ja_JP.UTF-16", ""},
+      {"ja_JP.UTF-8x", ""},
+      {"ja_JP.ISO-8859-1", ""},
+      {"POSIX", ""},
+      {"", ""},
+      {"ja_JP.", ""},
+      {"xx.UTF_8", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(codesetOfLocaleName(c.name), c.codeset) << c.name;
+}
+
 }  // namespace
 }  // namespace pirsut

@@ -1,9 +1,11 @@
 #include <fcntl.h>
 #include <langinfo.h>
-#include <sys/select.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -11,9 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "terminal/console.h"
 #include "terminal/console_encoder.h"
+#include "terminal/pending_signal.h"
 
 namespace pirsut {
 namespace {
@@ -21,29 +25,28 @@ namespace {
 // Output to a file or a pipe is collected up to this size before it is written.
 constexpr std::size_t kOutputChunk = std::size_t{64} * 1024;
 
-volatile std::sig_atomic_t pendingSignal = 0;
+// After an Escape from a terminal, the rest of its key's sequence (an arrow key's "[A") comes
+// within this time of the byte before it.
+constexpr int kSequenceGapMilliseconds = 50;
+// The most that is waited for and dropped, so that a stream of bytes cannot hold the run.
+constexpr int kSequenceBytesAtMost = 256;
+constexpr int kEscape = 27;
+
 int failedStatus = 1;
 
 std::string collected;
 bool outputIsTerminal = false;
+bool outputIsPipe = false;
 ConsoleEncoder encoder;
 
-void noteSignal(int signal) { pendingSignal = signal; }
+// A stop asked for by SIGTSTP and a continue after any stop, while a key is read from a
+// terminal: neither ends the run.
+volatile std::sig_atomic_t stopAsked = 0;
+volatile std::sig_atomic_t continued = 0;
 
-void catchSignal(int signal) {
-  struct sigaction action {};
-  action.sa_handler = noteSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocked read or write returns, and we look
-  sigaction(signal, &action, nullptr);
-}
-
-void restoreDefault(int signal) {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-}
+void noteSignal(int signal) { signals::pending = signal; }
+void noteStop(int /*signal*/) { stopAsked = 1; }
+void noteContinue(int /*signal*/) { continued = 1; }
 
 // Standard error gets whole lines, unconverted, each in as few writes as it takes.
 void writeErrorBytes(std::string_view bytes) {
@@ -55,37 +58,96 @@ void writeErrorBytes(std::string_view bytes) {
   }
 }
 
+void writeToStandardError(std::string_view what, int error) {
+  writeErrorBytes(std::string{"pirsut: "} + std::string{what} + ": " + std::strerror(error) + "\n");
+}
+
 [[noreturn]] void failOutput(int error) {
-  writeErrorBytes(std::string{"pirsut: cannot write the output: "} + std::strerror(error) + "\n");
+  writeToStandardError("cannot write the output", error);
   std::_Exit(failedStatus);
 }
 
+// A handler of ours in place of the action the run started with, which is put back after.
+struct CaughtSignal {
+  int signal = 0;
+  struct sigaction before {};
+  bool installed = false;
+};
+
+// Installs `handler` for `signal`, unless the run started with it ignored: a signal the parent
+// chose to ignore (nohup, a background job of a shell) stays ignored.
+CaughtSignal catchSignal(int signal, void (*handler)(int)) {
+  CaughtSignal caught;
+  caught.signal = signal;
+  if (sigaction(signal, nullptr, &caught.before) != 0 || caught.before.sa_handler == SIG_IGN) {
+    return caught;
+  }
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked read or write returns, and we look
+  caught.installed = sigaction(signal, &action, nullptr) == 0;
+  return caught;
+}
+
+void release(const CaughtSignal& caught) {
+  if (caught.installed) sigaction(caught.signal, &caught.before, nullptr);
+}
+
+// Keeps the terminal's attributes while a key is read in raw mode, so that every way out of the
+// wait can put them back.
+struct SavedTerminal {
+  termios attributes{};
+  termios raw{};
+  bool active = false;
+} savedTerminal;
+
+bool setAttributes(const termios& attributes) {
+  for (;;) {
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &attributes) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+// A terminal left raw would show no typing and take no line: the user must hear of it.
+void restoreTerminal() {
+  if (!savedTerminal.active) return;
+  savedTerminal.active = false;
+  if (!setAttributes(savedTerminal.attributes)) {
+    writeToStandardError("cannot restore the terminal", errno);
+  }
+}
+
+// Where the raw mode cannot be had, the key is read as the terminal gives it.
+void enterKeyMode() {
+  if (setAttributes(savedTerminal.raw)) savedTerminal.active = true;
+}
+
 // A user interrupt ends the run with status 1; a signal that ends it otherwise is taken again
-// with its default action, so the parent sees how the run ended.
-void actOnSignal() {
-  const int signal = pendingSignal;
-  if (signal == 0) return;
+// with its default action, so the parent sees how the run ended. Caught signals are handled
+// only with the caught ones blocked, or nowhere near a wait: the signal is let through here.
+[[noreturn]] void endBySignal(int signal) {
+  restoreTerminal();
   if (signal == SIGINT) std::_Exit(failedStatus);
-  restoreDefault(signal);
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
   std::raise(signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  std::_Exit(failedStatus);  // not reached while the signal ends a process by default
 }
 
 // Standard output can be handed over in non-blocking mode, shared with whoever started the run:
-// a write that would block then fails with EAGAIN. Waits until the output takes more, with an
-// interrupt blocked but for the wait itself, so that one arriving just before cannot be missed.
+// a write that would block then fails with EAGAIN. Waits until the output takes more.
 void waitUntilWritable() {
-  sigset_t interrupt;
-  sigset_t previous;
-  sigemptyset(&interrupt);
-  sigaddset(&interrupt, SIGINT);
-  sigprocmask(SIG_BLOCK, &interrupt, &previous);
-  if (pendingSignal == 0) {
-    fd_set writable;
-    FD_ZERO(&writable);
-    FD_SET(STDOUT_FILENO, &writable);
-    pselect(STDOUT_FILENO + 1, nullptr, &writable, nullptr, nullptr, &previous);
-  }
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  const signals::Blocked blocked;
+  if (signals::pending != 0) return;
+  pollfd output{STDOUT_FILENO, POLLOUT, 0};
+  signals::pollWithMask(&output, 1, -1, blocked.waitMask());
 }
 
 void flushCollected() {
@@ -99,57 +161,93 @@ void flushCollected() {
       } else if (errno != EINTR) {
         failOutput(errno);
       }
-      actOnSignal();
+      signals::actOnPending();
       continue;
     }
+    if (written == 0) failOutput(EIO);  // output that takes nothing would be tried forever
     done += static_cast<std::size_t>(written);
   }
   collected.clear();
 }
 
-// Keeps the terminal's attributes while a key is read in raw mode, so that every way out of the
-// run can put them back.
-struct SavedTerminal {
-  termios attributes{};
-  bool active = false;
-} savedTerminal;
-
-void restoreTerminal() {
-  if (!savedTerminal.active) return;
-  tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal.attributes);
-  savedTerminal.active = false;
+// The reader of the output pipe has gone while a key was awaited: the run ends as at a write to
+// the closed pipe, by SIGPIPE or, with that ignored or blocked, quietly with the failure status.
+[[noreturn]] void endForClosedOutput() {
+  restoreTerminal();
+  std::raise(SIGPIPE);
+  std::_Exit(failedStatus);
 }
 
-// Waits with the ending signals blocked but for the wait itself, so that one arriving just
-// before the wait cannot leave it blocked forever.
-int readByte() {
-  sigset_t ending;
-  sigset_t previous;
-  sigemptyset(&ending);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal);
-  sigprocmask(SIG_BLOCK, &ending, &previous);
-  int key = kEndOfInput;
-  for (;;) {
-    if (pendingSignal != 0) {
-      sigprocmask(SIG_SETMASK, &previous, nullptr);
-      restoreTerminal();
-      actOnSignal();
-    }
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(STDIN_FILENO, &readable);
-    if (pselect(STDIN_FILENO + 1, &readable, nullptr, nullptr, nullptr, &previous) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    unsigned char byte = 0;
-    const ssize_t count = read(STDIN_FILENO, &byte, 1);
-    if (count < 0 && errno == EINTR) continue;
-    if (count == 1) key = byte;
-    break;
+// Stops the run as SIGTSTP asked, with the terminal as it was for whoever takes it meanwhile;
+// back in the key-reading mode once the run is continued. Called with the caught signals
+// blocked.
+void stopHere(const CaughtSignal& stop) {
+  restoreTerminal();
+  struct sigaction ours {};
+  if (sigaction(SIGTSTP, &stop.before, &ours) == 0) {
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, SIGTSTP);
+    std::raise(SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);  // the stop happens here
+    sigprocmask(SIG_BLOCK, &only, nullptr);
+    sigaction(SIGTSTP, &ours, nullptr);
   }
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-  return key;
+  enterKeyMode();
+}
+
+// Waits for one byte of standard input. Acts on signals that come meanwhile and ends the run
+// when the output pipe's reader goes away. `stop`: the catching of SIGTSTP, on a terminal.
+int readByte(bool fromTerminal, const CaughtSignal* stop) {
+  for (;;) {
+    const signals::Blocked blocked;
+    if (signals::pending != 0) endBySignal(signals::pending);
+    if (stopAsked != 0) {
+      stopAsked = 0;
+      if (stop != nullptr) stopHere(*stop);
+      continue;
+    }
+    if (continued != 0) {
+      continued = 0;
+      if (fromTerminal) enterKeyMode();  // whoever had the terminal may have changed it
+    }
+    std::array<pollfd, 2> watched{{{STDIN_FILENO, POLLIN, 0}, {STDOUT_FILENO, 0, 0}}};
+    const nfds_t count = outputIsPipe ? 2 : 1;
+    const int ready = signals::pollWithMask(watched.data(), count, -1, blocked.waitMask());
+    if (ready < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return kEndOfInput;
+    }
+    if (count == 2 && (watched[1].revents & (POLLERR | POLLHUP)) != 0) endForClosedOutput();
+    if (watched[0].revents == 0) continue;
+    unsigned char byte = 0;
+    const ssize_t got = read(STDIN_FILENO, &byte, 1);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    return got == 1 ? byte : kEndOfInput;
+  }
+}
+
+// An Escape from a terminal may be the first byte of a key's sequence (an arrow key, Page Down,
+// a function key). The rest of it is read as it comes and dropped, and whatever else the
+// terminal holds with it, so that none of it reaches whoever reads the terminal next.
+void dropRestOfSequence() {
+  for (int dropped = 0; dropped < kSequenceBytesAtMost;) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    int ready = 0;
+    {
+      const signals::Blocked blocked;
+      if (signals::pending != 0) endBySignal(signals::pending);
+      ready = signals::pollWithMask(&input, 1, kSequenceGapMilliseconds, blocked.waitMask());
+    }
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (input.revents & POLLIN) == 0) break;
+    std::array<char, 64> bytes{};
+    const ssize_t got = read(STDIN_FILENO, bytes.data(), bytes.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    dropped += static_cast<int>(got);
+  }
+  tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 // A run started with a standard descriptor closed gets /dev/null there, opened for reading only.
@@ -165,23 +263,40 @@ void holdStandardDescriptors() {
   }
 }
 
+// The console's character set from the locale. A locale that is named but not installed (a
+// login over ssh, a container) still tells the terminal's character set by its name.
+void takeCharacterSet() {
+  if (const char* locale = std::setlocale(LC_CTYPE, "")) {
+    // Where the system cannot convert to the locale's character set, bytes go out as they are.
+    encoder.setTarget(locale, nl_langinfo(CODESET));
+    return;
+  }
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* name = std::getenv(variable);
+    if (name == nullptr || name[0] == '\0') continue;
+    const std::string_view codeset = codesetOfLocaleName(name);
+    if (!codeset.empty()) encoder.setTarget(name, codeset);
+    return;  // the first that is set decides, as it would for setlocale
+  }
+}
+
 }  // namespace
 
 void initConsole(int failureStatus) {
   failedStatus = failureStatus;
   holdStandardDescriptors();
   outputIsTerminal = isatty(STDOUT_FILENO) == 1;
-  catchSignal(SIGINT);
-  const char* locale = std::setlocale(LC_CTYPE, "");
-  if (locale == nullptr) locale = std::setlocale(LC_CTYPE, nullptr);
-  // Where the system cannot convert to the locale's character set, bytes go out as they are.
-  if (locale != nullptr) encoder.setTarget(locale, nl_langinfo(CODESET));
+  struct stat output {};
+  outputIsPipe = fstat(STDOUT_FILENO, &output) == 0 && S_ISFIFO(output.st_mode);
+  signals::endRunBySignal = endBySignal;
+  catchSignal(SIGINT, noteSignal);  // for the whole run
+  takeCharacterSet();
   const char* noColour = std::getenv("NO_COLOR");
   encoder.setColourOff(noColour != nullptr && noColour[0] != '\0');
 }
 
 void writeText(std::string_view bytes, TextEncoding encoding) {
-  if (pendingSignal != 0) actOnSignal();
+  signals::actOnPending();
   encoder.encode(bytes, encoding, collected);
   // A terminal shows each line as soon as it is whole.
   const bool lineDone = outputIsTerminal && !collected.empty() && collected.back() == '\n';
@@ -202,23 +317,34 @@ void writeError(std::string_view line) {
 int waitForKey() {
   encoder.finish(collected);
   flushCollected();
-  termios raw{};
-  if (tcgetattr(STDIN_FILENO, &raw) != 0) return readByte();  // not a terminal
+  termios attributes{};
+  if (tcgetattr(STDIN_FILENO, &attributes) != 0) {  // not a terminal
+    const int key = readByte(false, nullptr);
+    signals::actOnPending();
+    return key;
+  }
 
-  // A signal that ends the run during the wait must not leave the terminal raw.
-  catchSignal(SIGTERM);
-  catchSignal(SIGHUP);
-  savedTerminal.attributes = raw;
-  savedTerminal.active = true;
-  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  const int key = readByte();
+  // Whatever ends the run during the wait must not leave the terminal raw; a stop gives the
+  // terminal back as it was until the run goes on.
+  std::array<CaughtSignal, 8> caught{
+      catchSignal(SIGTERM, noteSignal),   catchSignal(SIGHUP, noteSignal),
+      catchSignal(SIGQUIT, noteSignal),   catchSignal(SIGUSR1, noteSignal),
+      catchSignal(SIGUSR2, noteSignal),   catchSignal(SIGALRM, noteSignal),
+      catchSignal(SIGCONT, noteContinue), catchSignal(SIGTSTP, noteStop)};
+  const CaughtSignal& stop = caught.back();
+  savedTerminal.attributes = attributes;
+  savedTerminal.raw = attributes;
+  savedTerminal.raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
+  savedTerminal.raw.c_cc[VMIN] = 1;
+  savedTerminal.raw.c_cc[VTIME] = 0;
+  stopAsked = 0;
+  continued = 0;
+  enterKeyMode();
+  const int key = readByte(true, stop.installed ? &stop : nullptr);
+  if (key == kEscape) dropRestOfSequence();
   restoreTerminal();
-  restoreDefault(SIGTERM);
-  restoreDefault(SIGHUP);
-  actOnSignal();
+  for (const CaughtSignal& signal : caught) release(signal);
+  signals::actOnPending();
   return key;
 }
 

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cstring>
 
 #include "terminal/files.h"
+#include "terminal/pending_signal.h"
 
 namespace pirsut {
 
@@ -54,8 +56,20 @@ bool InputFile::openTemporary() {
   return true;
 }
 
+// A pipe or a terminal may keep a read waiting for as long as its writer likes, and an endless
+// file (/dev/zero) never lets the reading stop: a user interrupt is looked for before every
+// read, and a read waits only in a wait that the interrupt breaks.
 std::ptrdiff_t InputFile::read(char* into, std::size_t size) {
+  if (descriptor_ < 0) return -1;
   for (;;) {
+    signals::actOnPending();
+    {
+      const signals::Blocked blocked;
+      if (signals::pending != 0) continue;
+      pollfd input{descriptor_, POLLIN, 0};
+      const int ready = signals::pollWithMask(&input, 1, -1, blocked.waitMask());
+      if (ready == 0 || (ready < 0 && (errno == EINTR || errno == EAGAIN))) continue;
+    }
     const ssize_t count = ::read(descriptor_, into, size);
     if (count >= 0) return count;
     if (errno != EINTR) {

@@ -9,10 +9,11 @@ table are elsewhere, so that nothing is tested twice:
   case folders (run_cases.py): missing-file, missing-directory, variable-empty (an empty
     PIRSUT), directory-as-file, empty-file, only-line-feeds, bad-bytes (zero bytes in an entry,
     invalid Shift_JIS), cr-only-line-ends, truncated-character-at-end
-  on a real terminal (tests/pty): SIGTERM and SIGHUP during a key wait, the terminal's
-    attributes restored; SIGINT during output
+  on a real terminal (tests/pty): every signal that ends a key wait, the terminal's attributes
+    restored; signals ignored from the start; a stop and a continue at the prompt; SIGINT during
+    output; an Escape sequence at a prompt; the output pipe's reader gone during a key wait
   a file that cannot be rewound: the case schedule-from-a-pipe (/F/dev/stdin) and the row here
-    for a process substitution; terminal/files_test.cc reads a FIFO
+    for a process substitution; schedule/schedule_file_test.cc reads a FIFO
 
 Expected listings are put together here from the file's lines, as the file format describes
 them, so that a generated file needs no expected output on disk.
@@ -48,7 +49,7 @@ SEPARATOR = b"\x1b[33m" + b"=" * 78 + b"\x1b[m\n"
 WEEKDAYS = [b"\x1b[31m" + sjis("日"), sjis("月"), sjis("火"), sjis("水"), sjis("木"), sjis("金"),
             b"\x1b[36m" + sjis("土")]  # Sunday first
 PROMPT_LINE = b"\x1b[45m" + sjis("キーをおしてね☆") + b"\x1b[0m\n"
-CURSOR_UP = b"\x1bM"
+CURSOR_UP = b"\x1bM\x1b[K"  # up over the prompt, and its line erased
 PAGE_LINES = 21
 
 
@@ -344,23 +345,116 @@ def interrupt_during_output_to_a_pipe(rows, problems):
         problems.append("the whole listing was written")
 
 
+def read_until_prompt(child):
+    page = b""
+    while PROMPT_LINE not in page:  # written out before the wait begins
+        chunk = child.stdout.read1(65536)
+        if not chunk:
+            break
+        page += chunk
+    return page
+
+
+def signal_mask(pid, field):
+    """The signals a process has in one of the masks of /proc/PID/status (SigCgt, SigIgn)."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                bits = int(line.split()[1], 16)
+                return {number for number in range(1, 65) if bits >> (number - 1) & 1}
+    return set()
+
+
+def wait_for(condition, seconds=20):
+    deadline = time.time() + seconds
+    while not condition():
+        if time.time() > deadline:
+            return False
+        time.sleep(0.002)
+    return True
+
+
+def finish(child, problems, what):
+    """Waits for the run's end; one that does not end is killed and reported."""
+    try:
+        return child.communicate(timeout=20)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        problems.append("%s: the run did not end" % what)
+        return child.communicate()
+
+
 @row
 def signals_during_a_key_wait_on_a_pipe(rows, problems):
-    """Standard input that is not a terminal: the run ends by the signal, as it came."""
-    for number in (signal.SIGTERM, signal.SIGHUP):
+    """Standard input that is not a terminal: the run ends by the signal, as it came; a user
+    interrupt with status 1."""
+    for number, status in [(signal.SIGTERM, -signal.SIGTERM), (signal.SIGHUP, -signal.SIGHUP),
+                           (signal.SIGINT, 1)]:
         child = rows.start(rows.write("empty.dat", b""), ["/S0", "/E40"], stdin=subprocess.PIPE)
-        page = b""
-        while PROMPT_LINE not in page:  # written out before the wait begins
-            chunk = child.stdout.read1(65536)
-            if not chunk:
-                break
-            page += chunk
+        page = read_until_prompt(child)
         child.send_signal(number)
-        _, stderr = child.communicate(timeout=60)
-        if not page.endswith(PROMPT_LINE) or child.returncode != -number or stderr:
-            problems.append("%s: status %d, standard error %r, output ends %r"
+        rest, stderr = finish(child, problems, signal.Signals(number).name)
+        if not page.endswith(PROMPT_LINE) or child.returncode != status or stderr or rest:
+            problems.append("%s: status %d, standard error %r, output ends %r, then %r"
                             % (signal.Signals(number).name, child.returncode, stderr,
-                               page[-60:]))
+                               page[-60:], rest[:60]))
+
+
+@row
+def signals_ignored_from_the_start(rows, problems):
+    """As nohup and a non-interactive shell's background jobs start a run: the program catches
+    none of them, and the key wait goes on through them."""
+    schedule = b"12/22 x\n"
+    plan = rows.write("plan.dat", schedule)
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        child = rows.start(plan, ["/S0", "/E12"], stdin=subprocess.PIPE,
+                           preexec_fn=lambda number=number: signal.signal(number, signal.SIG_IGN))
+        page = read_until_prompt(child)
+        caught = signal_mask(child.pid, "SigCgt")
+        child.send_signal(number)
+        time.sleep(0.1)
+        child.stdin.write(b"k")
+        rest, stderr = finish(child, problems, signal.Signals(number).name)
+        name = signal.Signals(number).name
+        if number in caught:
+            problems.append("%s: a handler is installed for it" % name)
+        expected = listing(schedule, 0, 12, paged=True)
+        if child.returncode != 0 or stderr or page + rest != expected:
+            problems.append("%s: status %d, standard error %r; %s"
+                            % (name, child.returncode, stderr, difference(expected, page + rest)))
+
+
+@row
+def interrupt_while_reading_the_schedule(rows, problems):
+    """Ctrl-C while the run reads and writes nothing: an endless file (/F/dev/zero), and a FIFO
+    whose writer has stalled after a line. The run ends with status 1, writing nothing."""
+    env = dict(rows.env(""), TMPDIR=rows.work)  # where the endless file spills over
+    fifo = os.path.join(rows.work, "stalled")
+    os.mkfifo(fifo)
+    for source, progress in [("/dev/zero", 1024 * 1024), (fifo, 8)]:
+        writer = os.open(fifo, os.O_RDWR) if source == fifo else None  # never blocks
+        try:
+            if writer is not None:
+                os.write(writer, b"12/22 x\n")  # and nothing more, the FIFO kept open
+            child = subprocess.Popen([rows.program, "/F" + source, "/M"], env=env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE)
+
+            def reading():
+                with open("/proc/%d/io" % child.pid) as io:
+                    taken = int(next(l for l in io if l.startswith("rchar:")).split()[1])
+                return signal.SIGINT in signal_mask(child.pid, "SigCgt") and taken >= progress
+
+            if not wait_for(reading):
+                problems.append("%s: the run did not start reading" % source)
+            child.send_signal(signal.SIGINT)
+            stdout, stderr = finish(child, problems, source)
+        finally:
+            if writer is not None:
+                os.close(writer)
+        if child.returncode != 1 or stdout or stderr:
+            problems.append("%s: status %d, expected 1; output %r, standard error %r"
+                            % (source, child.returncode, stdout[:60], stderr[:300]))
 
 
 @row
@@ -401,6 +495,40 @@ def file_that_changes_between_days(rows, problems):
             problems.append("%s: status %d, standard error %r; %s"
                             % (change, child.returncode, stderr[:200],
                                difference(expected, page + rest)))
+
+
+@row
+def locale_named_but_not_installed(rows, problems):
+    """A locale that setlocale cannot load (an ssh login, a container) still names the console's
+    character set. The xx_XX names are installed nowhere; ja_JP.UTF-8 is the usual case, and
+    where it is installed the output is the same. C.UTF-8, installed, comes through LANG."""
+    schedule = sjis("12/22 予定\n")
+    plan = rows.write("plan.dat", schedule)
+    shift_jis = listing(schedule, 0, 20, paged=True)
+
+    def converted(codec):
+        return shift_jis.decode("cp932").encode(codec)
+
+    for variables, expected in [
+            ({"LC_ALL": "", "LANG": "ja_JP.UTF-8"}, converted("utf-8")),
+            ({"LC_ALL": "xx_XX.utf8"}, converted("utf-8")),
+            ({"LC_ALL": "xx_XX.UTF-8@euro"}, converted("utf-8")),
+            ({"LC_ALL": "", "LC_CTYPE": "xx_XX.eucJP", "LANG": "xx_XX.UTF-8"},
+             converted("euc_jp")),  # LC_CTYPE comes before LANG
+            ({"LC_ALL": "xx_XX.ujis", "LC_CTYPE": "C.UTF-8"}, converted("euc_jp")),
+            ({"LANG": "xx_XX.SJIS"}, shift_jis),
+            ({"LC_ALL": "", "LC_CTYPE": "", "LANG": "xx_XX.PCK"}, shift_jis),
+            ({"LANG": "xx_XX.ISO-8859-1"}, shift_jis),  # any other name: the C locale
+            ({"LANG": "xx_XX"}, shift_jis),
+            ({"LC_ALL": "", "LANG": "C.UTF-8"}, converted("utf-8"))]:
+        env = rows.env(plan)
+        del env["LC_ALL"]
+        env.update(variables)
+        result = subprocess.run([rows.program, "/S0", "/E20"], env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        before = len(problems)
+        expect(problems, result, 0, expected)
+        problems[before:] = ["%s: %s" % (variables, p) for p in problems[before:]]
 
 
 def main():

@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,14 +30,28 @@ const std::string kAbort =
     "\x1b[43m\x92\x86\x92"
     "f\x82\xb5\x82\xdc\x82\xb7\x81\x99\x1b[0m    ";
 const std::string kSeparator = "\x1b[33m" + std::string(78, '=') + "\x1b[m";
+// Up over the prompt, and its line erased, so that a shorter line leaves nothing of it.
+const std::string kUpAndErase = "\x1bM\x1b[K";
+
+// How a run is started, where it differs from a plain run on the terminal.
+struct RunSetup {
+  std::vector<int> ignored;   // signals ignored from the start, as nohup leaves them
+  bool outputToPipe = false;  // standard output a pipe that the test reads; the rest stays
+  // In a process group of its own, the terminal's foreground, below a stand-in for the shell:
+  // a stop stops it only there (a lone session leader's group is orphaned, and the system
+  // discards a stop sent to it).
+  bool asJob = false;
+};
 
 // One run of the program with its standard input, output and error on a new pseudo-terminal.
 class PtyRun {
  public:
-  PtyRun(const std::string& schedule, const std::vector<std::string>& words) {
+  PtyRun(const std::string& schedule, const std::vector<std::string>& words,
+         const RunSetup& setup = {}) {
     const std::string path = std::filesystem::temp_directory_path() /
                              ("pirsut_pty_" + std::to_string(getpid()) + ".dat");
     std::ofstream(path, std::ios::binary) << schedule;
+    schedulePath_ = path;
     termios initial{};
     cfmakeraw(&initial);  // start from something no program would leave behind by chance
     initial.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
@@ -43,26 +60,46 @@ class PtyRun {
     initial.c_cc[VINTR] = 3;
     before_ = initial;
     winsize size{24, 80, 0, 0};
+    int output[2] = {-1, -1};
+    int report[2] = {-1, -1};
+    if ((setup.outputToPipe && pipe(output) != 0) || (setup.asJob && pipe(report) != 0)) {
+      ADD_FAILURE() << "no pipe";
+      return;
+    }
     pid_ = forkpty(&master_, nullptr, &initial, &size);
     if (pid_ == 0) {
-      std::vector<char*> argv{const_cast<char*>(programPath.c_str())};
-      for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-      argv.push_back(nullptr);
-      const std::string variable = "PIRSUT=" + path;
-      char* env[] = {const_cast<char*>(variable.c_str()), const_cast<char*>("LC_ALL=C"),
-                     const_cast<char*>("PIRSUT_TEST_TODAY=2026-12-20"), nullptr};
-      execve(programPath.c_str(), argv.data(), env);
-      _exit(127);
+      rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT ends a run here
+      for (const int number : setup.ignored) std::signal(number, SIG_IGN);
+      if (setup.outputToPipe) {
+        dup2(output[1], STDOUT_FILENO);
+        close(output[0]);
+        close(output[1]);
+      }
+      if (setup.asJob) standInShell(report);
+      execProgram(words, path);
     }
-    schedulePath_ = path;
+    program_ = pid_;
+    if (setup.outputToPipe) {
+      close(output[1]);
+      outputPipe_ = output[0];
+    }
+    if (setup.asJob) {
+      close(report[1]);
+      if (read(report[0], &program_, sizeof program_) != sizeof program_) program_ = -1;
+      close(report[0]);
+    }
   }
 
   ~PtyRun() {
     if (pid_ > 0 && !ended_) {
+      if (program_ > 0) kill(program_, SIGKILL);
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    if (master_ >= 0) close(master_);
+    for (const int descriptor : {master_, outputPipe_, terminal_}) {
+      if (descriptor >= 0) close(descriptor);
+    }
     std::filesystem::remove(schedulePath_);
   }
 
@@ -81,6 +118,26 @@ class PtyRun {
     return part;
   }
 
+  // The same for standard output when it is a pipe: reads until `text`, returns all read.
+  std::string readPipeUntil(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (piped_.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      pollfd poller{outputPipe_, POLLIN, 0};
+      if (poll(&poller, 1, 100) <= 0) continue;
+      char buffer[65536];
+      const ssize_t count = read(outputPipe_, buffer, sizeof buffer);
+      if (count <= 0) break;
+      piped_.append(buffer, static_cast<std::size_t>(count));
+    }
+    return piped_;
+  }
+
+  // The reader of the output pipe goes away.
+  void closePipe() {
+    close(outputPipe_);
+    outputPipe_ = -1;
+  }
+
   // Whether nothing more comes within `milliseconds`.
   bool quietFor(int milliseconds) {
     const std::size_t size = output_.size();
@@ -89,22 +146,38 @@ class PtyRun {
   }
 
   // Waits until the program has the terminal in its key-reading mode: a person cannot type in
-  // the moment between the prompt and that switch, a test can.
-  void waitForKeyWait() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((attributes().c_lflag & ICANON) != 0 && std::chrono::steady_clock::now() < deadline) {
-      usleep(1000);
-    }
+  // the moment between the prompt and that switch, a test can. False when it does not come.
+  bool waitForKeyWait() {
+    return waitFor([this] { return (attributes().c_lflag & ICANON) == 0; });
+  }
+
+  // Waits until the terminal's attributes are those the run started with again.
+  bool waitForAttributesBefore() {
+    return waitFor([this] {
+      const termios now = attributes();
+      return now.c_lflag == before_.c_lflag && now.c_cc[VMIN] == before_.c_cc[VMIN];
+    });
+  }
+
+  // Waits until the program is stopped, as a shell's job is (state T in /proc).
+  bool waitUntilStopped() {
+    return waitFor([this] {
+      std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
+      std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+      const std::size_t name = text.rfind(')');
+      return name != std::string::npos && text.compare(name, 3, ") T") == 0;
+    });
   }
 
   void type(const std::string& keys) {
-    waitForKeyWait();
+    ASSERT_TRUE(waitForKeyWait()) << "no key wait";
     ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
-  void signal(int number) { kill(pid_, number); }
+  void signal(int number) { kill(program_, number); }
 
-  // Reads the rest of the output and waits for the end of the run; returns the wait status.
+  // Reads the rest of the output and waits for the end of the run; returns the wait status. A
+  // job's status comes through its stand-in shell: an end by a signal as 128 and its number.
   int finish() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     int status = 0;
@@ -130,7 +203,78 @@ class PtyRun {
   }
   const termios& attributesBefore() const { return before_; }
 
+  // Sets the terminal's attributes as a shell sets its own when it takes the terminal back.
+  void setAttributes(const termios& attributes) { tcsetattr(master_, TCSANOW, &attributes); }
+
+  // Opens the terminal's other side as well, so that what its input holds outlives the run.
+  void holdTerminal() { terminal_ = open(ptsname(master_), O_RDWR | O_NOCTTY); }
+
+  // What the terminal's input still holds, unread: what a shell would read next. Taken with
+  // the line discipline's line editing off, so that a line not ended counts too.
+  std::string leftInInput() const {
+    termios raw{};
+    if (terminal_ < 0 || tcgetattr(terminal_, &raw) != 0) return "(no terminal)";
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(terminal_, TCSANOW, &raw);
+    std::string left;
+    char buffer[256];
+    for (ssize_t count = 0; (count = read(terminal_, buffer, sizeof buffer)) > 0;) {
+      left.append(buffer, static_cast<std::size_t>(count));
+    }
+    return left;
+  }
+
  private:
+  template <typename Condition>
+  static bool waitFor(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      usleep(1000);
+    }
+    return true;
+  }
+
+  [[noreturn]] static void execProgram(const std::vector<std::string>& words,
+                                       const std::string& schedule) {
+    std::vector<char*> argv{const_cast<char*>(programPath.c_str())};
+    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    const std::string variable = "PIRSUT=" + schedule;
+    char* env[] = {const_cast<char*>(variable.c_str()), const_cast<char*>("LC_ALL=C"),
+                   const_cast<char*>("PIRSUT_TEST_TODAY=2026-12-20"), nullptr};
+    execve(programPath.c_str(), argv.data(), env);
+    _exit(127);
+  }
+
+  // The session leader of the terminal starts the program as a shell starts a job, tells the
+  // test its process number and ends as it ends. Returns in the job, which goes on to become
+  // the program; the stand-in shell never returns.
+  static void standInShell(const int report[2]) {
+    close(report[0]);
+    const pid_t job = fork();
+    if (job == 0) {
+      close(report[1]);
+      setpgid(0, 0);
+      sigset_t output;
+      sigemptyset(&output);
+      sigaddset(&output, SIGTTOU);
+      sigprocmask(SIG_BLOCK, &output, nullptr);  // a background group takes the terminal
+      tcsetpgrp(STDIN_FILENO, getpid());
+      sigprocmask(SIG_UNBLOCK, &output, nullptr);
+      return;
+    }
+    setpgid(job, job);
+    [[maybe_unused]] const ssize_t told = write(report[1], &job, sizeof job);
+    close(report[1]);
+    int status = 0;
+    while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+
   bool readSome(int milliseconds) {
     pollfd poller{master_, POLLIN, 0};
     if (poll(&poller, 1, milliseconds) <= 0) return false;
@@ -142,10 +286,14 @@ class PtyRun {
   }
 
   int master_ = -1;
-  pid_t pid_ = -1;
+  int outputPipe_ = -1;
+  int terminal_ = -1;
+  pid_t pid_ = -1;      // the child of the test: the program, or the stand-in shell of a job
+  pid_t program_ = -1;  // the program
   bool ended_ = false;
   std::string output_;
   std::size_t taken_ = 0;
+  std::string piped_;
   std::string schedulePath_;
   termios before_{};
 };
@@ -181,11 +329,9 @@ TEST(PagerOnATerminal, FirstPromptComesRightAfterTheTwentyFirstCountedLine) {
   EXPECT_TRUE(run.quietFor(300)) << "the listing did not wait";
   run.type("x");
   const std::string next = run.readUntil(kSeparator);
-  // No echo: the cursor goes up over the prompt, and the listing goes on on that line.
-  EXPECT_EQ(next.substr(0, 2), "\x1bM") << next;
-  EXPECT_EQ(next.find('x'), std::string::npos) << next;
-  EXPECT_EQ(count(next, "\x1bM"), 1u);
-  EXPECT_EQ(next.substr(2), kSeparator) << next;
+  // No echo: the cursor goes up over the prompt, its line is erased, and the listing goes on
+  // on that line.
+  EXPECT_EQ(next, kUpAndErase + kSeparator);
   EXPECT_EQ(WEXITSTATUS(run.finish()), 0);
   expectSameAttributes(run.attributesBefore(), run.attributes());
 }
@@ -208,8 +354,37 @@ TEST(PagerOnATerminal, EscapeWritesTheAbortTextAndEndsTheRun) {
   const int status = run.finish();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(run.rest(), "\x1bM" + kAbort + "\r\n");
+  EXPECT_EQ(run.rest(), kUpAndErase + kAbort + "\r\n");
   expectSameAttributes(run.attributesBefore(), run.attributes());
+}
+
+// A key whose sequence starts with Escape ends the run, and the rest of the sequence is not left
+// for the shell to read (it would run "[6~" as a command). Typed ahead behind another key, it
+// answers the next prompt.
+TEST(PagerOnATerminal, AnEscapeSequenceLeavesNothingInTheTerminalsInput) {
+  const struct {
+    const char* keys;
+    std::size_t promptsAfterTheFirst;
+  } cases[] = {{"\x1b[6~", 0},  // Page Down
+               {"\x1b[A", 0},   // an arrow key
+               {"\x1bOP", 0},   // F1
+               {"\x1b[15;2~", 0}, {"\x1b", 0},
+               {"k\x1b[B", 1}};  // a key, then an arrow key at the second prompt
+  for (const auto& c : cases) {
+    PtyRun run("", {"/S2", "/E40"});
+    run.holdTerminal();
+    run.readUntil(kPromptLine);
+    run.type(c.keys);
+    const int status = run.finish();
+    ASSERT_TRUE(WIFEXITED(status)) << c.keys;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.keys;
+    const std::string rest = run.rest();
+    EXPECT_EQ(count(rest, kPromptLine), c.promptsAfterTheFirst) << c.keys;
+    const std::string end = kUpAndErase + kAbort + "\r\n";
+    EXPECT_EQ(rest.substr(rest.size() - std::min(rest.size(), end.size())), end) << c.keys;
+    expectSameAttributes(run.attributesBefore(), run.attributes());
+    EXPECT_EQ(run.leftInInput(), "") << c.keys;
+  }
 }
 
 TEST(PagerOnATerminal, KeysTypedAheadAnswerTheNextPrompts) {
@@ -220,6 +395,64 @@ TEST(PagerOnATerminal, KeysTypedAheadAnswerTheNextPrompts) {
   EXPECT_EQ(count(run.rest(), kPrompt), 1u);
 }
 
+// `pirsut | head -1`: the reader of the output is gone while the run waits for a key, which no
+// one would type. The run ends at once, as at a write to the closed pipe: by SIGPIPE, or with
+// that ignored, quietly with status 1; the terminal as it was.
+TEST(PagerOnATerminal, AnOutputPipeWhoseReaderGoesAwayEndsTheKeyWait) {
+  for (const bool pipeSignalIgnored : {false, true}) {
+    RunSetup setup;
+    setup.outputToPipe = true;
+    if (pipeSignalIgnored) setup.ignored = {SIGPIPE};
+    PtyRun run("", {"/S2", "/E40"}, setup);
+    const std::string output = run.readPipeUntil(kPrompt + "\n");
+    ASSERT_NE(output.find(kPrompt + "\n"), std::string::npos) << output;
+    ASSERT_TRUE(run.waitForKeyWait());
+    const auto closed = std::chrono::steady_clock::now();
+    run.closePipe();
+    const int status = run.finish();
+    EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(1));
+    if (pipeSignalIgnored) {
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+    }
+    EXPECT_EQ(run.rest(), "");  // nothing on standard error
+    expectSameAttributes(run.attributesBefore(), run.attributes());
+  }
+}
+
+// A stop at the prompt: SIGTSTP from another process, which the run takes after giving the
+// terminal back as it was, or SIGSTOP, which no one can catch and after which the shell puts its
+// own attributes back. When the run is continued, the terminal is in the key-reading mode again
+// and the wait goes on.
+TEST(PagerOnATerminal, AStopAtThePromptGivesTheTerminalBackUntilTheRunGoesOn) {
+  for (const int stop : {SIGTSTP, SIGSTOP}) {
+    RunSetup setup;
+    setup.asJob = true;
+    PtyRun run("", {"/S2", "/E12"}, setup);
+    run.readUntil(kPromptLine);
+    ASSERT_TRUE(run.waitForKeyWait());
+    run.signal(stop);
+    ASSERT_TRUE(run.waitUntilStopped()) << stop;
+    if (stop == SIGTSTP) {
+      expectSameAttributes(run.attributesBefore(), run.attributes());
+    } else {
+      run.setAttributes(run.attributesBefore());
+    }
+    run.signal(SIGCONT);
+    ASSERT_TRUE(run.waitForKeyWait()) << stop;
+    EXPECT_TRUE(run.quietFor(100)) << stop;
+    run.type("k");
+    const int status = run.finish();
+    ASSERT_TRUE(WIFEXITED(status)) << stop;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << stop;
+    EXPECT_EQ(run.rest().substr(0, kUpAndErase.size()), kUpAndErase) << stop;
+    expectSameAttributes(run.attributesBefore(), run.attributes());
+  }
+}
+
 TEST(PagerOnATerminal, PagingOffNeverPrompts) {
   PtyRun run("", {"/S0", "/E400", "/M"});
   const int status = run.finish();
@@ -228,17 +461,60 @@ TEST(PagerOnATerminal, PagingOffNeverPrompts) {
   EXPECT_EQ(count(run.rest(), kSeparator), 401u);
 }
 
+// Whatever ends the run during a key wait: those that end a process by default end it as they
+// came, a user interrupt from another process (Ctrl-C itself is a key there) with status 1.
 TEST(PagerOnATerminal, SignalsDuringAKeyWaitRestoreTheTerminal) {
-  for (const int number : {SIGTERM, SIGHUP}) {
+  for (const int number : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGINT}) {
     PtyRun run("", {"/S2", "/E40"});
     run.readUntil(kPromptLine);
-    run.waitForKeyWait();
+    ASSERT_TRUE(run.waitForKeyWait());
     run.signal(number);
     const int status = run.finish();
-    ASSERT_TRUE(WIFSIGNALED(status)) << number;
-    EXPECT_EQ(WTERMSIG(status), number);
+    if (number == SIGINT) {
+      ASSERT_TRUE(WIFEXITED(status)) << number;
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status)) << number;
+      EXPECT_EQ(WTERMSIG(status), number);
+    }
+    EXPECT_EQ(run.rest(), "") << number;
     expectSameAttributes(run.attributesBefore(), run.attributes());
   }
+}
+
+// As nohup leaves them: no handler, so the signal does nothing and the wait goes on.
+TEST(PagerOnATerminal, SignalsIgnoredFromTheStartStayIgnored) {
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+    RunSetup setup;
+    setup.ignored = {number};
+    PtyRun run("", {"/S2", "/E12"}, setup);
+    run.readUntil(kPromptLine);
+    ASSERT_TRUE(run.waitForKeyWait());
+    run.signal(number);
+    EXPECT_TRUE(run.quietFor(200)) << number;
+    run.type("k");
+    const int status = run.finish();
+    ASSERT_TRUE(WIFEXITED(status)) << number;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << number;
+    EXPECT_EQ(run.rest().substr(0, kUpAndErase.size()), kUpAndErase) << number;
+    expectSameAttributes(run.attributesBefore(), run.attributes());
+  }
+}
+
+// The attributes are looked at while the run cannot reach its next prompt: after the key, it
+// writes an entry far longer than the terminal takes unread.
+TEST(PagerOnATerminal, TheTerminalIsInItsOwnModeRightAfterEachKey) {
+  PtyRun run("01/01 " + std::string(300000, 'x') + "\n", {"/S2", "/E22"});  // two prompts
+  run.readUntil(kPromptLine);  // after the date line of 1 January
+  run.type("k");
+  EXPECT_TRUE(run.waitForAttributesBefore()) << "still in the key-reading mode after the key";
+  expectSameAttributes(run.attributesBefore(), run.attributes());
+  const std::string page = run.readUntil(kPromptLine);
+  EXPECT_EQ(page.substr(0, kUpAndErase.size() + 20),
+            kUpAndErase + "        \x1b[37m" + std::string(7, 'x'));
+  EXPECT_NE(page.find(kPromptLine), std::string::npos) << "no second prompt";
+  run.type("k");
+  EXPECT_EQ(WEXITSTATUS(run.finish()), 0);
 }
 
 TEST(PagerOnATerminal, InterruptDuringOutputEndsWithStatusOne) {

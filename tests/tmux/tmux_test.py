@@ -58,7 +58,9 @@ def main():
     with tempfile.TemporaryDirectory(prefix="pirsut-tmux-") as work:
         schedule = os.path.join(work, "plan.dat")
         with open(schedule, "wb") as f:
-            f.write("12/26 土曜日の予定\n".encode("cp932"))
+            # Ten empty days, then the 21st counted line, the date line of 30 December, the
+            # prompt, and an entry shorter than the prompt on the prompt's row.
+            f.write("12/30 予定\n".encode("cp932"))
         tmux = Tmux("pirsut-test-%d" % os.getpid())
         command = ("env LC_ALL=C.UTF-8 PIRSUT_TEST_TODAY=2026-12-20 PIRSUT=%s %s /S0 /E11; "
                    "echo status=$?; sleep 30" % (schedule, program))
@@ -82,9 +84,10 @@ def main():
             check(tmux.wait_for("status=0"), "the listing goes on after a key and ends with 0")
             rows = tmux.screen().split("\n")
             check(PROMPT not in "\n".join(rows), "the prompt was written over")
-            # 21 counted lines: ten days, one of them with an entry; the 12/30 date line is next.
-            check(rows[22].strip() == "2026年12月30日  水曜日",
-                  "the next line stands where the prompt was: %r" % rows[22])
+            check(rows[21].strip() == "2026年12月30日  水曜日", "the date line above the prompt")
+            # Nothing of the prompt is left beside the shorter line (its tail would read "ね☆").
+            check(rows[22].rstrip() == "        予定",
+                  "the next line stands alone where the prompt was: %r" % rows[22])
             check("x" not in rows[22], "the key is not echoed")
         finally:
             subprocess.run(["tmux", "-L", tmux.socket, "kill-server"], stderr=subprocess.DEVNULL)
