@@ -6,6 +6,7 @@
 
 #include "app/exit_status.h"
 #include "app/texts.h"
+#include "schedule/schedule_file.h"
 #include "terminal/console.h"
 
 namespace pirsut {
@@ -69,17 +70,19 @@ void writeFinding(const CheckFinding& finding, TextEncoding encoding) {
 
 }  // namespace
 
-void writeCheckReport(const CheckReport& report, TextEncoding encoding) {
-  for (const CheckFinding& finding : report.findings) writeFinding(finding, encoding);
+CheckCounts writeCheckReport(ScheduleFile& file) {
+  const TextEncoding encoding = file.encoding();
+  const CheckCounts counts =
+      checkSchedule(file, [&](const CheckFinding& finding) { writeFinding(finding, encoding); });
 
   std::string summary;
-  appendNumber(summary, report.linesRead);
+  appendNumber(summary, counts.linesRead);
   summary += texts::kCheckLinesReadLabel.bytes;
   const std::pair<const SjisText*, std::size_t> figures[] = {
-      {&texts::kCheckShownLabel, report.shown},
-      {&texts::kCheckNeverShownLabel, report.neverShown},
-      {&texts::kCheckSwitchedOffLabel, report.switchedOff},
-      {&texts::kCheckCommentsLabel, report.comments},
+      {&texts::kCheckShownLabel, counts.shown},
+      {&texts::kCheckNeverShownLabel, counts.neverShown},
+      {&texts::kCheckSwitchedOffLabel, counts.switchedOff},
+      {&texts::kCheckCommentsLabel, counts.comments},
   };
   for (const auto& [label, figure] : figures) {
     if (label != &texts::kCheckShownLabel) summary += texts::kCheckLinesUnitBetween.bytes;
@@ -88,10 +91,11 @@ void writeCheckReport(const CheckReport& report, TextEncoding encoding) {
   }
   summary += texts::kCheckLinesUnitLast.bytes;
   writeText(summary);
+  return counts;
 }
 
-int checkStatus(const CheckReport& report) {
-  return report.neverShown > 0 ? kStatusNeverShows : kStatusOk;
+int checkStatus(const CheckCounts& counts) {
+  return counts.neverShown > 0 ? kStatusNeverShows : kStatusOk;
 }
 
 }  // namespace pirsut

@@ -24,11 +24,12 @@ class CheckReportTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove(path_); }
 
-  CheckReport check(std::string_view bytes) {
+  // Checks a file of `bytes`, writing the report to the fake console.
+  CheckCounts check(std::string_view bytes) {
     std::ofstream(path_, std::ios::binary) << bytes;
     ScheduleFile file;
     EXPECT_TRUE(file.open(path_.string()));
-    return checkSchedule(file);
+    return writeCheckReport(file);
   }
 
   std::filesystem::path path_;
@@ -51,20 +52,20 @@ std::string readable(std::string_view shiftJis) {
 }
 
 TEST_F(CheckReportTest, ReportLines) {
-  writeCheckReport(check("# \x97\x5c\x92\xe8\n"  // 予定
-                         "7/03 a\r\n"
-                         "*./03 \x96\x85\n"  // 妹
-                         "*1/25 b\n"
-                         "02/29 c\n"
-                         "P07/03 d\n"
-                         "07/03 10:00-12:00,e\n"
-                         "*0/01 f\n"
-                         "04/31 g\n"
-                         "07/3 h\n"
-                         "pp07/03 i\n"
-                         "0/1\n"
-                         "*//05 j"),
-                   TextEncoding::kShiftJis);
+  check(
+      "# \x97\x5c\x92\xe8\n"  // 予定
+      "7/03 a\r\n"
+      "*./03 \x96\x85\n"  // 妹
+      "*1/25 b\n"
+      "02/29 c\n"
+      "P07/03 d\n"
+      "07/03 10:00-12:00,e\n"
+      "*0/01 f\n"
+      "04/31 g\n"
+      "07/3 h\n"
+      "pp07/03 i\n"
+      "0/1\n"
+      "*//05 j");
   EXPECT_EQ(readable(fake::terminal().output),
             "2行目 表示されない: 月は01から12か、*と周期です: 7/03 a\n"
             "3行目 注意: 周期が数字でないです(選ぶ月: 2 4 6 8 10 12): *./03 妹\n"
@@ -83,7 +84,7 @@ TEST_F(CheckReportTest, ReportLines) {
 }
 
 TEST_F(CheckReportTest, NothingToReportWritesTheSummaryOnly) {
-  writeCheckReport(check(""), TextEncoding::kShiftJis);
+  check("");
   EXPECT_EQ(readable(fake::terminal().output),
             "0行を読みました: 表示できる 0行、表示されない 0行、カンマで消した 0行、"
             "コメントと空行 0行\n");

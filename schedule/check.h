@@ -9,7 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -67,13 +67,12 @@ struct CheckFinding {
   std::size_t lineNumber = 0;  ///< from 1
   CheckReason reason{};
   std::uint16_t periodMonths = 0;  ///< as in LineVerdict, for kOddPeriod
-  std::string text;                ///< the line without its line end, up to its first zero byte
+  std::string_view text;           ///< the line without its line end, up to its first zero byte
 };
 
-/// What the check found in a whole file. Every line read is counted in exactly one of `shown`,
+/// What the check counted in a whole file. Every line read is counted in exactly one of `shown`,
 /// `neverShown`, `switchedOff` and `comments`.
-struct CheckReport {
-  std::vector<CheckFinding> findings;  ///< in line order
+struct CheckCounts {
   std::size_t linesRead = 0;
   std::size_t shown = 0;
   std::size_t neverShown = 0;
@@ -81,8 +80,12 @@ struct CheckReport {
   std::size_t comments = 0;
 };
 
-/// Reads `file` once, from its first line to its end, and judges every line.
-CheckReport checkSchedule(ScheduleFile& file);
+/// Reads `file` twice from its first line to its end: once for the days that have a "*2" record,
+/// then judging every line and handing each finding to `report` at once, in line order; a
+/// finding's text holds until `report` returns. Holds no more than the current line, whatever
+/// the file's size.
+CheckCounts checkSchedule(ScheduleFile& file,
+                          const std::function<void(const CheckFinding&)>& report);
 
 }  // namespace pirsut
 

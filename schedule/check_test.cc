@@ -213,20 +213,32 @@ class CheckTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove(path_); }
 
-  CheckReport check(std::string_view bytes) {
+  // The findings as handed over, each with a copy of its text, and the figures.
+  struct Report {
+    std::vector<CheckFinding> findings;
+    std::vector<std::string> texts;
+    CheckCounts counts;
+  };
+
+  Report check(std::string_view bytes) {
     std::ofstream(path_, std::ios::binary) << bytes;
     ScheduleFile file;
     EXPECT_TRUE(file.open(path_.string()));
-    return checkSchedule(file);
+    Report report;
+    report.counts = checkSchedule(file, [&](const CheckFinding& finding) {
+      report.findings.push_back(finding);
+      report.texts.emplace_back(finding.text);
+    });
+    return report;
   }
 
   std::filesystem::path path_;
 };
 
 // The findings of a report as "line:reason" with the reason's number, e.g. "3:4 5:8".
-std::string findingsOf(const CheckReport& report) {
+std::string findingsOf(const std::vector<CheckFinding>& findings) {
   std::string list;
-  for (const CheckFinding& finding : report.findings) {
+  for (const CheckFinding& finding : findings) {
     if (!list.empty()) list += ' ';
     list +=
         std::to_string(finding.lineNumber) + ":" + std::to_string(static_cast<int>(finding.reason));
@@ -285,26 +297,26 @@ TEST_F(CheckTest, FindingsFiguresAndStatus) {
        2, 0, 0, 0, kStatusOk},
   };
   for (const auto& c : cases) {
-    const CheckReport report = check(c.file);
-    EXPECT_EQ(findingsOf(report), c.findings) << c.name;
-    EXPECT_EQ(report.linesRead, c.read) << c.name;
-    EXPECT_EQ(report.shown, c.shown) << c.name;
-    EXPECT_EQ(report.neverShown, c.neverShown) << c.name;
-    EXPECT_EQ(report.switchedOff, c.switchedOff) << c.name;
-    EXPECT_EQ(report.comments, c.comments) << c.name;
-    EXPECT_EQ(c.status == kStatusNeverShows, report.neverShown > 0) << c.name;
+    const Report report = check(c.file);
+    EXPECT_EQ(findingsOf(report.findings), c.findings) << c.name;
+    EXPECT_EQ(report.counts.linesRead, c.read) << c.name;
+    EXPECT_EQ(report.counts.shown, c.shown) << c.name;
+    EXPECT_EQ(report.counts.neverShown, c.neverShown) << c.name;
+    EXPECT_EQ(report.counts.switchedOff, c.switchedOff) << c.name;
+    EXPECT_EQ(report.counts.comments, c.comments) << c.name;
+    EXPECT_EQ(c.status == kStatusNeverShows, report.counts.neverShown > 0) << c.name;
   }
 }
 
 TEST_F(CheckTest, FindingsHoldTheLineWithoutItsLineEnd) {
   static constexpr char kFile[] = "7/03 a\r\n7/03 b\n7/03 c\0d\n7/03 \x1b[31m%s\r\n7/03 e";
-  const CheckReport report = check(std::string_view{kFile, sizeof kFile - 1});
-  ASSERT_EQ(report.findings.size(), 5u);
-  EXPECT_EQ(report.findings[0].text, "7/03 a");
-  EXPECT_EQ(report.findings[1].text, "7/03 b");
-  EXPECT_EQ(report.findings[2].text, "7/03 c");  // up to the zero byte, like an entry text
-  EXPECT_EQ(report.findings[3].text, "7/03 \x1b[31m%s");
-  EXPECT_EQ(report.findings[4].text, "7/03 e");
+  const Report report = check(std::string_view{kFile, sizeof kFile - 1});
+  ASSERT_EQ(report.texts.size(), 5u);
+  EXPECT_EQ(report.texts[0], "7/03 a");
+  EXPECT_EQ(report.texts[1], "7/03 b");
+  EXPECT_EQ(report.texts[2], "7/03 c");  // up to the zero byte, like an entry text
+  EXPECT_EQ(report.texts[3], "7/03 \x1b[31m%s");
+  EXPECT_EQ(report.texts[4], "7/03 e");
 }
 
 }  // namespace
