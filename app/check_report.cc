@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::string_view kReasonEnd = ": ";
 
-const SjisText& reasonText(CheckReason reason) {
+const SjisText& reasonText(CheckReason reason, TextEncoding encoding) {
   switch (reason) {
     case CheckReason::kCapitalP:
       return texts::kCheckCapitalP;
@@ -36,6 +36,8 @@ const SjisText& reasonText(CheckReason reason) {
       return texts::kCheckLeapYearsOnly;
     case CheckReason::kOddMonthsOnly:
       return texts::kCheckOddMonthsOnly;
+    case CheckReason::kNotInEncoding:
+      return encoding == TextEncoding::kUtf8 ? texts::kCheckNotUtf8 : texts::kCheckNotShiftJis;
     case CheckReason::kOddPeriod:
       break;
   }
@@ -53,7 +55,7 @@ void writeFinding(const CheckFinding& finding, TextEncoding encoding) {
   appendNumber(head, finding.lineNumber);
   head += texts::kCheckLineMark.bytes;
   head += isNote(finding.reason) ? texts::kCheckNoteMark.bytes : texts::kCheckFaultMark.bytes;
-  head += reasonText(finding.reason).bytes;
+  head += reasonText(finding.reason, encoding).bytes;
   if (finding.reason == CheckReason::kOddPeriod) {
     for (int month = 1; month <= 12; ++month) {
       if ((finding.periodMonths & (1u << (month - 1))) == 0) continue;

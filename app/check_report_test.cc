@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/exit_status.h"
+#include "app/texts.h"
 #include "schedule/schedule_file.h"
 #include "terminal/charset.h"
 #include "terminal/fake_terminal.h"
@@ -81,6 +82,25 @@ TEST_F(CheckReportTest, ReportLines) {
             "13行目 注意: 周期が数字でないです(選ぶ月: 1 2 3 4 5 6 7 8 9 10 11 12): *//05 j\n"
             "13行を読みました: 表示できる 4行、表示されない 7行、カンマで消した 1行、"
             "コメントと空行 1行\n");
+}
+
+// The note on bytes that are not valid names the file's encoding.
+TEST_F(CheckReportTest, BytesNotValidInTheFilesEncoding) {
+  check("07/03 \x93\xfa\n07/04 x\x80\n");  // 日
+  std::string_view output = fake::terminal().output;
+  EXPECT_EQ(readable(output.substr(0, output.find('\x80'))),
+            "2行目 注意: Shift_JISとして読めないバイトがあります: 07/04 x");
+  EXPECT_EQ(readable(output.substr(output.find('\x80') + 1)),
+            "\n2行を読みました: 表示できる 2行、表示されない 0行、カンマで消した 0行、"
+            "コメントと空行 0行\n");
+  fake::reset();
+  check("07/03 \xe6\x97\xa5\n07/04 \xe6\x97\xa5\n# \x93\xfa\n");  // 日, then 日 in Shift_JIS
+  output = fake::terminal().output;
+  EXPECT_EQ(output.substr(0, output.find('\n') + 1),
+            "3" + std::string{texts::kCheckLineMark.bytes} +
+                std::string{texts::kCheckNoteMark.bytes} + std::string{texts::kCheckNotUtf8.bytes} +
+                ": # \x93\xfa\n");
+  EXPECT_EQ(readable(texts::kCheckNotUtf8.bytes), "UTF-8として読めないバイトがあります");
 }
 
 TEST_F(CheckReportTest, NothingToReportWritesTheSummaryOnly) {

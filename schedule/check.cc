@@ -3,6 +3,7 @@
 #include <array>
 
 #include "calendar/calendar.h"
+#include "schedule/line_encoding.h"
 #include "schedule/record.h"
 #include "schedule/schedule_file.h"
 
@@ -39,11 +40,8 @@ bool mayBeEvenHalf(std::string_view line) {
   return record.size() >= 2 && record[0] == record::kPeriodMark && record[1] == '2';
 }
 
-}  // namespace
-
-bool isNote(CheckReason reason) { return reason >= CheckReason::kRemovedByComma; }
-
-LineVerdict judgeLine(std::string_view line) {
+// The verdict on what the line names as a record, its encoding left aside.
+LineVerdict judgeRecord(std::string_view line) {
   if (line.empty() || !startsRecord(line[0])) return {};
   if (line[0] == 'P') return fault(CheckReason::kCapitalP);
   const std::string_view record = record::recordStart(line);
@@ -90,6 +88,18 @@ LineVerdict judgeLine(std::string_view line) {
   return verdict;
 }
 
+}  // namespace
+
+bool isNote(CheckReason reason) { return reason >= CheckReason::kRemovedByComma; }
+
+LineVerdict judgeLine(std::string_view line, TextEncoding encoding) {
+  LineVerdict verdict = judgeRecord(line);
+  if (verdict.kind != LineKind::kNeverShows && !isValidIn(line, encoding)) {
+    verdict.reasons.push_back(CheckReason::kNotInEncoding);
+  }
+  return verdict;
+}
+
 CheckCounts checkSchedule(ScheduleFile& file,
                           const std::function<void(const CheckFinding&)>& report) {
   // "*1/dd" with "*2/dd" beside it means every month: the writer knows the rule, so the note on
@@ -100,7 +110,7 @@ CheckCounts checkSchedule(ScheduleFile& file,
   file.startPass();
   while (file.nextLine(line)) {
     if (!mayBeEvenHalf(line)) continue;
-    const LineVerdict verdict = judgeLine(line);
+    const LineVerdict verdict = judgeLine(line, file.encoding());
     if (verdict.period == '2') evenHalves[static_cast<std::size_t>(verdict.day)] = true;
   }
 
@@ -108,7 +118,7 @@ CheckCounts checkSchedule(ScheduleFile& file,
   file.startPass();
   while (file.nextLine(line)) {
     ++counts.linesRead;
-    const LineVerdict verdict = judgeLine(line);
+    const LineVerdict verdict = judgeLine(line, file.encoding());
     switch (verdict.kind) {
       case LineKind::kComment:
         ++counts.comments;

@@ -34,6 +34,7 @@ enum class CheckReason : std::uint8_t {
   kLeapYearsOnly,   ///< 02/29: shows in leap years only
   kOddMonthsOnly,   ///< "*1" selects the odd months, not every month
   kOddPeriod,       ///< a period byte that is not a digit but selects some months
+  kNotInEncoding,   ///< bytes that are not valid in the file's encoding: shown replaced
 };
 
 /// Whether `reason` is a note rather than a fault.
@@ -59,8 +60,10 @@ struct LineVerdict {
   unsigned char period = 0;        ///< the period byte of a period record without a fault
 };
 
-/// Judges `line` (as read, its line end included) on its own.
-LineVerdict judgeLine(std::string_view line);
+/// Judges `line` (as read, its line end included) on its own, as a line of a file in `encoding`.
+/// A line of any kind but one with a fault gets kNotInEncoding when it is not valid in
+/// `encoding`, a comment too: its bytes count in the choice of the file's encoding.
+LineVerdict judgeLine(std::string_view line, TextEncoding encoding);
 
 /// One reported line.
 struct CheckFinding {
