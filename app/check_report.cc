@@ -6,6 +6,7 @@
 
 #include "app/exit_status.h"
 #include "app/texts.h"
+#include "schedule/schedule_file.h"
 #include "terminal/console.h"
 
 namespace pirsut {
@@ -13,7 +14,7 @@ namespace {
 
 constexpr std::string_view kReasonEnd = ": ";
 
-const SjisText& reasonText(CheckReason reason) {
+const SjisText& reasonText(CheckReason reason, TextEncoding encoding) {
   switch (reason) {
     case CheckReason::kCapitalP:
       return texts::kCheckCapitalP;
@@ -35,6 +36,8 @@ const SjisText& reasonText(CheckReason reason) {
       return texts::kCheckLeapYearsOnly;
     case CheckReason::kOddMonthsOnly:
       return texts::kCheckOddMonthsOnly;
+    case CheckReason::kNotInEncoding:
+      return encoding == TextEncoding::kUtf8 ? texts::kCheckNotUtf8 : texts::kCheckNotShiftJis;
     case CheckReason::kOddPeriod:
       break;
   }
@@ -52,7 +55,7 @@ void writeFinding(const CheckFinding& finding, TextEncoding encoding) {
   appendNumber(head, finding.lineNumber);
   head += texts::kCheckLineMark.bytes;
   head += isNote(finding.reason) ? texts::kCheckNoteMark.bytes : texts::kCheckFaultMark.bytes;
-  head += reasonText(finding.reason).bytes;
+  head += reasonText(finding.reason, encoding).bytes;
   if (finding.reason == CheckReason::kOddPeriod) {
     for (int month = 1; month <= 12; ++month) {
       if ((finding.periodMonths & (1u << (month - 1))) == 0) continue;
@@ -69,17 +72,19 @@ void writeFinding(const CheckFinding& finding, TextEncoding encoding) {
 
 }  // namespace
 
-void writeCheckReport(const CheckReport& report, TextEncoding encoding) {
-  for (const CheckFinding& finding : report.findings) writeFinding(finding, encoding);
+CheckCounts writeCheckReport(ScheduleFile& file) {
+  const TextEncoding encoding = file.encoding();
+  const CheckCounts counts =
+      checkSchedule(file, [&](const CheckFinding& finding) { writeFinding(finding, encoding); });
 
   std::string summary;
-  appendNumber(summary, report.linesRead);
+  appendNumber(summary, counts.linesRead);
   summary += texts::kCheckLinesReadLabel.bytes;
   const std::pair<const SjisText*, std::size_t> figures[] = {
-      {&texts::kCheckShownLabel, report.shown},
-      {&texts::kCheckNeverShownLabel, report.neverShown},
-      {&texts::kCheckSwitchedOffLabel, report.switchedOff},
-      {&texts::kCheckCommentsLabel, report.comments},
+      {&texts::kCheckShownLabel, counts.shown},
+      {&texts::kCheckNeverShownLabel, counts.neverShown},
+      {&texts::kCheckSwitchedOffLabel, counts.switchedOff},
+      {&texts::kCheckCommentsLabel, counts.comments},
   };
   for (const auto& [label, figure] : figures) {
     if (label != &texts::kCheckShownLabel) summary += texts::kCheckLinesUnitBetween.bytes;
@@ -88,10 +93,11 @@ void writeCheckReport(const CheckReport& report, TextEncoding encoding) {
   }
   summary += texts::kCheckLinesUnitLast.bytes;
   writeText(summary);
+  return counts;
 }
 
-int checkStatus(const CheckReport& report) {
-  return report.neverShown > 0 ? kStatusNeverShows : kStatusOk;
+int checkStatus(const CheckCounts& counts) {
+  return counts.neverShown > 0 ? kStatusNeverShows : kStatusOk;
 }
 
 }  // namespace pirsut

@@ -3,15 +3,17 @@
 #define PIRSUT_APP_CHECK_REPORT_H_
 
 #include "schedule/check.h"
-#include "text/encoding.h"
 
 namespace pirsut {
 
-/// Writes one line for every finding, then the summary line. Line texts are bytes in `encoding`.
-void writeCheckReport(const CheckReport& report, TextEncoding encoding);
+class ScheduleFile;
+
+/// Checks `file`, writing one line for every finding as soon as it is found (its line text in
+/// the file's encoding), then the summary line; returns the figures of the summary.
+CheckCounts writeCheckReport(ScheduleFile& file);
 
 /// The run's status after the check: 0, or kStatusNeverShows when some line never shows.
-int checkStatus(const CheckReport& report);
+int checkStatus(const CheckCounts& counts);
 
 }  // namespace pirsut
 

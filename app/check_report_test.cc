@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/exit_status.h"
+#include "app/texts.h"
 #include "schedule/schedule_file.h"
 #include "terminal/charset.h"
 #include "terminal/fake_terminal.h"
@@ -24,11 +25,12 @@ class CheckReportTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove(path_); }
 
-  CheckReport check(std::string_view bytes) {
+  // Checks a file of `bytes`, writing the report to the fake console.
+  CheckCounts check(std::string_view bytes) {
     std::ofstream(path_, std::ios::binary) << bytes;
     ScheduleFile file;
     EXPECT_TRUE(file.open(path_.string()));
-    return checkSchedule(file);
+    return writeCheckReport(file);
   }
 
   std::filesystem::path path_;
@@ -51,20 +53,20 @@ std::string readable(std::string_view shiftJis) {
 }
 
 TEST_F(CheckReportTest, ReportLines) {
-  writeCheckReport(check("# \x97\x5c\x92\xe8\n"  // 予定
-                         "7/03 a\r\n"
-                         "*./03 \x96\x85\n"  // 妹
-                         "*1/25 b\n"
-                         "02/29 c\n"
-                         "P07/03 d\n"
-                         "07/03 10:00-12:00,e\n"
-                         "*0/01 f\n"
-                         "04/31 g\n"
-                         "07/3 h\n"
-                         "pp07/03 i\n"
-                         "0/1\n"
-                         "*//05 j"),
-                   TextEncoding::kShiftJis);
+  check(
+      "# \x97\x5c\x92\xe8\n"  // 予定
+      "7/03 a\r\n"
+      "*./03 \x96\x85\n"  // 妹
+      "*1/25 b\n"
+      "02/29 c\n"
+      "P07/03 d\n"
+      "07/03 10:00-12:00,e\n"
+      "*0/01 f\n"
+      "04/31 g\n"
+      "07/3 h\n"
+      "pp07/03 i\n"
+      "0/1\n"
+      "*//05 j");
   EXPECT_EQ(readable(fake::terminal().output),
             "2行目 表示されない: 月は01から12か、*と周期です: 7/03 a\n"
             "3行目 注意: 周期が数字でないです(選ぶ月: 2 4 6 8 10 12): *./03 妹\n"
@@ -82,8 +84,27 @@ TEST_F(CheckReportTest, ReportLines) {
             "コメントと空行 1行\n");
 }
 
+// The note on bytes that are not valid names the file's encoding.
+TEST_F(CheckReportTest, BytesNotValidInTheFilesEncoding) {
+  check("07/03 \x93\xfa\n07/04 x\x80\n");  // 日
+  std::string_view output = fake::terminal().output;
+  EXPECT_EQ(readable(output.substr(0, output.find('\x80'))),
+            "2行目 注意: Shift_JISとして読めないバイトがあります: 07/04 x");
+  EXPECT_EQ(readable(output.substr(output.find('\x80') + 1)),
+            "\n2行を読みました: 表示できる 2行、表示されない 0行、カンマで消した 0行、"
+            "コメントと空行 0行\n");
+  fake::reset();
+  check("07/03 \xe6\x97\xa5\n07/04 \xe6\x97\xa5\n# \x93\xfa\n");  // 日, then 日 in Shift_JIS
+  output = fake::terminal().output;
+  EXPECT_EQ(output.substr(0, output.find('\n') + 1),
+            "3" + std::string{texts::kCheckLineMark.bytes} +
+                std::string{texts::kCheckNoteMark.bytes} + std::string{texts::kCheckNotUtf8.bytes} +
+                ": # \x93\xfa\n");
+  EXPECT_EQ(readable(texts::kCheckNotUtf8.bytes), "UTF-8として読めないバイトがあります");
+}
+
 TEST_F(CheckReportTest, NothingToReportWritesTheSummaryOnly) {
-  writeCheckReport(check(""), TextEncoding::kShiftJis);
+  check("");
   EXPECT_EQ(readable(fake::terminal().output),
             "0行を読みました: 表示できる 0行、表示されない 0行、カンマで消した 0行、"
             "コメントと空行 0行\n");

@@ -36,9 +36,8 @@ void appendNumber(std::string& out, std::int32_t value, std::size_t width) {
 
 // Writes what the check finds in the whole file instead of a listing; never waits for a key.
 [[noreturn]] void runCheckAndEnd(ScheduleFile& file) {
-  const CheckReport report = checkSchedule(file);
-  writeCheckReport(report, file.encoding());
-  endRun(file.close() == 0 ? checkStatus(report) : kStatusCloseFailed);
+  const CheckCounts counts = writeCheckReport(file);
+  endRun(file.close() == 0 ? checkStatus(counts) : kStatusCloseFailed);
 }
 
 // The lines of one listed day, each counted, with the pager between them.

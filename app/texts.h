@@ -174,6 +174,13 @@ inline constexpr SjisText kCheckOddMonthsOnly{
 inline constexpr SjisText kCheckOddPeriod{
     "\x8e\xfc\x8a\xfa\x82\xaa\x90\x94\x8e\x9a\x82\xc5\x82\xc8\x82\xa2\x82\xc5\x82\xb7(\x91\x49\x82\xd4\x8c\x8e:",
     "周期が数字でないです(選ぶ月:"};
+/// The note on a line that is not valid in the file's encoding, one for each encoding.
+inline constexpr SjisText kCheckNotUtf8{
+    "UTF-8\x82\xc6\x82\xb5\x82\xc4\x93\xc7\x82\xdf\x82\xc8\x82\xa2\x83\x6f\x83\x43\x83\x67\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb7",
+    "UTF-8として読めないバイトがあります"};
+inline constexpr SjisText kCheckNotShiftJis{
+    "Shift_JIS\x82\xc6\x82\xb5\x82\xc4\x93\xc7\x82\xdf\x82\xc8\x82\xa2\x83\x6f\x83\x43\x83\x67\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb7",
+    "Shift_JISとして読めないバイトがあります"};
 inline constexpr SjisText kCheckLinesReadLabel{
     "\x8d\x73\x82\xf0\x93\xc7\x82\xdd\x82\xdc\x82\xb5\x82\xbd: ",
     "行を読みました: "};
@@ -239,6 +246,8 @@ inline constexpr std::array kAllTexts{
     &kCheckLeapYearsOnly,
     &kCheckOddMonthsOnly,
     &kCheckOddPeriod,
+    &kCheckNotUtf8,
+    &kCheckNotShiftJis,
     &kCheckLinesReadLabel,
     &kCheckShownLabel,
     &kCheckNeverShownLabel,

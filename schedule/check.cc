@@ -1,9 +1,9 @@
 #include "schedule/check.h"
 
 #include <array>
-#include <utility>
 
 #include "calendar/calendar.h"
+#include "schedule/line_encoding.h"
 #include "schedule/record.h"
 #include "schedule/schedule_file.h"
 
@@ -28,17 +28,20 @@ LineVerdict fault(CheckReason reason) {
 
 // The line as the report shows it: without its line end, and, like an entry text, up to its
 // first zero byte.
-std::string shownText(std::string_view line) {
+std::string_view shownText(std::string_view line) {
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return std::string{line.substr(0, line.find('\0'))};
+  return line.substr(0, line.find('\0'));
 }
 
-}  // namespace
+// Only a line whose record starts with "*2" can be the "*2" record of a day.
+bool mayBeEvenHalf(std::string_view line) {
+  const std::string_view record = record::recordStart(line);
+  return record.size() >= 2 && record[0] == record::kPeriodMark && record[1] == '2';
+}
 
-bool isNote(CheckReason reason) { return reason >= CheckReason::kRemovedByComma; }
-
-LineVerdict judgeLine(std::string_view line) {
+// The verdict on what the line names as a record, its encoding left aside.
+LineVerdict judgeRecord(std::string_view line) {
   if (line.empty() || !startsRecord(line[0])) return {};
   if (line[0] == 'P') return fault(CheckReason::kCapitalP);
   const std::string_view record = record::recordStart(line);
@@ -85,52 +88,60 @@ LineVerdict judgeLine(std::string_view line) {
   return verdict;
 }
 
-CheckReport checkSchedule(ScheduleFile& file) {
-  CheckReport report;
+}  // namespace
+
+bool isNote(CheckReason reason) { return reason >= CheckReason::kRemovedByComma; }
+
+LineVerdict judgeLine(std::string_view line, TextEncoding encoding) {
+  LineVerdict verdict = judgeRecord(line);
+  if (verdict.kind != LineKind::kNeverShows && !isValidIn(line, encoding)) {
+    verdict.reasons.push_back(CheckReason::kNotInEncoding);
+  }
+  return verdict;
+}
+
+CheckCounts checkSchedule(ScheduleFile& file,
+                          const std::function<void(const CheckFinding&)>& report) {
   // "*1/dd" with "*2/dd" beside it means every month: the writer knows the rule, so the note on
-  // the "*1" record is dropped once the whole file has been read.
+  // the "*1" record is left out. The "*2" record may come after it anywhere in the file, so a
+  // first pass finds the days that have one.
   std::array<bool, 32> evenHalves{};
-  std::vector<std::pair<std::size_t, int>> oddHalfNotes;  // finding index, day
-  file.startPass();
   std::string_view line;
+  file.startPass();
   while (file.nextLine(line)) {
-    ++report.linesRead;
-    const LineVerdict verdict = judgeLine(line);
-    switch (verdict.kind) {
-      case LineKind::kComment:
-        ++report.comments;
-        break;
-      case LineKind::kShows:
-        ++report.shown;
-        break;
-      case LineKind::kSwitchedOff:
-        ++report.switchedOff;
-        break;
-      case LineKind::kNeverShows:
-        ++report.neverShown;
-        break;
-    }
+    if (!mayBeEvenHalf(line)) continue;
+    const LineVerdict verdict = judgeLine(line, file.encoding());
     if (verdict.period == '2') evenHalves[static_cast<std::size_t>(verdict.day)] = true;
-    for (const CheckReason reason : verdict.reasons) {
-      if (reason == CheckReason::kOddMonthsOnly) {
-        oddHalfNotes.emplace_back(report.findings.size(), verdict.day);
-      }
-      report.findings.push_back({report.linesRead, reason, verdict.periodMonths, shownText(line)});
-    }
   }
 
-  std::vector<bool> dropped(report.findings.size());
-  for (const auto& [index, day] : oddHalfNotes) {
-    dropped[index] = evenHalves[static_cast<std::size_t>(day)];
+  CheckCounts counts;
+  file.startPass();
+  while (file.nextLine(line)) {
+    ++counts.linesRead;
+    const LineVerdict verdict = judgeLine(line, file.encoding());
+    switch (verdict.kind) {
+      case LineKind::kComment:
+        ++counts.comments;
+        break;
+      case LineKind::kShows:
+        ++counts.shown;
+        break;
+      case LineKind::kSwitchedOff:
+        ++counts.switchedOff;
+        break;
+      case LineKind::kNeverShows:
+        ++counts.neverShown;
+        break;
+    }
+    for (const CheckReason reason : verdict.reasons) {
+      if (reason == CheckReason::kOddMonthsOnly &&
+          evenHalves[static_cast<std::size_t>(verdict.day)]) {
+        continue;
+      }
+      report({counts.linesRead, reason, verdict.periodMonths, shownText(line)});
+    }
   }
-  std::size_t kept = 0;
-  for (std::size_t index = 0; index < report.findings.size(); ++index) {
-    if (dropped[index]) continue;
-    if (kept != index) report.findings[kept] = std::move(report.findings[index]);
-    ++kept;
-  }
-  report.findings.resize(kept);
-  return report;
+  return counts;
 }
 
 }  // namespace pirsut

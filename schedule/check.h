@@ -9,7 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +34,7 @@ enum class CheckReason : std::uint8_t {
   kLeapYearsOnly,   ///< 02/29: shows in leap years only
   kOddMonthsOnly,   ///< "*1" selects the odd months, not every month
   kOddPeriod,       ///< a period byte that is not a digit but selects some months
+  kNotInEncoding,   ///< bytes that are not valid in the file's encoding: shown replaced
 };
 
 /// Whether `reason` is a note rather than a fault.
@@ -59,21 +60,22 @@ struct LineVerdict {
   unsigned char period = 0;        ///< the period byte of a period record without a fault
 };
 
-/// Judges `line` (as read, its line end included) on its own.
-LineVerdict judgeLine(std::string_view line);
+/// Judges `line` (as read, its line end included) on its own, as a line of a file in `encoding`.
+/// A line of any kind but one with a fault gets kNotInEncoding when it is not valid in
+/// `encoding`, a comment too: its bytes count in the choice of the file's encoding.
+LineVerdict judgeLine(std::string_view line, TextEncoding encoding);
 
 /// One reported line.
 struct CheckFinding {
   std::size_t lineNumber = 0;  ///< from 1
   CheckReason reason{};
   std::uint16_t periodMonths = 0;  ///< as in LineVerdict, for kOddPeriod
-  std::string text;                ///< the line without its line end, up to its first zero byte
+  std::string_view text;           ///< the line without its line end, up to its first zero byte
 };
 
-/// What the check found in a whole file. Every line read is counted in exactly one of `shown`,
+/// What the check counted in a whole file. Every line read is counted in exactly one of `shown`,
 /// `neverShown`, `switchedOff` and `comments`.
-struct CheckReport {
-  std::vector<CheckFinding> findings;  ///< in line order
+struct CheckCounts {
   std::size_t linesRead = 0;
   std::size_t shown = 0;
   std::size_t neverShown = 0;
@@ -81,8 +83,12 @@ struct CheckReport {
   std::size_t comments = 0;
 };
 
-/// Reads `file` once, from its first line to its end, and judges every line.
-CheckReport checkSchedule(ScheduleFile& file);
+/// Reads `file` twice from its first line to its end: once for the days that have a "*2" record,
+/// then judging every line and handing each finding to `report` at once, in line order; a
+/// finding's text holds until `report` returns. Holds no more than the current line, whatever
+/// the file's size.
+CheckCounts checkSchedule(ScheduleFile& file,
+                          const std::function<void(const CheckFinding&)>& report);
 
 }  // namespace pirsut
 

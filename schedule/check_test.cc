@@ -133,10 +133,60 @@ TEST(JudgeLine, EveryReason) {
        {}},
   };
   for (const auto& c : cases) {
-    const LineVerdict verdict = judgeLine(c.line);
+    const LineVerdict verdict = judgeLine(c.line, TextEncoding::kShiftJis);
     EXPECT_EQ(verdict.kind, c.kind) << c.line;
     EXPECT_EQ(verdict.reasons, c.reasons) << c.line;
     EXPECT_EQ(monthList(verdict.periodMonths), c.periodMonths) << c.line;
+  }
+}
+
+// A line of any kind, a comment too, that is not valid in the file's encoding gets a note; one
+// with a fault keeps the fault alone.
+TEST(JudgeLine, NotesBytesNotValidInTheFilesEncoding) {
+  constexpr TextEncoding kSjis = TextEncoding::kShiftJis;
+  constexpr TextEncoding kUtf8 = TextEncoding::kUtf8;
+  const struct {
+    std::string_view line;
+    TextEncoding encoding;
+    LineKind kind;
+    std::vector<CheckReason> reasons;
+  } cases[] = {
+      {"07/03 \x93\xfa\n", kSjis, LineKind::kShows, {}},  // 日
+      {"07/03 \x93\xfa\n", kUtf8, LineKind::kShows, {R::kNotInEncoding}},
+      {"07/03 \xe6\x97\xa5\n", kUtf8, LineKind::kShows, {}},  // 日
+      {"07/03 \xe6\x97\xa5\n", kSjis, LineKind::kShows, {}},  // 0xE6 0x97, then 0xA5 alone
+      {"07/03 \xb1\xb2\x81\x40\x9f\xfc\xe0\x7e\xfc\x80\n", kSjis, LineKind::kShows, {}},
+      // Shift_JIS: bytes that are no character, a lead byte without its trail byte.
+      {"07/03 \x80\n", kSjis, LineKind::kShows, {R::kNotInEncoding}},
+      {"07/03 \xa0\n", kSjis, LineKind::kShows, {R::kNotInEncoding}},
+      {"07/03 \xfd\n", kSjis, LineKind::kShows, {R::kNotInEncoding}},
+      {"07/03 \xff\n", kSjis, LineKind::kShows, {R::kNotInEncoding}},
+      {"07/03 \x81\x7f\n", kSjis, LineKind::kShows, {R::kNotInEncoding}},
+      {"07/03 \x81\x3f\n", kSjis, LineKind::kShows, {R::kNotInEncoding}},
+      {"07/03 \x81\xfd\n", kSjis, LineKind::kShows, {R::kNotInEncoding}},
+      {"07/03 \x82\n", kSjis, LineKind::kShows, {R::kNotInEncoding}},
+      {"07/03 \x82", kSjis, LineKind::kShows, {R::kNotInEncoding}},
+      // UTF-8: a stray continuation byte, an unfinished, overlong or surrogate form.
+      {"07/03 \x97\n", kUtf8, LineKind::kShows, {R::kNotInEncoding}},
+      {"07/03 \xe6\x97\n", kUtf8, LineKind::kShows, {R::kNotInEncoding}},
+      {"07/03 \xe6\x97", kUtf8, LineKind::kShows, {R::kNotInEncoding}},
+      {"07/03 \xc0\x80\n", kUtf8, LineKind::kShows, {R::kNotInEncoding}},
+      {"07/03 \xed\xa0\x80\n", kUtf8, LineKind::kShows, {R::kNotInEncoding}},
+      {"07/03 \xf4\x90\x80\x80\n", kUtf8, LineKind::kShows, {R::kNotInEncoding}},
+      // Every kind but a fault.
+      {"# \x80\n", kSjis, LineKind::kComment, {R::kNotInEncoding}},
+      {"\x93\xfa\n", kUtf8, LineKind::kComment, {R::kNotInEncoding}},
+      {"7/03 \x80\n", kSjis, LineKind::kNeverShows, {R::kBadMonth}},
+      {"02/29 \x80\n", kSjis, LineKind::kShows, {R::kLeapYearsOnly, R::kNotInEncoding}},
+      {"07/03 10:00-12:00,\x80\n",
+       kSjis,
+       LineKind::kSwitchedOff,
+       {R::kRemovedByComma, R::kNotInEncoding}},
+  };
+  for (const auto& c : cases) {
+    const LineVerdict verdict = judgeLine(c.line, c.encoding);
+    EXPECT_EQ(verdict.kind, c.kind) << c.line;
+    EXPECT_EQ(verdict.reasons, c.reasons) << c.line;
   }
 }
 
@@ -145,8 +195,8 @@ TEST(JudgeLine, FaultsAndNotesAreToldApart) {
                                    R::kBadDay, R::kNoMonth, R::kNoSuchDay}) {
     EXPECT_FALSE(isNote(reason)) << static_cast<int>(reason);
   }
-  for (const CheckReason reason :
-       {R::kRemovedByComma, R::kLeapYearsOnly, R::kOddMonthsOnly, R::kOddPeriod}) {
+  for (const CheckReason reason : {R::kRemovedByComma, R::kLeapYearsOnly, R::kOddMonthsOnly,
+                                   R::kOddPeriod, R::kNotInEncoding}) {
     EXPECT_TRUE(isNote(reason)) << static_cast<int>(reason);
   }
 }
@@ -189,7 +239,7 @@ TEST(JudgeLine, AgreesWithTheListingOnEveryPeriodByteMonthAndDay) {
     }
   }
   for (const std::string& line : lines) {
-    const LineVerdict verdict = judgeLine(line);
+    const LineVerdict verdict = judgeLine(line, TextEncoding::kShiftJis);
     const Shown shown = shownByTheListing(line);
     EXPECT_EQ(verdict.kind == LineKind::kShows, shown.leapYear) << line;
     const bool leapOnly = std::find(verdict.reasons.begin(), verdict.reasons.end(),
@@ -213,20 +263,32 @@ class CheckTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove(path_); }
 
-  CheckReport check(std::string_view bytes) {
+  // The findings as handed over, each with a copy of its text, and the figures.
+  struct Report {
+    std::vector<CheckFinding> findings;
+    std::vector<std::string> texts;
+    CheckCounts counts;
+  };
+
+  Report check(std::string_view bytes) {
     std::ofstream(path_, std::ios::binary) << bytes;
     ScheduleFile file;
     EXPECT_TRUE(file.open(path_.string()));
-    return checkSchedule(file);
+    Report report;
+    report.counts = checkSchedule(file, [&](const CheckFinding& finding) {
+      report.findings.push_back(finding);
+      report.texts.emplace_back(finding.text);
+    });
+    return report;
   }
 
   std::filesystem::path path_;
 };
 
 // The findings of a report as "line:reason" with the reason's number, e.g. "3:4 5:8".
-std::string findingsOf(const CheckReport& report) {
+std::string findingsOf(const std::vector<CheckFinding>& findings) {
   std::string list;
-  for (const CheckFinding& finding : report.findings) {
+  for (const CheckFinding& finding : findings) {
     if (!list.empty()) list += ' ';
     list +=
         std::to_string(finding.lineNumber) + ":" + std::to_string(static_cast<int>(finding.reason));
@@ -281,30 +343,33 @@ TEST_F(CheckTest, FindingsFiguresAndStatus) {
       {"two *1 of one day, one *2", "*1/25 a\n*1/25 b\n*2/25 c\n", "", 3, 3, 0, 0, 0, kStatusOk},
       {"*2 that never shows", "*1/05 a\n*2/5 a\n", found({{1, R::kOddMonthsOnly}, {2, R::kBadDay}}),
        2, 1, 1, 0, 0, kStatusNeverShows},
+      {"a Shift_JIS line in a UTF-8 file",
+       "07/03 \xe6\x97\xa5\n# \x93\xfa\n07/04 \xe6\x97\xa5\n07/05 \x93\xfa\n07/06 \xe6\x97\xa5\n",
+       found({{2, R::kNotInEncoding}, {4, R::kNotInEncoding}}), 5, 4, 0, 0, 1, kStatusOk},
       {"*. is not *2", "*1/25 a\n*./25 a\n", found({{1, R::kOddMonthsOnly}, {2, R::kOddPeriod}}), 2,
        2, 0, 0, 0, kStatusOk},
   };
   for (const auto& c : cases) {
-    const CheckReport report = check(c.file);
-    EXPECT_EQ(findingsOf(report), c.findings) << c.name;
-    EXPECT_EQ(report.linesRead, c.read) << c.name;
-    EXPECT_EQ(report.shown, c.shown) << c.name;
-    EXPECT_EQ(report.neverShown, c.neverShown) << c.name;
-    EXPECT_EQ(report.switchedOff, c.switchedOff) << c.name;
-    EXPECT_EQ(report.comments, c.comments) << c.name;
-    EXPECT_EQ(c.status == kStatusNeverShows, report.neverShown > 0) << c.name;
+    const Report report = check(c.file);
+    EXPECT_EQ(findingsOf(report.findings), c.findings) << c.name;
+    EXPECT_EQ(report.counts.linesRead, c.read) << c.name;
+    EXPECT_EQ(report.counts.shown, c.shown) << c.name;
+    EXPECT_EQ(report.counts.neverShown, c.neverShown) << c.name;
+    EXPECT_EQ(report.counts.switchedOff, c.switchedOff) << c.name;
+    EXPECT_EQ(report.counts.comments, c.comments) << c.name;
+    EXPECT_EQ(c.status == kStatusNeverShows, report.counts.neverShown > 0) << c.name;
   }
 }
 
 TEST_F(CheckTest, FindingsHoldTheLineWithoutItsLineEnd) {
   static constexpr char kFile[] = "7/03 a\r\n7/03 b\n7/03 c\0d\n7/03 \x1b[31m%s\r\n7/03 e";
-  const CheckReport report = check(std::string_view{kFile, sizeof kFile - 1});
-  ASSERT_EQ(report.findings.size(), 5u);
-  EXPECT_EQ(report.findings[0].text, "7/03 a");
-  EXPECT_EQ(report.findings[1].text, "7/03 b");
-  EXPECT_EQ(report.findings[2].text, "7/03 c");  // up to the zero byte, like an entry text
-  EXPECT_EQ(report.findings[3].text, "7/03 \x1b[31m%s");
-  EXPECT_EQ(report.findings[4].text, "7/03 e");
+  const Report report = check(std::string_view{kFile, sizeof kFile - 1});
+  ASSERT_EQ(report.texts.size(), 5u);
+  EXPECT_EQ(report.texts[0], "7/03 a");
+  EXPECT_EQ(report.texts[1], "7/03 b");
+  EXPECT_EQ(report.texts[2], "7/03 c");  // up to the zero byte, like an entry text
+  EXPECT_EQ(report.texts[3], "7/03 \x1b[31m%s");
+  EXPECT_EQ(report.texts[4], "7/03 e");
 }
 
 }  // namespace

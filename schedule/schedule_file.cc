@@ -1,6 +1,9 @@
 #include "schedule/schedule_file.h"
 
+#include <cstdint>
 #include <utility>
+
+#include "schedule/line_encoding.h"
 
 namespace pirsut {
 
@@ -101,16 +104,27 @@ bool ScheduleFile::fill() {
   return !atEnd_;
 }
 
-// The encoding decides how records are searched and how entries are shown. Starts from the
-// first block, which the block holds, and stops at the first byte that is not UTF-8, which
-// decides it.
+// The encoding decides how records are searched and how entries are shown. It is the encoding
+// of most lines, not that of the first byte that is not UTF-8: one line of another encoding, or
+// one stray byte, leaves the rest of the file readable. A line of ASCII alone reads the same in
+// both and is not counted. The pass stops as soon as the lines still unread could no longer
+// change the outcome: each of them takes a byte and, but the last, a line feed.
 void ScheduleFile::tellEncoding() {
-  Utf8Scan scan;
-  scan.feed({block_.data(), end_});
-  if (!inMemory_) {
-    while (!scan.decided() && fill()) scan.feed({block_.data(), end_});
+  encoding_ = TextEncoding::kShiftJis;  // the pass reads the byte-order mark as part of a line
+  const std::uint64_t size = inMemory_ ? end_ : source_->identity().size;
+  std::uint64_t read = 0;
+  std::uint64_t utf8 = 0;
+  std::uint64_t other = 0;
+  startPass();
+  std::string_view line;
+  while (nextLine(line)) {
+    read += line.size();
+    if (hasByteAbove127(line)) ++(isValidUtf8(line) ? utf8 : other);
+    if (size == 0) continue;  // a size the system cannot tell: to the end
+    const std::uint64_t most = read < size ? (size - read + 1) / 2 : 0;  // lines still to come
+    if (utf8 > other + most || utf8 + most <= other) break;
   }
-  encoding_ = scan.valid() && scan.sawMultibyte() ? TextEncoding::kUtf8 : TextEncoding::kShiftJis;
+  encoding_ = utf8 > other ? TextEncoding::kUtf8 : TextEncoding::kShiftJis;
 }
 
 // A pass read from the disk reads the file as it is when the pass starts; one kept in memory

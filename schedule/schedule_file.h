@@ -50,8 +50,8 @@ class ScheduleFile {
   /// directory").
   const std::string& failure() const { return failure_; }
 
-  /// UTF-8 when the file is valid UTF-8 throughout and holds a character of more than one
-  /// byte; otherwise Shift_JIS.
+  /// UTF-8 when, of the lines that hold a byte above 127, more are valid UTF-8 than are not;
+  /// otherwise Shift_JIS. Told in one pass at the most when the file is opened or reloaded.
   TextEncoding encoding() const { return encoding_; }
 
   /// Whether the file on the disk is no longer the one the last pass read: another size, another

@@ -99,6 +99,12 @@ TEST_F(ScheduleFileTest, WhatCannotBeOpenedOrReadIsRefused) {
 
 TEST_F(ScheduleFileTest, TellsUtf8FromShiftJis) {
   const std::string acrossBlocks = std::string(65535, 'a') + "\xe6\x97\xa5\n";  // 日 split
+  std::string shiftJisThenUtf8 = "07/03 \x93\xfa\n";
+  std::string utf8ThenShiftJis = "07/03 \xe6\x97\xa5\n";
+  for (int i = 0; i < 20'000; ++i) {
+    shiftJisThenUtf8 += i % 2 == 0 ? "# x\n" : "07/03 \xe6\x97\xa5\n";
+    utf8ThenShiftJis += i % 2 == 0 ? "# x\n" : "07/03 \x93\xfa\n";
+  }
   const struct {
     std::string bytes;
     TextEncoding encoding;
@@ -117,6 +123,28 @@ TEST_F(ScheduleFileTest, TellsUtf8FromShiftJis) {
        "07/03 \x93\xfa\n"},
       {"07/03 \xe6\x97\xa5\n07/04 \x93\xfa\n", TextEncoding::kShiftJis, "07/03 \xe6\x97\xa5\n"},
       {acrossBlocks, TextEncoding::kUtf8, acrossBlocks},
+      // Most of the lines that hold a byte above 127 decide; a tie is Shift_JIS.
+      {"07/03 \xe6\x97\xa5\n07/04 \xe6\x97\xa5\n07/05 \x93\xfa\n", TextEncoding::kUtf8,
+       "07/03 \xe6\x97\xa5\n"},
+      {"07/03 \x93\xfa\n07/04 \x93\xfa\n07/05 \xe6\x97\xa5\n", TextEncoding::kShiftJis,
+       "07/03 \x93\xfa\n"},
+      {"07/03 \xe6\x97\xa5 \xff\n07/04 \xe6\x97\xa5\n07/05 \xe6\x97\xa5\n", TextEncoding::kUtf8,
+       "07/03 \xe6\x97\xa5 \xff\n"},  // one stray byte
+      // Lines of ASCII alone are not counted.
+      {"# a\n# b\n# c\n07/03 \x93\xfa\n07/04 \xe6\x97\xa5\n07/05 \xe6\x97\xa5\n",
+       TextEncoding::kUtf8, "# a\n"},
+      {"# a\n# b\n# c\n07/04 \xe6\x97\xa5\n07/05 \x93\xfa\n", TextEncoding::kShiftJis, "# a\n"},
+      // 母の誕生日 in UTF-8 is also valid Shift_JIS; a valid UTF-8 line counts for UTF-8.
+      {"03/14 \xe6\xaf\x8d\xe3\x81\xae\xe8\xaa\x95\xe7\x94\x9f\xe6\x97\xa5\n", TextEncoding::kUtf8,
+       "03/14 \xe6\xaf\x8d\xe3\x81\xae\xe8\xaa\x95\xe7\x94\x9f\xe6\x97\xa5\n"},
+      // The byte-order mark's line counts like any other, and is skipped only in a UTF-8 file.
+      {"\xef\xbb\xbf# plan\n07/03 \x93\xfa\n07/04 \x93\xfa\n", TextEncoding::kShiftJis,
+       "\xef\xbb\xbf# plan\n"},
+      {"\xef\xbb\xbf# plan\n07/03 \x93\xfa\n", TextEncoding::kShiftJis, "\xef\xbb\xbf# plan\n"},
+      // A Shift_JIS line in the first block is outvoted by the UTF-8 lines of the blocks after it,
+      // and the other way round.
+      {shiftJisThenUtf8, TextEncoding::kUtf8, "07/03 \x93\xfa\n"},
+      {utf8ThenShiftJis, TextEncoding::kShiftJis, "07/03 \xe6\x97\xa5\n"},
   };
   for (const auto& c : cases) {
     ScheduleFile file;
