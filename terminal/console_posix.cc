@@ -26,6 +26,9 @@ int failedStatus = 1;
 
 std::string collected;
 bool outputIsTerminal = false;
+// Where writeText's bytes go: standard output, or standard error once machine output is asked for.
+int textDescriptor = STDOUT_FILENO;
+std::string collectedText;  // for standard error, written out line by line
 ConsoleEncoder encoder;
 
 void noteSignal(int signal) { pendingSignal = signal; }
@@ -73,7 +76,7 @@ void actOnSignal() {
 // Standard output can be handed over in non-blocking mode, shared with whoever started the run:
 // a write that would block then fails with EAGAIN. Waits until the output takes more, with an
 // interrupt blocked but for the wait itself, so that one arriving just before cannot be missed.
-void waitUntilWritable() {
+void waitUntilWritable(int descriptor) {
   sigset_t interrupt;
   sigset_t previous;
   sigemptyset(&interrupt);
@@ -82,20 +85,20 @@ void waitUntilWritable() {
   if (pendingSignal == 0) {
     fd_set writable;
     FD_ZERO(&writable);
-    FD_SET(STDOUT_FILENO, &writable);
-    pselect(STDOUT_FILENO + 1, nullptr, &writable, nullptr, nullptr, &previous);
+    FD_SET(descriptor, &writable);
+    pselect(descriptor + 1, nullptr, &writable, nullptr, nullptr, &previous);
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-void flushCollected() {
+void flushCollected(int descriptor, std::string& bytes) {
   std::size_t done = 0;
-  while (done < collected.size()) {
-    const ssize_t written = write(STDOUT_FILENO, collected.data() + done, collected.size() - done);
+  while (done < bytes.size()) {
+    const ssize_t written = write(descriptor, bytes.data() + done, bytes.size() - done);
     if (written < 0) {
       if (errno == EPIPE) std::_Exit(failedStatus);  // the reader has gone: end quietly
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        waitUntilWritable();
+        waitUntilWritable(descriptor);
       } else if (errno != EINTR) {
         failOutput(errno);
       }
@@ -104,7 +107,12 @@ void flushCollected() {
     }
     done += static_cast<std::size_t>(written);
   }
-  collected.clear();
+  bytes.clear();
+}
+
+void flushCollected() {
+  if (!collectedText.empty()) flushCollected(textDescriptor, collectedText);
+  flushCollected(STDOUT_FILENO, collected);
 }
 
 // Keeps the terminal's attributes while a key is read in raw mode, so that every way out of the
@@ -182,6 +190,13 @@ void initConsole(int failureStatus) {
 
 void writeText(std::string_view bytes, TextEncoding encoding) {
   if (pendingSignal != 0) actOnSignal();
+  if (textDescriptor != STDOUT_FILENO) {
+    encoder.encode(bytes, encoding, collectedText);
+    if (!collectedText.empty() && collectedText.back() == '\n') {
+      flushCollected(textDescriptor, collectedText);
+    }
+    return;
+  }
   encoder.encode(bytes, encoding, collected);
   // A terminal shows each line as soon as it is whole.
   const bool lineDone = outputIsTerminal && !collected.empty() && collected.back() == '\n';
@@ -199,8 +214,21 @@ void writeError(std::string_view line) {
   writeErrorBytes(message);
 }
 
-int waitForKey() {
+void writeBytes(std::string_view bytes) {
+  if (pendingSignal != 0) actOnSignal();
+  collected.append(bytes);
+  const bool lineDone = outputIsTerminal && !collected.empty() && collected.back() == '\n';
+  if (lineDone || collected.size() >= kOutputChunk) flushCollected();
+}
+
+void sendTextToStandardError() {
   encoder.finish(collected);
+  flushCollected();
+  textDescriptor = STDERR_FILENO;
+}
+
+int waitForKey() {
+  encoder.finish(textDescriptor == STDOUT_FILENO ? collected : collectedText);
   flushCollected();
   termios raw{};
   if (tcgetattr(STDIN_FILENO, &raw) != 0) return readByte();  // not a terminal
@@ -223,7 +251,7 @@ int waitForKey() {
 }
 
 void endRun(int status) {
-  encoder.finish(collected);
+  encoder.finish(textDescriptor == STDOUT_FILENO ? collected : collectedText);
   flushCollected();
   restoreTerminal();
   std::exit(status);
