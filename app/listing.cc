@@ -7,6 +7,8 @@
 
 #include "app/check_report.h"
 #include "app/exit_status.h"
+#include "app/ics_output.h"
+#include "app/json_output.h"
 #include "app/options.h"
 #include "app/pager.h"
 #include "app/reports.h"
@@ -107,6 +109,7 @@ RunInputs gatherInputs(int argc, char** argv, const Today& today) {
   inputs.today = today;
   inputs.programDirectory = programDirectory(argc > 0 ? argv[0] : nullptr);
   inputs.scheduleVariable = environmentValue(texts::kScheduleVariable);
+  inputs.clock = readClock();
   for (int i = 1; i < argc; ++i) inputs.words.emplace_back(argv[i]);
   return inputs;
 }
@@ -137,6 +140,9 @@ std::string entryLine(std::string_view text) {
 void runPirsut(const RunInputs& inputs) {
   RunSettings settings =
       startSettings(inputs.today, inputs.programDirectory, inputs.scheduleVariable);
+  // Output for other programs keeps standard output for itself from the first word on: a report
+  // that ends the run before the word is read goes to standard error too.
+  if (requestedOutput(inputs.words) != OutputKind::kListing) sendTextToStandardError();
   readOptions(inputs.words, settings, inputs.today);
   if (settings.endOffset < settings.startOffset) {
     std::swap(settings.startOffset, settings.endOffset);
@@ -147,6 +153,14 @@ void runPirsut(const RunInputs& inputs) {
     reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, file.failure()));
   }
   if (settings.checkOnly) runCheckAndEnd(file);
+  if (settings.output == OutputKind::kJson) {
+    writeJsonWindow(settings, inputs.today, file);
+    endRun(file.close() == 0 ? kStatusOk : kStatusCloseFailed);
+  }
+  if (settings.output == OutputKind::kCalendar) {
+    writeCalendar(settings, inputs.today, inputs.clock, file);
+    endRun(file.close() == 0 ? kStatusOk : kStatusCloseFailed);
+  }
 
   writeText(texts::kTitleLine.bytes);
   listWindow(settings, inputs.today, file);

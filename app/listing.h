@@ -18,6 +18,7 @@ struct RunInputs {
   std::string programDirectory;  ///< the program's folder with its separator, or empty
   std::optional<std::string> scheduleVariable;  ///< the value of "PIRSUT", when it is set
   std::vector<std::string> words;               ///< the command-line words after the name
+  std::int64_t clock = 0;  ///< the time of the run in seconds since 1970, UTC (for --ics)
 };
 
 /// The inputs of a real run: the command line, the environment and the program's location,

@@ -9,6 +9,19 @@ namespace pirsut {
 namespace {
 
 constexpr std::string_view kCheckWord = "--check";
+constexpr std::string_view kJsonWord = "--json";
+constexpr std::string_view kCalendarWord = "--ics";
+
+// Whether `word` is one of the words that choose what the run writes.
+bool choosesOutput(std::string_view word) {
+  return word == kCheckWord || word == kJsonWord || word == kCalendarWord;
+}
+
+OutputKind outputOf(std::string_view word) {
+  if (word == kJsonWord) return OutputKind::kJson;
+  if (word == kCalendarWord) return OutputKind::kCalendar;
+  return OutputKind::kListing;
+}
 
 // /Dmm/dd: the month is read from the text before the first "/", the day from the text after it.
 void setBaseDate(std::string_view value, RunSettings& settings, const Today& today) {
@@ -33,10 +46,14 @@ void setBaseDate(std::string_view value, RunSettings& settings, const Today& tod
 }
 
 // A word beginning with "--". "--help" and "--version" are typed by habit by users of Unix
-// tools, and "--check" asks for the schedule file to be checked instead of listed; every other
-// such word is passed over, as is any word whose letter is no option letter.
+// tools, "--check" asks for the schedule file to be checked instead of listed, and "--json" and
+// "--ics" for it in a form for other programs; every other such word is passed over, as is any
+// word whose letter is no option letter.
 void applyLongWordOrEnd(std::string_view word, RunSettings& settings) {
-  if (word == kCheckWord) settings.checkOnly = true;
+  if (choosesOutput(word)) {
+    settings.checkOnly = word == kCheckWord;
+    settings.output = outputOf(word);
+  }
   if (word == "--help") {
     printBanner();
     printHelp();
@@ -109,6 +126,14 @@ std::int16_t readNumber(std::string_view text) {
 
 void readOptions(const std::vector<std::string>& words, RunSettings& settings, const Today& today) {
   for (const std::string& word : words) applyOption(word, settings, today);
+}
+
+OutputKind requestedOutput(const std::vector<std::string>& words) {
+  OutputKind output = OutputKind::kListing;
+  for (const std::string& word : words) {
+    if (choosesOutput(word)) output = outputOf(word);
+  }
+  return output;
 }
 
 }  // namespace pirsut

@@ -160,11 +160,14 @@ std::string usage() {
   return text;
 }
 
-// The usage text with the --check line before its last line.
+// The usage text with the lines of the long words before its last line.
 std::string help() {
   std::string text = usage();
   const std::string_view last = texts::kUsage.back()->bytes;
-  text.insert(text.size() - last.size(), texts::kUsageCheck.bytes);
+  const std::string longWords = std::string{texts::kUsageCheck.bytes} +
+                                std::string{texts::kUsageJson.bytes} +
+                                std::string{texts::kUsageCalendar.bytes};
+  text.insert(text.size() - last.size(), longWords);
   return text;
 }
 

@@ -17,7 +17,11 @@ void printUsage() {
 
 void printHelp() {
   for (const SjisText* line : texts::kUsage) {
-    if (line == texts::kUsage.back()) writeText(texts::kUsageCheck.bytes);
+    if (line == texts::kUsage.back()) {
+      writeText(texts::kUsageCheck.bytes);
+      writeText(texts::kUsageJson.bytes);
+      writeText(texts::kUsageCalendar.bytes);
+    }
     writeText(line->bytes);
   }
 }

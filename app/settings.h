@@ -11,6 +11,13 @@
 
 namespace pirsut {
 
+/// What a run writes on standard output beside the listing and the check.
+enum class OutputKind : std::uint8_t {
+  kListing,   ///< the listing, or the check's report with `checkOnly`
+  kJson,      ///< the window's days as JSON Lines (--json)
+  kCalendar,  ///< the whole file as an iCalendar object (--ics)
+};
+
 struct RunSettings {
   std::string schedulePath;      ///< the schedule file to open
   std::int16_t startOffset = 2;  ///< first listed day, in days after the base date
@@ -20,6 +27,7 @@ struct RunSettings {
   bool hideBirthdays = false;    ///< leave out entries that are birthdays (/B)
   bool pagingOff = false;        ///< never stop for a key (/M)
   bool checkOnly = false;        ///< check the schedule file instead of listing (--check)
+  OutputKind output = OutputKind::kListing;  ///< --json, --ics; the last of these and --check wins
 };
 
 /// The settings before the options: the window 2 to 10 from Today, and the schedule file chosen

@@ -19,6 +19,9 @@ namespace pirsut::texts {
 inline constexpr std::string_view kBannerStart = "Pirsut Ver.0.40 ";
 inline constexpr std::string_view kBannerNotice = "- schedule viewer\n";
 
+/// The PRODID of the iCalendar output (--ics): the program and its version, as in the banner.
+inline constexpr std::string_view kCalendarProductId = "-//Pirsut//Pirsut 0.40//JA";
+
 /// The schedule file looked for beside the program, and the variable that names another one.
 inline constexpr std::string_view kDefaultScheduleName = "Welmar.dat";
 inline constexpr const char* kScheduleVariable = "PIRSUT";
@@ -104,6 +107,14 @@ inline constexpr SjisText kUsage10{
 inline constexpr SjisText kUsageCheck{
     "       --check     \x95\x5c\x8e\xa6\x82\xb3\x82\xea\x82\xc8\x82\xa2\x8d\x73\x82\xc6\x82\xbb\x82\xcc\x82\xed\x82\xaf\x82\xf0\x8e\xa6\x82\xb5\x82\xdc\x82\xb7\n",
     "       --check     表示されない行とそのわけを示します\n"};
+
+/// --help adds these lines, after the --check line, for the outputs meant for other programs.
+inline constexpr SjisText kUsageJson{
+    "       --json      \x95\x5c\x8e\xa6\x82\xb7\x82\xe9\x93\xfa\x82\xf0JSON\x82\xc5\x8f\x91\x82\xab\x8f\x6f\x82\xb5\x82\xdc\x82\xb7\n",
+    "       --json      表示する日をJSONで書き出します\n"};
+inline constexpr SjisText kUsageCalendar{
+    "       --ics       \x97\x5c\x92\xe8\x82\xf0iCalendar\x82\xc5\x8f\x91\x82\xab\x8f\x6f\x82\xb5\x82\xdc\x82\xb7\n",
+    "       --ics       予定をiCalendarで書き出します\n"};
 
 inline constexpr std::array kUsage{&kUsage1, &kUsage2, &kUsage3, &kUsage4, &kUsage5,
                                    &kUsage6, &kUsage7, &kUsage8, &kUsage9, &kUsage10};
@@ -227,6 +238,8 @@ inline constexpr std::array kAllTexts{
     &kUsage9,
     &kUsage10,
     &kUsageCheck,
+    &kUsageJson,
+    &kUsageCalendar,
     &kEntryStart,
     &kEntryEnd,
     &kPrompt,

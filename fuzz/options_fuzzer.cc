@@ -61,7 +61,10 @@ std::string shownBy(const std::string& word) {
   if (word == "--help") {
     std::string text = usage();
     const std::string_view last = pirsut::texts::kUsage.back()->bytes;
-    text.insert(text.size() - last.size(), pirsut::texts::kUsageCheck.bytes);
+    const std::string longWords = std::string{pirsut::texts::kUsageCheck.bytes} +
+                                  std::string{pirsut::texts::kUsageJson.bytes} +
+                                  std::string{pirsut::texts::kUsageCalendar.bytes};
+    text.insert(text.size() - last.size(), longWords);
     return text;
   }
   return usage();
@@ -115,6 +118,10 @@ void checkRead(const std::vector<std::string>& words, const pirsut::Today& today
   bool namesFile = false;
   for (const std::string& word : words) namesFile = namesFile || hasLetter(word, 'f');
   check(namesFile || settings.schedulePath == kStartPath, "only /F changes the schedule file");
+  check(settings.output == pirsut::requestedOutput(words),
+        "the output asked for before the words are read is the one they set");
+  check(!settings.checkOnly || settings.output == pirsut::RunSettings{}.output,
+        "--check and an output for other programs are never both chosen");
 }
 
 }  // namespace

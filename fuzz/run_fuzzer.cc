@@ -7,6 +7,7 @@
 // of more than kMaxDays days (kMaxPaddedDays with a padding line), which only make a run slower.
 // A run with --check is only checked to end as a check does; a run that the options end (usage,
 // a bad option or date) only to end with the status the options call for, without a listing.
+// A run with --json or --ics is checked to write a whole output of its kind.
 // Today is Tuesday 29 February 2028.
 //
 // The run's output is compared byte for byte with a model of the listing kept here: the record
@@ -448,6 +449,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (optionsStatus || settings.checkOnly) {
     checkRunWithoutListing(input, path, optionsStatus);
+    return 0;
+  }
+  if (settings.output != pirsut::OutputKind::kListing) {
+    // JSON and iCalendar have their own tests; here they must end in order, with one JSON line
+    // per listed day or one whole calendar, and none of the program's own texts.
+    const int days = std::abs(settings.endOffset - settings.startOffset) + 1;
+    if (days > (input.padded ? kMaxPaddedDays : kMaxDays)) return -1;
+    check(run(input, path) == 0, "JSON and iCalendar runs end with status 0");
+    const std::string& out = pirsut::fake::terminal().output;
+    if (settings.output == pirsut::OutputKind::kJson) {
+      check(std::count(out.begin(), out.end(), '\n') == days, "one JSON line per listed day");
+    } else {
+      check(out.starts_with("BEGIN:VCALENDAR\r\n") && out.ends_with("END:VCALENDAR\r\n"),
+            "an iCalendar run writes one whole calendar");
+    }
+    check(pirsut::fake::terminal().errors.empty(), "nothing is reported");
     return 0;
   }
   const int days = std::abs(settings.endOffset - settings.startOffset) + 1;

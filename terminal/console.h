@@ -34,6 +34,16 @@ void writeLine(std::string_view text);
 /// is dropped; the run goes on as it would.
 void writeError(std::string_view line);
 
+/// Writes `bytes` to standard output exactly as they are, never converted nor stripped of
+/// colour: output in an encoding of its own, whatever the locale (JSON, iCalendar). Collected
+/// and written out as `writeText` does.
+void writeBytes(std::string_view bytes);
+
+/// From now on sends what `writeText` and `writeLine` write to standard error instead, converted
+/// as before, so that standard output carries nothing but what `writeBytes` writes. A failure
+/// to write there ends the run as one on standard output does.
+void sendTextToStandardError();
+
 /// Waits for one byte of standard input without echo and returns it (0 to 255); Ctrl-C comes
 /// back as 3. `kEndOfInput` when standard input has ended. Everything written before is out
 /// before the wait begins.

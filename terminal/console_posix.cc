@@ -35,6 +35,9 @@ constexpr int kEscape = 27;
 int failedStatus = 1;
 
 std::string collected;
+// Where writeText's bytes go: standard output, or standard error once machine output is asked for.
+int textDescriptor = STDOUT_FILENO;
+std::string collectedText;  // for standard error, written out line by line
 bool outputIsTerminal = false;
 bool outputIsPipe = false;
 ConsoleEncoder encoder;
@@ -143,21 +146,21 @@ void enterKeyMode() {
 
 // Standard output can be handed over in non-blocking mode, shared with whoever started the run:
 // a write that would block then fails with EAGAIN. Waits until the output takes more.
-void waitUntilWritable() {
+void waitUntilWritable(int descriptor) {
   const signals::Blocked blocked;
   if (signals::pending != 0) return;
-  pollfd output{STDOUT_FILENO, POLLOUT, 0};
+  pollfd output{descriptor, POLLOUT, 0};
   signals::pollWithMask(&output, 1, -1, blocked.waitMask());
 }
 
-void flushCollected() {
+void flushCollected(int descriptor, std::string& bytes) {
   std::size_t done = 0;
-  while (done < collected.size()) {
-    const ssize_t written = write(STDOUT_FILENO, collected.data() + done, collected.size() - done);
+  while (done < bytes.size()) {
+    const ssize_t written = write(descriptor, bytes.data() + done, bytes.size() - done);
     if (written < 0) {
       if (errno == EPIPE) std::_Exit(failedStatus);  // the reader has gone: end quietly
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        waitUntilWritable();
+        waitUntilWritable(descriptor);
       } else if (errno != EINTR) {
         failOutput(errno);
       }
@@ -167,7 +170,12 @@ void flushCollected() {
     if (written == 0) failOutput(EIO);  // output that takes nothing would be tried forever
     done += static_cast<std::size_t>(written);
   }
-  collected.clear();
+  bytes.clear();
+}
+
+void flushCollected() {
+  if (!collectedText.empty()) flushCollected(textDescriptor, collectedText);
+  flushCollected(STDOUT_FILENO, collected);
 }
 
 // The reader of the output pipe has gone while a key was awaited: the run ends as at a write to
@@ -297,6 +305,13 @@ void initConsole(int failureStatus) {
 
 void writeText(std::string_view bytes, TextEncoding encoding) {
   signals::actOnPending();
+  if (textDescriptor != STDOUT_FILENO) {
+    encoder.encode(bytes, encoding, collectedText);
+    if (!collectedText.empty() && collectedText.back() == '\n') {
+      flushCollected(textDescriptor, collectedText);
+    }
+    return;
+  }
   encoder.encode(bytes, encoding, collected);
   // A terminal shows each line as soon as it is whole.
   const bool lineDone = outputIsTerminal && !collected.empty() && collected.back() == '\n';
@@ -314,8 +329,21 @@ void writeError(std::string_view line) {
   writeErrorBytes(message);
 }
 
-int waitForKey() {
+void writeBytes(std::string_view bytes) {
+  signals::actOnPending();
+  collected.append(bytes);
+  const bool lineDone = outputIsTerminal && !collected.empty() && collected.back() == '\n';
+  if (lineDone || collected.size() >= kOutputChunk) flushCollected();
+}
+
+void sendTextToStandardError() {
   encoder.finish(collected);
+  flushCollected();
+  textDescriptor = STDERR_FILENO;
+}
+
+int waitForKey() {
+  encoder.finish(textDescriptor == STDOUT_FILENO ? collected : collectedText);
   flushCollected();
   termios attributes{};
   if (tcgetattr(STDIN_FILENO, &attributes) != 0) {  // not a terminal
@@ -349,7 +377,7 @@ int waitForKey() {
 }
 
 void endRun(int status) {
-  encoder.finish(collected);
+  encoder.finish(textDescriptor == STDOUT_FILENO ? collected : collectedText);
   flushCollected();
   restoreTerminal();
   std::exit(status);

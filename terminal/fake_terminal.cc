@@ -18,8 +18,13 @@ Terminal& reset() { return terminal() = Terminal{}; }
 void initConsole(int /*failureStatus*/) {}
 
 void writeText(std::string_view bytes, TextEncoding /*encoding*/) {
-  fake::terminal().output.append(bytes);
+  fake::Terminal& state = fake::terminal();
+  (state.textToError ? state.errors : state.output).append(bytes);
 }
+
+void writeBytes(std::string_view bytes) { fake::terminal().output.append(bytes); }
+
+void sendTextToStandardError() { fake::terminal().textToError = true; }
 
 void writeLine(std::string_view text) {
   writeText(text);
@@ -43,6 +48,8 @@ int waitForKey() {
 void endRun(int status) { throw fake::RunEnded{status}; }
 
 Today readToday() { return fake::terminal().today; }
+
+std::int64_t readClock() { return fake::terminal().clock; }
 
 std::optional<std::string> environmentValue(const char* name) {
   const auto& environment = fake::terminal().environment;

@@ -2,6 +2,7 @@
 #ifndef PIRSUT_TERMINAL_SYSTEM_H_
 #define PIRSUT_TERMINAL_SYSTEM_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,9 @@ namespace pirsut {
 
 /// Reads the local date of the current time, in the system's time zone.
 Today readToday();
+
+/// Reads the current time: seconds since 1 January 1970, 00:00:00 UTC.
+std::int64_t readClock();
 
 /// The value of the environment variable with exactly this name, or nothing when it is unset.
 std::optional<std::string> environmentValue(const char* name);

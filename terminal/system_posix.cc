@@ -44,6 +44,8 @@ Today readToday() {
   return {local.tm_year, local.tm_mon, local.tm_mday, local.tm_wday};
 }
 
+std::int64_t readClock() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
 std::optional<std::string> environmentValue(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;

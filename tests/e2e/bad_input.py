@@ -289,6 +289,36 @@ def output_to_dev_full(rows, problems):
 
 
 @row
+def json_and_calendar_output_errors(rows, problems):
+    """--json and --ics write as the listing does: a full disk or a closed output is status 1 and
+    one line on standard error, a reader that goes away ends the run quietly; and a report that
+    cannot be written to standard error, where they send it, fails as one on standard output."""
+    plan = rows.write("plan.dat", b"12/22 x\n*1/01 y\n")
+    for args in [["--json"], ["--json", "/S-32768", "/E32767"], ["--ics"]]:
+        with open("/dev/full", "wb") as full:
+            result = rows.run(plan, args, stdout=full)
+        before = len(problems)
+        expect(problems, result, 1, None, one_line_naming(errno.ENOSPC))
+        result = rows.run(plan, args, stdout=None, preexec_fn=lambda: os.close(1))
+        expect(problems, result, 1, None, one_line_naming(errno.EBADF))
+        shell = subprocess.run(["sh", "-c", '"$0" "$@" | head -c 9', rows.program] + args,
+                               env=rows.env(plan), stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        expect(problems, shell, 0, b'{"date":"' if args[0] == "--json" else b"BEGIN:VCA")
+        problems[before:] = ["%s: %s" % (" ".join(args), p) for p in problems[before:]]
+    with open("/dev/full", "wb") as full:
+        result = subprocess.run([rows.program, "word", "--json"], env=rows.env(plan),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=full,
+                                timeout=120)
+    expect(problems, result, 1, b"", None)
+    # The whole 16-bit range of offsets, one line per day.
+    result = rows.run(plan, ["--json", "/S-32768", "/E32767"])
+    lines = result.stdout.split(b"\n")
+    if result.returncode != 0 or len(lines) != 65537 or lines[-1] != b"" or result.stderr:
+        problems.append("whole range: status %d, %d lines" % (result.returncode, len(lines)))
+
+
+@row
 def non_blocking_standard_output(rows, problems):
     """A pipe handed over in non-blocking mode that fills up: the run waits for its reader."""
     schedule = b"12/22 x\n*1/01 y\n"

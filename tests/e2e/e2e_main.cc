@@ -1,7 +1,9 @@
 // The program as shipped, except that Today comes from PIRSUT_TEST_TODAY (YYYY-MM-DD) when the
-// end-to-end tests set it.
+// end-to-end tests set it, and the clock then stands at 00:00:00 UTC of that day.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "app/exit_status.h"
 #include "app/listing.h"
@@ -11,23 +13,29 @@
 
 namespace {
 
-pirsut::Today testToday() {
+// The test's day as days since 1 January 1970, when it sets a valid one.
+std::optional<std::int64_t> testDays() {
   const char* text = std::getenv("PIRSUT_TEST_TODAY");
   int year = 0;
   int month = 0;
   int day = 0;
   if (text == nullptr || std::sscanf(text, "%d-%d-%d", &year, &month, &day) != 3 ||
       !pirsut::dateExists(month, day, year - 1900)) {
-    return pirsut::readToday();
+    return std::nullopt;
   }
-  const std::int64_t days = pirsut::daysFromCivil({year, month, day});
-  const int weekday = static_cast<int>(((days + 4) % 7 + 7) % 7);  // 1 January 1970: Thursday
-  return {year - 1900, month - 1, day, weekday};
+  return pirsut::daysFromCivil({year, month, day});
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   pirsut::initConsole(pirsut::kStatusInterrupted);
-  pirsut::runPirsut(pirsut::gatherInputs(argc, argv, testToday()));
+  const std::optional<std::int64_t> days = testDays();
+  if (!days) pirsut::runPirsut(pirsut::gatherInputs(argc, argv, pirsut::readToday()));
+  const pirsut::CivilDate date = pirsut::civilFromDays(*days);
+  const int weekday = static_cast<int>(((*days + 4) % 7 + 7) % 7);  // 1 January 1970: Thursday
+  pirsut::RunInputs inputs = pirsut::gatherInputs(
+      argc, argv, {static_cast<std::int32_t>(date.year - 1900), date.month - 1, date.day, weekday});
+  inputs.clock = *days * 86400;
+  pirsut::runPirsut(inputs);
 }

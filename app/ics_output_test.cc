@@ -1,0 +1,213 @@
+#include "app/ics_output.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/listing.h"
+#include "schedule/record.h"
+#include "terminal/fake_terminal.h"
+
+namespace pirsut {
+namespace {
+
+std::uint16_t monthsOf(std::initializer_list<int> months) {
+  std::uint16_t bits = 0;
+  for (const int month : months) bits = static_cast<std::uint16_t>(bits | record::monthBit(month));
+  return bits;
+}
+
+TEST(CalendarEvent, MonthsAndFirstDay) {
+  const struct {
+    std::string_view line;
+    std::int32_t yearCount;
+    std::uint16_t months;  // 0: no event
+    CivilDate first;
+  } cases[] = {
+      {"01/01 a\n", 126, monthsOf({1}), {2026, 1, 1}},
+      {"12/31 a", 126, monthsOf({12}), {2026, 12, 31}},
+      {"p07/03 a\n", 126, monthsOf({7}), {2026, 7, 3}},
+      {"02/29 a\n", 126, monthsOf({2}), {2028, 2, 29}},  // the next leap year
+      {"02/29 a\n", 128, monthsOf({2}), {2028, 2, 29}},
+      {"02/29 a\n", 197, monthsOf({2}), {2104, 2, 29}},  // 2100 is no leap year
+      {"*1/25 a\n", 126, monthsOf({1, 3, 5, 7, 9, 11}), {2026, 1, 25}},
+      {"*2/25 a\n", 126, monthsOf({2, 4, 6, 8, 10, 12}), {2026, 2, 25}},
+      {"*1/31 a\n", 126, monthsOf({1, 3, 5, 7}), {2026, 1, 31}},  // 9 and 11 have no 31st
+      {"*2/31 a\n", 126, monthsOf({8, 10, 12}), {2026, 8, 31}},
+      {"*2/30 a\n", 126, monthsOf({4, 6, 8, 10, 12}), {2026, 4, 30}},
+      {"*2/29 a\n", 126, monthsOf({2, 4, 6, 8, 10, 12}), {2026, 4, 29}},
+      {"*2/29 a\n", 128, monthsOf({2, 4, 6, 8, 10, 12}), {2028, 2, 29}},
+      {"*3/01 a\n", 126, monthsOf({3, 6, 9, 12}), {2026, 3, 1}},
+      {"*7/15 a\n", 126, monthsOf({7}), {2026, 7, 15}},
+      {"*./03 a\n", 126, monthsOf({2, 4, 6, 8, 10, 12}), {2026, 2, 3}},  // '.' - '0' = -2
+      {"07/03", 126, monthsOf({7}), {2026, 7, 3}},  // no text: an empty summary
+      // Never shown: no event.
+      {"07/03 10:00-12:00,meeting\n", 126, 0, {}},
+      {"02/30 a\n", 126, 0, {}},
+      {"04/31 a\n", 126, 0, {}},
+      {"*9/31 a\n", 126, 0, {}},
+      {"*0/03 a\n", 126, 0, {}},
+      {"*A/03 a\n", 126, 0, {}},
+      {"P07/03 a\n", 126, 0, {}},
+      {"pp07/03 a\n", 126, 0, {}},
+      {"7/03 a\n", 126, 0, {}},
+      {"13/01 a\n", 126, 0, {}},
+      {"# 01/01\n", 126, 0, {}},
+      {"\n", 126, 0, {}},
+  };
+  for (const auto& c : cases) {
+    const std::optional<CalendarEvent> event = calendarEvent(c.line, c.yearCount);
+    ASSERT_EQ(event.has_value(), c.months != 0) << c.line;
+    if (!event) continue;
+    EXPECT_EQ(event->months, c.months) << c.line;
+    EXPECT_EQ(event->first.year, c.first.year) << c.line;
+    EXPECT_EQ(event->first.month, c.first.month) << c.line;
+    EXPECT_EQ(event->first.day, c.first.day) << c.line;
+  }
+}
+
+TEST(CalendarText, EscapesAsTextValuesNeed) {
+  const struct {
+    std::string_view text;
+    std::string_view value;
+  } cases[] = {
+      {"a,b;c\\d", "a\\,b\\;c\\\\d"},
+      {"line\nnext", "line\\nnext"},
+      {"tab\tkept", "tab\tkept"},
+      {"\x01\x1b[m\r\x7f", "\xef\xbf\xbd\xef\xbf\xbd[m\xef\xbf\xbd\xef\xbf\xbd"},
+      {"\"quoted\": ok", "\"quoted\": ok"},
+      {"元日", "元日"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    appendCalendarText(out, c.text);
+    EXPECT_EQ(out, c.value) << c.text;
+  }
+}
+
+// Unfolding (a line end and the blank after it removed) gives the line back; no line is longer
+// than 75 octets; every piece is valid UTF-8 on its own.
+TEST(FoldedLine, AtSeventyFiveOctetsWithoutSplittingACharacter) {
+  for (const std::string_view unit : {"a", "é", "予", "😀"}) {
+    for (std::size_t count = 0; count <= 100; ++count) {
+      std::string line = "SUMMARY:";
+      for (std::size_t i = 0; i < count; ++i) line += unit;
+      std::string folded;
+      appendFoldedLine(folded, line);
+      ASSERT_TRUE(folded.ends_with("\r\n"));
+      std::string unfolded;
+      std::size_t start = 0;
+      for (std::size_t end; (end = folded.find("\r\n", start)) != std::string::npos;
+           start = end + 2) {
+        const std::string_view piece = std::string_view{folded}.substr(start, end - start);
+        EXPECT_LE(piece.size(), 75u) << line;
+        const std::string_view content = start == 0 ? piece : piece.substr(1);
+        if (start != 0) {
+          EXPECT_EQ(piece.front(), ' ') << line;
+        }
+        EXPECT_FALSE(content.empty()) << line;
+        for (std::size_t at = 0; at < content.size();) {
+          const std::size_t length = utf8CharacterLength(content.substr(at));
+          ASSERT_GT(length, 0u) << line;
+          at += length;
+        }
+        // A piece is cut short only where the next character would not fit.
+        if (end + 2 < folded.size()) {
+          EXPECT_GT(piece.size() + utf8CharacterLength(folded.substr(end + 3)), 75u) << line;
+        }
+        unfolded += content;
+      }
+      EXPECT_EQ(unfolded, line);
+    }
+  }
+  std::string exact;
+  appendFoldedLine(exact, std::string(75, 'x'));
+  EXPECT_EQ(exact, std::string(75, 'x') + "\r\n");
+  std::string longer;
+  appendFoldedLine(longer, std::string(76, 'x'));
+  EXPECT_EQ(longer, std::string(75, 'x') + "\r\n x\r\n");
+}
+
+TEST(LineHash, FnvOneAOfTheLineWithoutItsEnd) {
+  EXPECT_EQ(lineHash(""), 0xcbf29ce484222325u);
+  EXPECT_EQ(lineHash("a"), 0xaf63dc4c8601ec8cu);
+  EXPECT_EQ(lineHash("a\n"), lineHash("a"));
+  EXPECT_EQ(lineHash("a\r\n"), lineHash("a"));
+  EXPECT_NE(lineHash("01/01 a"), lineHash("01/01 b"));
+}
+
+class CalendarRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake::reset();
+    dir_ = std::filesystem::temp_directory_path() / ("pirsut_ics_test_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  int run(const std::string& schedule, std::vector<std::string> words) {
+    const std::string path = (dir_ / "schedule.dat").string();
+    std::ofstream(path, std::ios::binary) << schedule;
+    RunInputs inputs;
+    inputs.today = fake::terminal().today;
+    inputs.scheduleVariable = path;
+    inputs.words = std::move(words);
+    inputs.clock = fake::terminal().clock;
+    try {
+      runPirsut(inputs);
+    } catch (const fake::RunEnded& end) {
+      return end.status;
+    }
+    return -100;
+  }
+
+  std::filesystem::path dir_;
+};
+
+std::vector<std::string> linesStartingWith(const std::string& text, std::string_view start) {
+  std::vector<std::string> found;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    const std::string line = text.substr(at, end - at);
+    if (line.starts_with(start)) found.push_back(line);
+    at = end + 2;
+  }
+  return found;
+}
+
+TEST_F(CalendarRunTest, EqualLinesGetTheirPositionInTheUid) {
+  ASSERT_EQ(run("01/01 a\n01/02 b\n01/01 a\r\n#\n01/01 a", {"--ics", "/S5", "/M"}), 0);
+  const std::string& out = fake::terminal().output;
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(lineHash("01/01 a")));
+  const std::string uid = std::string{"UID:"} + hash;
+  EXPECT_EQ(linesStartingWith(out, "UID:"),
+            (std::vector<std::string>{uid + "-1@pirsut", linesStartingWith(out, "UID:")[1],
+                                      uid + "-2@pirsut", uid + "-3@pirsut"}));
+  EXPECT_EQ(linesStartingWith(out, "DTSTAMP:"),
+            std::vector<std::string>(4, "DTSTAMP:20261220T120000Z"));
+  EXPECT_TRUE(
+      out.starts_with("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Pirsut//Pirsut 0.40//JA"
+                      "\r\nCALSCALE:GREGORIAN\r\nBEGIN:VEVENT\r\n"));
+  EXPECT_TRUE(out.ends_with("END:VEVENT\r\nEND:VCALENDAR\r\n"));
+}
+
+TEST_F(CalendarRunTest, HiddenBirthdaysAndLinesThatNeverShowAreLeftOut) {
+  const std::string schedule =
+      "03/14 \x95\xea\x82\xcc\x92\x61\x90\xb6\x93\xfa\n"  // 母の誕生日
+      "03/15 x\n02/30 never\n03/16 10:00-12:00,off\n";
+  ASSERT_EQ(run(schedule, {"/B", "--ics"}), 0);
+  EXPECT_EQ(linesStartingWith(fake::terminal().output, "SUMMARY:"),
+            std::vector<std::string>{"SUMMARY:x"});
+  fake::reset();
+  ASSERT_EQ(run(schedule, {"--ics"}), 0);
+  EXPECT_EQ(linesStartingWith(fake::terminal().output, "SUMMARY:"),
+            (std::vector<std::string>{"SUMMARY:母の誕生日", "SUMMARY:x"}));
+}
+
+}  // namespace
+}  // namespace pirsut
