@@ -97,7 +97,7 @@ void DayScan::keep(std::uint64_t days, std::string_view text, std::size_t& limit
     while (limit > day && used_ + cost > room_) used_ -= usedByDay_[--limit];
     if (day >= limit) return;
     if (arenaEnd_ + text.size() > arenaSize()) compact(limit);
-    std::memcpy(arena_.get() + arenaEnd_, text.data(), text.size());
+    if (!text.empty()) std::memcpy(arena_.get() + arenaEnd_, text.data(), text.size());
     kept_.push_back({static_cast<std::uint32_t>(arenaEnd_), static_cast<std::uint32_t>(text.size()),
                      static_cast<std::uint32_t>(day)});
     arenaEnd_ += text.size();
