@@ -405,13 +405,14 @@ def wait_for(condition, seconds=20):
 
 
 def finish(child, problems, what):
-    """Waits for the run's end; one that does not end is killed and reported."""
+    """Waits for the run's end, its standard input left open: ended by it, the run would read
+    the end of its input. One that does not end is killed and reported."""
     try:
-        return child.communicate(timeout=20)
+        child.wait(timeout=20)
     except subprocess.TimeoutExpired:
         child.kill()
         problems.append("%s: the run did not end" % what)
-        return child.communicate()
+    return child.communicate()
 
 
 @row
@@ -444,6 +445,7 @@ def signals_ignored_from_the_start(rows, problems):
         child.send_signal(number)
         time.sleep(0.1)
         child.stdin.write(b"k")
+        child.stdin.flush()
         rest, stderr = finish(child, problems, signal.Signals(number).name)
         name = signal.Signals(number).name
         if number in caught:
