@@ -73,9 +73,9 @@ void writeFinding(const CheckFinding& finding, TextEncoding encoding) {
 }  // namespace
 
 CheckCounts writeCheckReport(ScheduleFile& file) {
-  const TextEncoding encoding = file.encoding();
-  const CheckCounts counts =
-      checkSchedule(file, [&](const CheckFinding& finding) { writeFinding(finding, encoding); });
+  // The first finding comes once the check's first pass has settled the file's encoding.
+  const CheckCounts counts = checkSchedule(
+      file, [&](const CheckFinding& finding) { writeFinding(finding, file.encoding()); });
 
   std::string summary;
   appendNumber(summary, counts.linesRead);

@@ -41,10 +41,11 @@ bool mayBeEvenHalf(std::string_view line) {
 }
 
 // The verdict on what the line names as a record, its encoding left aside.
-LineVerdict judgeRecord(std::string_view line) {
+LineVerdict judgeRecord(std::string_view line, TextEncoding encoding) {
   if (line.empty() || !startsRecord(line[0])) return {};
   if (line[0] == 'P') return fault(CheckReason::kCapitalP);
-  const std::string_view record = record::recordStart(line);
+  record::ShiftJisHead head;
+  const std::string_view record = record::layoutBytes(record::recordStart(line), encoding, head);
   if (!record.empty() && record[0] == record::kSkippedPrefix) return fault(CheckReason::kSecondP);
   if (!record.empty() && record[0] == 'P') return fault(CheckReason::kCapitalP);
   if (record.size() < record::kDayFieldEnd) return fault(CheckReason::kTooShort);
@@ -93,7 +94,7 @@ LineVerdict judgeRecord(std::string_view line) {
 bool isNote(CheckReason reason) { return reason >= CheckReason::kRemovedByComma; }
 
 LineVerdict judgeLine(std::string_view line, TextEncoding encoding) {
-  LineVerdict verdict = judgeRecord(line);
+  LineVerdict verdict = judgeRecord(line, encoding);
   if (verdict.kind != LineKind::kNeverShows && !isValidIn(line, encoding)) {
     verdict.reasons.push_back(CheckReason::kNotInEncoding);
   }
@@ -105,6 +106,9 @@ CheckCounts checkSchedule(ScheduleFile& file,
   // "*1/dd" with "*2/dd" beside it means every month: the writer knows the rule, so the note on
   // the "*1" record is left out. The "*2" record may come after it anywhere in the file, so a
   // first pass finds the days that have one.
+  // That pass reads the whole file, so it settles the file's encoding too, which the second one
+  // judges in. What it finds does not hang on the encoding: a "*2" record names a day only with
+  // five bytes of ASCII at its start, the same in both.
   std::array<bool, 32> evenHalves{};
   std::string_view line;
   file.startPass();
@@ -113,12 +117,13 @@ CheckCounts checkSchedule(ScheduleFile& file,
     const LineVerdict verdict = judgeLine(line, file.encoding());
     if (verdict.period == '2') evenHalves[static_cast<std::size_t>(verdict.day)] = true;
   }
+  const TextEncoding encoding = file.encoding();
 
   CheckCounts counts;
   file.startPass();
   while (file.nextLine(line)) {
     ++counts.linesRead;
-    const LineVerdict verdict = judgeLine(line, file.encoding());
+    const LineVerdict verdict = judgeLine(line, encoding);
     switch (verdict.kind) {
       case LineKind::kComment:
         ++counts.comments;

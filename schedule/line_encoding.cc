@@ -4,40 +4,40 @@
 #include <cstring>
 
 namespace pirsut {
-namespace {
 
-// How many bytes from the start of `line` are ASCII, eight at a time while they are.
-std::size_t asciiPrefix(std::string_view line) {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-  std::size_t at = 0;
-  for (; at + 8 <= line.size(); at += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, line.data() + at, sizeof word);
-    if ((word & kHighBits) != 0) break;
-  }
-  while (at < line.size() && static_cast<unsigned char>(line[at]) < 0x80) ++at;
-  return at;
-}
-
-}  // namespace
-
-bool hasByteAbove127(std::string_view line) { return asciiPrefix(line) < line.size(); }
-
-bool isValidUtf8(std::string_view line) {
-  for (std::size_t at = asciiPrefix(line); at < line.size();) {
-    if (static_cast<unsigned char>(line[at]) < 0x80) {
+// Called for every line of a file when its encoding is told, so it is kept here rather than
+// calling utf8CharacterLength for every character; the rules are the same.
+bool isValidUtf8From(std::string_view line, std::size_t at) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+  const std::size_t size = line.size();
+  while (at < size) {
+    const unsigned char lead = bytes[at];
+    if (lead < 0x80) {
       ++at;
       continue;
     }
-    const std::size_t length = utf8CharacterLength(line.substr(at));
-    if (length == 0) return false;
-    at += length;
+    if (lead < 0xc2 || lead > 0xf4) return false;
+    const std::size_t continuations = lead < 0xe0 ? 1 : lead < 0xf0 ? 2 : 3;
+    if (size - at <= continuations) return false;
+    // The first continuation byte's range rules out overlong forms, surrogates and values past
+    // U+10FFFF.
+    const unsigned char lowest = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
+    const unsigned char highest = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
+    if (bytes[at + 1] < lowest || bytes[at + 1] > highest) return false;
+    for (std::size_t i = 2; i <= continuations; ++i) {
+      if ((bytes[at + i] & 0xc0) != 0x80) return false;
+    }
+    at += continuations + 1;
   }
   return true;
 }
 
+bool hasByteAbove127(std::string_view line) { return firstByteAbove127(line) < line.size(); }
+
+bool isValidUtf8(std::string_view line) { return isValidUtf8From(line, firstByteAbove127(line)); }
+
 bool isValidShiftJis(std::string_view line) {
-  for (std::size_t at = asciiPrefix(line); at < line.size(); ++at) {
+  for (std::size_t at = firstByteAbove127(line); at < line.size(); ++at) {
     const auto byte = static_cast<unsigned char>(line[at]);
     if (byte < 0x80 || isHalfWidthKatakana(byte)) continue;
     if (!isShiftJisLeadByte(byte) || at + 1 == line.size() ||

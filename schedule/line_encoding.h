@@ -4,6 +4,10 @@
 #ifndef PIRSUT_SCHEDULE_LINE_ENCODING_H_
 #define PIRSUT_SCHEDULE_LINE_ENCODING_H_
 
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "text/encoding.h"
@@ -24,6 +28,47 @@ bool isValidUtf8(std::string_view line);
 /// none; 0x80, 0xA0 and 0xFD to 0xFF are no character. Whether a pair is assigned a character
 /// is not asked: the console shows what its converter knows.
 bool isValidShiftJis(std::string_view line);
+
+/// What a line's bytes tell of the file's encoding.
+enum class LineBytes : unsigned char {
+  kAscii,  ///< ASCII alone: the same in both encodings
+  kUtf8,   ///< a byte above 127, and valid UTF-8 throughout
+  kOther,  ///< a byte above 127, and not valid UTF-8
+};
+
+/// Where the first byte above 127 of `line` is; its size when there is none. Eight bytes at a
+/// time, without a branch that hangs on where in them the byte is.
+inline std::size_t firstByteAbove127(std::string_view line) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::size_t at = 0;
+  for (; at + sizeof(std::uint64_t) <= line.size(); at += sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, line.data() + at, sizeof word);
+    const std::uint64_t high = word & kHighBits;
+    if (high == 0) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      return at + static_cast<std::size_t>(std::countr_zero(high)) / 8;
+    }
+    break;
+  }
+  while (at < line.size() && static_cast<unsigned char>(line[at]) < 0x80) ++at;
+  return at;
+}
+
+/// Whether the bytes of `line` from `at` on are valid UTF-8.
+bool isValidUtf8From(std::string_view line, std::size_t at);
+
+/// Sorts `line` as above, in one look at each of its bytes at the most. Inline: the first pass
+/// over a file sorts every line as it reads it.
+inline LineBytes classifyLine(std::string_view line) {
+  const std::size_t at = firstByteAbove127(line);
+  if (at == line.size()) return LineBytes::kAscii;
+  // No UTF-8 character starts with 0x80 to 0xC1 or 0xF5 to 0xFF, nor with any lead byte of
+  // Shift_JIS below 0xC2: most Shift_JIS lines are told here.
+  const auto lead = static_cast<unsigned char>(line[at]);
+  if (lead < 0xc2 || lead > 0xf4) return LineBytes::kOther;
+  return isValidUtf8From(line, at) ? LineBytes::kUtf8 : LineBytes::kOther;
+}
 
 /// Whether `line` is valid in `encoding`.
 inline bool isValidIn(std::string_view line, TextEncoding encoding) {

@@ -18,7 +18,53 @@ constexpr std::array<std::uint16_t, 256> kPeriodMonths = [] {
   return table;
 }();
 
+// Whether the UTF-8 character `character` is a half-width katakana, U+FF61 to U+FF9F: one byte
+// in Shift_JIS.
+bool isHalfWidthKatakana(std::string_view character) {
+  if (character.size() != 3 || character[0] != '\xef') return false;
+  const auto second = static_cast<unsigned char>(character[1]);
+  const auto third = static_cast<unsigned char>(character[2]);
+  return (second == 0xbd && third >= 0xa1) || (second == 0xbe && third <= 0x9f);
+}
+
 }  // namespace
+
+ShiftJisHead shiftJisHead(std::string_view record) {
+  ShiftJisHead head;
+  std::size_t at = 0;
+  while (at < record.size() && head.size < kRemovalColumn) {
+    if (head.size >= kEntryColumn - 1 && head.entryStart == std::string_view::npos) {
+      head.entryStart = at;
+    }
+    const char byte = record[at];
+    if (static_cast<unsigned char>(byte) < 0x80) {
+      head.bytes[head.size++] = byte;
+      ++at;
+      continue;
+    }
+    std::size_t length = utf8CharacterLength(record.substr(at));
+    std::size_t width = 2;
+    if (length == 0) {
+      length = 1;  // a byte that starts no character: one byte, like a stray byte of Shift_JIS
+      width = 1;
+    } else if (isHalfWidthKatakana(record.substr(at, length))) {
+      width = 1;
+    }
+    for (; width > 0 && head.size < kRemovalColumn; --width) {
+      head.bytes[head.size++] = ShiftJisHead::kStandIn;
+    }
+    at += length;
+  }
+  // The record ended before a character started at byte 7: its last one holds byte 6 and 7.
+  if (head.entryStart == std::string_view::npos && head.size >= kEntryColumn) {
+    head.entryStart = record.size();
+  }
+  return head;
+}
+
+RecordDays daysOfUtf8Record(std::string_view record) {
+  return daysOfRecord(shiftJisHead(record).view());
+}
 
 std::uint16_t periodMonths(unsigned char period) { return kPeriodMonths[period]; }
 

@@ -5,12 +5,26 @@
 // month the period selects), byte 3 is any byte, bytes 4-5 the day field ("01" to "31"), byte 6
 // any byte, and the entry text runs from byte 7 to the line's end. A "," at byte 18 switches the
 // record off. The listing and the schedule check both read records through this header.
+//
+// A line of a UTF-8 file is read as its Shift_JIS (CP932) form would be, so that a file lists the
+// same in either encoding: its columns are counted in the bytes each character takes in that
+// form (one for ASCII and for the half-width katakana U+FF61 to U+FF9F, two for every other
+// character, two as well for one CP932 cannot hold, and one for a byte that starts no UTF-8
+// character), and the entry text is the UTF-8 text from the first character that starts at
+// byte 7 or later. Byte 6 is dropped whatever it is: where it is the first byte of a two-byte
+// character, the Shift_JIS form's entry text starts with that character's second byte, while the
+// UTF-8 entry text leaves the whole character out, since half a character cannot be shown. Only
+// a line with a byte above 127 among its first 18 bytes needs this counting: up to its first such
+// byte, a UTF-8 line and its Shift_JIS form are the same bytes.
 #ifndef PIRSUT_SCHEDULE_RECORD_H_
 #define PIRSUT_SCHEDULE_RECORD_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "text/encoding.h"
 
 namespace pirsut::record {
 
@@ -71,9 +85,43 @@ struct RecordDays {
   int day = 0;               ///< 1 to 31 where `months` is not 0
 };
 
-/// Reads `line` (as read, its line end included) by the layout above.
-inline RecordDays recordDays(std::string_view line) {
-  const std::string_view record = recordStart(line);
+/// The first bytes of a UTF-8 record's Shift_JIS form, up to byte 18, as far as the layout looks
+/// at them: ASCII as it is, and a stand-in byte that no field accepts for each byte of any other
+/// character.
+struct ShiftJisHead {
+  static constexpr char kStandIn = '\x80';
+  std::array<char, kRemovalColumn> bytes{};
+  std::size_t size = 0;  ///< the bytes of the form, up to kRemovalColumn
+  /// Where the entry text starts in the UTF-8 record; npos when the form is shorter than 7 bytes.
+  std::size_t entryStart = std::string_view::npos;
+
+  std::string_view view() const { return {bytes.data(), size}; }
+};
+
+/// Counts the columns of the UTF-8 `record` (without its skipped "p") as described above.
+ShiftJisHead shiftJisHead(std::string_view record);
+
+/// Whether the first 18 bytes of `record` (or all of a shorter one) are ASCII, so that they are
+/// its Shift_JIS form too, whatever its encoding.
+inline bool headIsAscii(std::string_view record) {
+  const std::size_t size = record.size() < kRemovalColumn ? record.size() : kRemovalColumn;
+  unsigned bits = 0;
+  for (std::size_t i = 0; i < size; ++i) bits |= static_cast<unsigned char>(record[i]);
+  return bits < 0x80;
+}
+
+/// The bytes of `record` (without its skipped "p") that the layout reads, for a line of a file in
+/// `encoding`: the record itself, or where its first bytes are not all ASCII in a UTF-8 file, its
+/// Shift_JIS form's first bytes, which `head` holds.
+inline std::string_view layoutBytes(std::string_view record, TextEncoding encoding,
+                                    ShiftJisHead& head) {
+  if (encoding == TextEncoding::kShiftJis || headIsAscii(record)) return record;
+  head = shiftJisHead(record);
+  return head.view();
+}
+
+/// What the layout bytes `record` of a record name.
+inline RecordDays daysOfRecord(std::string_view record) {
   if (record.size() < kDayFieldEnd || isRemoved(record)) return {};
   const int day = twoDigitField(record, kDayColumn);
   if (day < 1 || day > 31) return {};
@@ -85,12 +133,31 @@ inline RecordDays recordDays(std::string_view line) {
   return {monthBit(month), day};
 }
 
-/// The entry text of a record: its bytes from byte 7 on, its line end included, up to the
-/// first zero byte; empty when the record is shorter.
-inline std::string_view entryText(std::string_view line) {
+/// What the UTF-8 `record` names, read through its Shift_JIS form's first bytes.
+RecordDays daysOfUtf8Record(std::string_view record);
+
+/// Reads `line` (as read, its line end included) of a file in `encoding` by the layout above.
+/// Inline for the listing's pass over every line: a line whose first bytes are all ASCII is read
+/// as it is, in either encoding.
+inline RecordDays recordDays(std::string_view line,
+                             TextEncoding encoding = TextEncoding::kShiftJis) {
   const std::string_view record = recordStart(line);
-  if (record.size() < kEntryColumn) return {};
-  const std::string_view text = record.substr(kEntryColumn - 1);
+  if (encoding == TextEncoding::kUtf8 && !headIsAscii(record)) return daysOfUtf8Record(record);
+  return daysOfRecord(record);
+}
+
+/// The entry text of a record: its bytes from byte 7 on (in a UTF-8 file, from the character
+/// that starts there or after), its line end included, up to the first zero byte; empty when the
+/// record is shorter.
+inline std::string_view entryText(std::string_view line,
+                                  TextEncoding encoding = TextEncoding::kShiftJis) {
+  const std::string_view record = recordStart(line);
+  std::size_t start = kEntryColumn - 1;
+  if (encoding == TextEncoding::kUtf8 && !headIsAscii(record)) {
+    start = shiftJisHead(record).entryStart;
+  }
+  if (start >= record.size()) return {};
+  const std::string_view text = record.substr(start);
   return text.substr(0, text.find('\0'));
 }
 

@@ -11,8 +11,8 @@
 
 namespace pirsut {
 
-bool matchRecord(std::string_view line, const DayKey& key) {
-  const record::RecordDays days = record::recordDays(line);
+bool matchRecord(std::string_view line, const DayKey& key, TextEncoding encoding) {
+  const record::RecordDays days = record::recordDays(line, encoding);
   return (days.months & record::monthBit(key.month)) != 0 && days.day == key.day;
 }
 
@@ -30,12 +30,15 @@ bool isBirthdayEntry(std::string_view text, TextEncoding encoding) {
 
 void scanDay(ScheduleFile& file, const DayKey& key, bool hideBirthdays,
              const std::function<void(std::string_view)>& show) {
+  // The entries are handed over as they are found, so the encoding must be settled before.
+  file.settleEncoding();
   file.startPass();
+  const TextEncoding encoding = file.encoding();
   std::string_view line;
   while (file.nextLine(line)) {
-    if (!matchRecord(line, key)) continue;
-    const std::string_view text = record::entryText(line);
-    if (!hideBirthdays || !isBirthdayEntry(text, file.encoding())) show(text);
+    if (!matchRecord(line, key, encoding)) continue;
+    const std::string_view text = record::entryText(line, encoding);
+    if (!hideBirthdays || !isBirthdayEntry(text, encoding)) show(text);
   }
 }
 
@@ -65,25 +68,44 @@ std::size_t DayScan::collect(ScheduleFile& file, std::span<const DayKey> days, b
   const std::size_t count = days.size() < kMaxDays ? days.size() : kMaxDays;
   const Table table(days.first(count));
   if (arena_ == nullptr) arena_.reset(new char[arenaSize() + 1]);  // touched as it fills
-  kept_.clear();
-  arenaEnd_ = 0;
-  used_ = 0;
-  usedByDay_.fill(0);
-  std::size_t limit = count;  // days from here on are given up
-  file.startPass();
-  std::string_view line;
-  while (limit > 0 && file.nextLine(line)) {
-    const record::RecordDays record = record::recordDays(line);
-    if (record.months == 0) continue;
-    const std::uint64_t found = table.daysOf(record);
-    if (found == 0) continue;
-    const std::string_view text = record::entryText(line);
-    if (hideBirthdays && isBirthdayEntry(text, file.encoding())) continue;
-    keep(found, text, limit);
-  }
+  std::size_t limit = count;                                       // days from here on are given up
+  // A pass read in the encoding that the file's first block tells is read again when the pass
+  // itself settles the encoding otherwise.
+  TextEncoding encoding{};
+  do {
+    encoding = file.encoding();
+    kept_.clear();
+    arenaEnd_ = 0;
+    used_ = 0;
+    usedByDay_.fill(0);
+    limit = count;
+    if (encoding == TextEncoding::kUtf8) {
+      readPass<TextEncoding::kUtf8>(file, table, hideBirthdays, limit);
+    } else {
+      readPass<TextEncoding::kShiftJis>(file, table, hideBirthdays, limit);
+    }
+  } while (file.encoding() != encoding);
   compact(limit);
   groupByDay(limit);
   return limit;
+}
+
+// One pass, its encoding fixed, so that the loop over a Shift_JIS file reads the layout's bytes
+// with no question of encoding at every line.
+template <TextEncoding kEncoding>
+void DayScan::readPass(ScheduleFile& file, const Table& table, bool hideBirthdays,
+                       std::size_t& limit) {
+  file.startPass();
+  std::string_view line;
+  while (limit > 0 && file.nextLine(line)) {
+    const record::RecordDays record = record::recordDays(line, kEncoding);
+    if (record.months == 0) continue;
+    const std::uint64_t found = table.daysOf(record);
+    if (found == 0) continue;
+    const std::string_view text = record::entryText(line, kEncoding);
+    if (hideBirthdays && isBirthdayEntry(text, kEncoding)) continue;
+    keep(found, text, limit);
+  }
 }
 
 // When the room is full, the day the entry belongs to and all after it are given up, so that

@@ -21,8 +21,10 @@ namespace pirsut {
 
 class ScheduleFile;
 
-/// Whether `line` (as read, its line end included) is a record of the day `key`.
-bool matchRecord(std::string_view line, const DayKey& key);
+/// Whether `line` (as read, its line end included) of a file in `encoding` is a record of the
+/// day `key`.
+bool matchRecord(std::string_view line, const DayKey& key,
+                 TextEncoding encoding = TextEncoding::kShiftJis);
 
 /// Whether `text` holds the word 誕生日 starting at a character boundary of `encoding`.
 bool isBirthdayEntry(std::string_view text, TextEncoding encoding);
@@ -50,7 +52,7 @@ class DayScan {
   std::size_t collect(ScheduleFile& file, std::span<const DayKey> days, bool hideBirthdays);
 
   /// The entry texts of collected day `index` (0 = the first day given), in file order: each
-  /// the record's bytes from byte 7 on, its line end included, up to the first zero byte.
+  /// the record's entry text (record::entryText).
   std::span<const std::string_view> entries(std::size_t index) const {
     return {views_.data() + dayStart_[index], dayStart_[index + 1] - dayStart_[index]};
   }
@@ -60,6 +62,8 @@ class DayScan {
 
  private:
   struct Table;
+  template <TextEncoding kEncoding>
+  void readPass(ScheduleFile& file, const Table& table, bool hideBirthdays, std::size_t& limit);
   // An entry held in the arena, in the order the pass found it.
   struct Kept {
     std::uint32_t offset;

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "schedule/check.h"
 #include "schedule/record.h"
 #include "schedule/schedule_file.h"
+#include "terminal/charset.h"
 
 namespace pirsut {
 namespace {
@@ -20,10 +23,11 @@ const Today kToday2026{126, 0, 1, 4};  // Thursday 1 January 2026
 DayKey day(int month, int dayOfMonth) { return resolveDay(kToday2026, month - 1, dayOfMonth); }
 
 // The months (1 to 12) in which `line` shows on day `dayOfMonth`, as "1 3 5".
-std::string monthsShown(std::string_view line, int dayOfMonth) {
+std::string monthsShown(std::string_view line, int dayOfMonth,
+                        TextEncoding encoding = TextEncoding::kShiftJis) {
   std::string months;
   for (int month = 1; month <= 12; ++month) {
-    if (matchRecord(line, day(month, dayOfMonth))) {
+    if (matchRecord(line, day(month, dayOfMonth), encoding)) {
       months += (months.empty() ? "" : " ") + std::to_string(month);
     }
   }
@@ -117,6 +121,76 @@ TEST(EntryText, StartsAtByteSevenAndStopsAtAZeroByte) {
   EXPECT_EQ(record::entryText("07/03\x97\x5c\x92\xe8\n"), "\x5c\x92\xe8\n");  // byte 6 is dropped
   EXPECT_EQ(record::entryText(std::string_view{"07/03 a\0b\n", 10}), "a");
   EXPECT_EQ(record::entryText("07/03 100% \x1b[31m\n"), "100% \x1b[31m\n");
+}
+
+// The Shift_JIS (CP932) form of the UTF-8 `text`, or nothing when CP932 cannot hold it.
+std::optional<std::string> shiftJisForm(std::string_view text) {
+  CharsetConverter converter;
+  std::string out;
+  if (!converter.open("CP932", "UTF-8") || !converter.convert(text, out)) return std::nullopt;
+  return out;
+}
+
+// A UTF-8 line is read as its Shift_JIS form: its columns count the bytes of that form, not its
+// own. Each row gives the months the line shows in on the 3rd, its entry text, and what the check
+// says of it; where CP932 holds the line, its Shift_JIS form must say the same.
+TEST(Utf8Layout, ColumnsCountTheBytesOfTheShiftJisForm) {
+  const struct {
+    std::string_view line;
+    const char* months;
+    std::string_view entry;
+    LineKind kind;
+  } cases[] = {
+      // A comma at byte 18 of the UTF-8 bytes, at byte 16 of the Shift_JIS form: shown.
+      {"07/03 会議12345,x\n", "7", "会議12345,x\n", LineKind::kShows},
+      {"p07/03 会議12345,x\n", "7", "会議12345,x\n", LineKind::kShows},
+      // A comma at byte 18 of the Shift_JIS form, at byte 20 of the UTF-8 bytes: switched off.
+      {"07/03 会議1234567,x\n", "", "会議1234567,x\n", LineKind::kSwitchedOff},
+      {"07/03 会議1234567,", "", "会議1234567,", LineKind::kSwitchedOff},  // the last byte
+      {"*1/03 あいうえお1,x\n", "", "あいうえお1,x\n", LineKind::kSwitchedOff},
+      // A half-width katakana is one byte in Shift_JIS, three in UTF-8.
+      {"07/03 ｶﾅｶﾅ1234567,x\n", "", "ｶﾅｶﾅ1234567,x\n", LineKind::kSwitchedOff},
+      {"07/03 ｶﾅｶﾅ12345,x\n", "7", "ｶﾅｶﾅ12345,x\n", LineKind::kShows},
+      // A character beside the two-byte one at byte 17: the comma behind it is byte 19.
+      {"07/03 1234567890あ,x\n", "7", "1234567890あ,x\n", LineKind::kShows},
+      {"07/03 123456789あ,x\n", "", "123456789あ,x\n", LineKind::kSwitchedOff},
+      // Characters CP932 cannot hold take two bytes, as a character that it can.
+      {"07/03 😀😀😀😀😀1,x\n", "", "😀😀😀😀😀1,x\n", LineKind::kSwitchedOff},
+      {"07/03 ü,x\n", "7", "ü,x\n", LineKind::kShows},
+      // Fields that are not ASCII, or stand where the Shift_JIS form moves them.
+      {"０7/03 x\n", "", " x\n", LineKind::kComment},
+      {"*あ03 x\n", "", "x\n", LineKind::kNeverShows},
+      {"07あ03 x\n", "", " x\n", LineKind::kNeverShows},
+      {"07/あ x\n", "", "x\n", LineKind::kNeverShows},
+      {"07あ", "", "", LineKind::kNeverShows},  // four bytes of Shift_JIS: too short
+      // Byte 6 a two-byte character: the entry text starts with the character after it.
+      {"07/03あいう\n", "7", "いう\n", LineKind::kShows},
+      {"07/03あ", "7", "", LineKind::kShows},
+      {"07/03ｱいう\n", "7", "いう\n", LineKind::kShows},  // one byte, like a blank
+      // A byte that starts no character counts one, like a stray byte of Shift_JIS.
+      {"07/03 \xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff,x\n", "",
+       "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff,x\n", LineKind::kSwitchedOff},
+      {"07/03 あ\xff"
+       "12345678,x\n",
+       "",
+       "あ\xff"
+       "12345678,x\n",
+       LineKind::kSwitchedOff},
+  };
+  for (const auto& c : cases) {
+    constexpr TextEncoding kUtf8 = TextEncoding::kUtf8;
+    EXPECT_EQ(monthsShown(c.line, 3, kUtf8), c.months) << c.line;
+    EXPECT_EQ(record::entryText(c.line, kUtf8), c.entry) << c.line;
+    EXPECT_EQ(judgeLine(c.line, kUtf8).kind, c.kind) << c.line;
+    const std::optional<std::string> sjis = shiftJisForm(c.line);
+    if (!sjis) continue;
+    EXPECT_EQ(monthsShown(*sjis, 3), c.months) << c.line;
+    EXPECT_EQ(judgeLine(*sjis, TextEncoding::kShiftJis).kind, c.kind) << c.line;
+    const std::string_view record = record::recordStart(c.line);
+    if (record.size() > 5 && static_cast<unsigned char>(record[5]) < 0x80) {
+      EXPECT_EQ(shiftJisForm(c.entry), std::string{record::entryText(*sjis)}) << c.line;
+    }
+  }
 }
 
 TEST(IsBirthdayEntry, OnlyAtACharacterBoundary) {
@@ -267,6 +341,27 @@ TEST_F(DayScanTest, AFullRoomEndsTheRunAtTheLastWholeDay) {
   EXPECT_EQ(tight.entries(1).size(), 0u);
   EXPECT_EQ(std::vector<std::string_view>(roomy.entries(1).begin(), roomy.entries(1).end()),
             (std::vector<std::string_view>{"bb\n", "b2\n"}));
+}
+
+// The first block of the file tells Shift_JIS, the whole file UTF-8: the pass that settles it is
+// read again in UTF-8, where the comma of "会議1234567,x" stands at byte 18.
+TEST_F(DayScanTest, APassThatSettlesAnotherEncodingIsReadAgain) {
+  std::string bytes;
+  while (bytes.size() < ScheduleFile::kBlockSize) bytes += "# \x93\xfa\n";  // 日
+  const std::size_t shiftJisLines = bytes.size() / 5;
+  for (std::size_t i = 0; i <= shiftJisLines; ++i) bytes += "# 日\n";
+  bytes += "07/03 会議1234567,x\n07/03 日\n";
+  open(bytes);
+  ASSERT_EQ(file_.encoding(), TextEncoding::kShiftJis);
+  DayScan scan;
+  const std::vector<DayKey> days{day(7, 3)};
+  ASSERT_EQ(scan.collect(file_, days, false), 1u);
+  EXPECT_EQ(file_.encoding(), TextEncoding::kUtf8);
+  EXPECT_EQ(std::vector<std::string_view>(scan.entries(0).begin(), scan.entries(0).end()),
+            std::vector<std::string_view>{"日\n"});
+  // A day scanned alone hands its entries over at once: the encoding is settled before.
+  open(bytes);
+  EXPECT_EQ(oneByOne(days, false), std::vector<std::vector<std::string>>{{"日\n"}});
 }
 
 TEST_F(DayScanTest, HiddenBirthdaysAreNotCollected) {

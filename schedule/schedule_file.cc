@@ -1,6 +1,5 @@
 #include "schedule/schedule_file.h"
 
-#include <cstdint>
 #include <utility>
 
 #include "schedule/line_encoding.h"
@@ -97,6 +96,7 @@ bool ScheduleFile::spillToTemporary() {
 }
 
 bool ScheduleFile::fill() {
+  if (voting_) settleVoteWhenDecided();
   begin_ = 0;
   const std::ptrdiff_t count = source_->read(block_.data(), block_.size());
   end_ = count > 0 ? static_cast<std::size_t>(count) : 0;
@@ -106,25 +106,61 @@ bool ScheduleFile::fill() {
 
 // The encoding decides how records are searched and how entries are shown. It is the encoding
 // of most lines, not that of the first byte that is not UTF-8: one line of another encoding, or
-// one stray byte, leaves the rest of the file readable. A line of ASCII alone reads the same in
-// both and is not counted. The pass stops as soon as the lines still unread could no longer
-// change the outcome: each of them takes a byte and, but the last, a line feed.
+// one stray byte, leaves the rest of the file readable. A file held in memory is told at once. A
+// larger one would cost a pass of its own, as much as a whole listing of a few days: its first
+// block tells the encoding the first pass starts with, and that pass counts every line as it
+// hands it out; the count settles the encoding, and a reader whose pass it changed reads again.
 void ScheduleFile::tellEncoding() {
-  encoding_ = TextEncoding::kShiftJis;  // the pass reads the byte-order mark as part of a line
-  const std::uint64_t size = inMemory_ ? end_ : source_->identity().size;
-  std::uint64_t read = 0;
-  std::uint64_t utf8 = 0;
-  std::uint64_t other = 0;
-  startPass();
-  std::string_view line;
-  while (nextLine(line)) {
-    read += line.size();
-    if (hasByteAbove127(line)) ++(isValidUtf8(line) ? utf8 : other);
-    if (size == 0) continue;  // a size the system cannot tell: to the end
-    const std::uint64_t most = read < size ? (size - read + 1) / 2 : 0;  // lines still to come
-    if (utf8 > other + most || utf8 + most <= other) break;
+  startVote(inMemory_ ? end_ : source_->identity().size);
+  const std::string_view block{block_.data(), end_};
+  for (std::size_t at = 0; voting_ && at < block.size();) {
+    const std::size_t feed = block.find('\n', at);
+    if (feed == std::string_view::npos && !inMemory_) break;  // a line that goes on
+    const std::size_t end = feed == std::string_view::npos ? block.size() : feed + 1;
+    countVote(block.substr(at, end - at));
+    settleVoteWhenDecided();
+    at = end;
   }
-  encoding_ = utf8 > other ? TextEncoding::kUtf8 : TextEncoding::kShiftJis;
+  if (voting_ && inMemory_) settleVote();
+  if (voting_) {
+    encoding_ = utf8Lines_ > otherLines_ ? TextEncoding::kUtf8 : TextEncoding::kShiftJis;
+  }
+}
+
+void ScheduleFile::settleEncoding() {
+  std::string_view line;
+  while (voting_ && nextLine(line)) {
+  }
+}
+
+void ScheduleFile::startVote(std::uint64_t size) {
+  voting_ = true;
+  voteSize_ = size;
+  voteRead_ = 0;
+  utf8Lines_ = 0;
+  otherLines_ = 0;
+  markSkipped_ = false;
+}
+
+// The byte-order mark, which is valid UTF-8, belongs to the first line of a pass that skipped it.
+LineBytes ScheduleFile::countMark(LineBytes bytes) {
+  markSkipped_ = false;
+  voteRead_ += kByteOrderMark.size();
+  return bytes == LineBytes::kAscii ? LineBytes::kUtf8 : bytes;
+}
+
+// A line of ASCII alone reads the same in both encodings and is not counted. The count stops as
+// soon as the lines still to come could no longer change its outcome: each of them takes a byte
+// and, but the last, a line feed. This is looked at once a block, not at every line.
+void ScheduleFile::settleVoteWhenDecided() {
+  if (voteSize_ == 0) return;  // a size the system cannot tell: to the end
+  const std::uint64_t most = voteRead_ < voteSize_ ? (voteSize_ - voteRead_ + 1) / 2 : 0;
+  if (utf8Lines_ > otherLines_ + most || utf8Lines_ + most <= otherLines_) settleVote();
+}
+
+void ScheduleFile::settleVote() {
+  voting_ = false;
+  encoding_ = utf8Lines_ > otherLines_ ? TextEncoding::kUtf8 : TextEncoding::kShiftJis;
 }
 
 // A pass read from the disk reads the file as it is when the pass starts; one kept in memory
@@ -137,9 +173,11 @@ void ScheduleFile::startPass() {
   }
   begin_ = 0;
   atEnd_ = end_ == 0;
+  if (voting_) startVote(inMemory_ ? end_ : source_->identity().size);
   if (encoding_ == TextEncoding::kUtf8 && end_ >= kByteOrderMark.size() &&
       std::memcmp(block_.data(), kByteOrderMark.data(), kByteOrderMark.size()) == 0) {
     begin_ = kByteOrderMark.size();
+    markSkipped_ = voting_;
   }
 }
 
@@ -163,14 +201,19 @@ bool ScheduleFile::nextLineAcrossBlocks(std::string_view& line) {
         spill_.append(start, length);
         line = spill_;
       }
+      if (voting_) countVote(line);
       return true;
     }
     spill_.append(start, size);
     begin_ = end_;
   }
   atEnd_ = true;
-  if (spill_.empty()) return false;
+  if (spill_.empty()) {
+    if (voting_) settleVote();
+    return false;
+  }
   line = spill_;
+  if (voting_) countVote(line);
   return true;
 }
 

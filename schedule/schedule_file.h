@@ -9,11 +9,13 @@
 #define PIRSUT_SCHEDULE_SCHEDULE_FILE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "schedule/line_encoding.h"
 #include "terminal/files.h"
 #include "text/encoding.h"
 
@@ -51,8 +53,17 @@ class ScheduleFile {
   const std::string& failure() const { return failure_; }
 
   /// UTF-8 when, of the lines that hold a byte above 127, more are valid UTF-8 than are not;
-  /// otherwise Shift_JIS. Told in one pass at the most when the file is opened or reloaded.
+  /// otherwise Shift_JIS. A file larger than a block is told by the first pass that reads it
+  /// whole (or far enough that the rest cannot change it): until then this is what its first
+  /// block tells, and a pass whose end finds `encoding()` changed must be read again.
   TextEncoding encoding() const { return encoding_; }
+
+  /// Whether `encoding()` is still to be settled by a pass.
+  bool encodingUnsettled() const { return voting_; }
+
+  /// Reads on to the end of the current pass when the encoding is not settled yet, so that it is;
+  /// a pass is to be started after it.
+  void settleEncoding();
 
   /// Whether the file on the disk is no longer the one the last pass read: another size, another
   /// time of change. Always false for a file that was read once.
@@ -78,6 +89,7 @@ class ScheduleFile {
         const auto length = static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1;
         begin_ += length;
         line = {start, length};
+        if (voting_) countVote(line);
         return true;
       }
     }
@@ -92,6 +104,17 @@ class ScheduleFile {
   bool spillToTemporary();
   bool fill();
   void tellEncoding();
+  void startVote(std::uint64_t size);
+  // Counts a line handed out; inline, since the first pass over a file counts every line.
+  void countVote(std::string_view line) {
+    LineBytes bytes = classifyLine(line);
+    if (markSkipped_) bytes = countMark(bytes);
+    voteRead_ += line.size();
+    if (bytes != LineBytes::kAscii) ++(bytes == LineBytes::kUtf8 ? utf8Lines_ : otherLines_);
+  }
+  LineBytes countMark(LineBytes bytes);
+  void settleVoteWhenDecided();
+  void settleVote();
   bool nextLineAcrossBlocks(std::string_view& line);
   bool fail(const InputFile& file);
 
@@ -108,6 +131,14 @@ class ScheduleFile {
   FileIdentity identity_;  // of the version the passes read
   TextEncoding encoding_ = TextEncoding::kShiftJis;
   std::string failure_;
+  // The count of the lines that tells the encoding, while it is not settled: since the start of
+  // the current pass, over a file of voteSize_ bytes (0: not known).
+  bool voting_ = false;
+  bool markSkipped_ = false;  // the pass skipped a byte-order mark, part of its first line
+  std::uint64_t voteSize_ = 0;
+  std::uint64_t voteRead_ = 0;
+  std::uint64_t utf8Lines_ = 0;   // lines with a byte above 127, valid UTF-8
+  std::uint64_t otherLines_ = 0;  // lines with a byte above 127, not valid UTF-8
 };
 
 }  // namespace pirsut

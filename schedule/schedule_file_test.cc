@@ -99,6 +99,8 @@ TEST_F(ScheduleFileTest, WhatCannotBeOpenedOrReadIsRefused) {
 
 TEST_F(ScheduleFileTest, TellsUtf8FromShiftJis) {
   const std::string acrossBlocks = std::string(65535, 'a') + "\xe6\x97\xa5\n";  // 日 split
+  std::string asciiBlock;
+  while (asciiBlock.size() <= ScheduleFile::kBlockSize) asciiBlock += "# ascii\n";
   std::string shiftJisThenUtf8 = "07/03 \x93\xfa\n";
   std::string utf8ThenShiftJis = "07/03 \xe6\x97\xa5\n";
   for (int i = 0; i < 20'000; ++i) {
@@ -145,16 +147,55 @@ TEST_F(ScheduleFileTest, TellsUtf8FromShiftJis) {
       // and the other way round.
       {shiftJisThenUtf8, TextEncoding::kUtf8, "07/03 \x93\xfa\n"},
       {utf8ThenShiftJis, TextEncoding::kShiftJis, "07/03 \xe6\x97\xa5\n"},
+      // The mark counts with its line in a file larger than a block, skipped or not.
+      {std::string{kByteOrderMark} + "# plan\n" + asciiBlock +
+           "07/03 \x93\xfa\n07/04 \xe6\x97\xa5\n",
+       TextEncoding::kUtf8, "# plan\n"},
   };
   for (const auto& c : cases) {
     ScheduleFile file;
     ASSERT_TRUE(file.open(write(c.bytes)));
+    lines(file);  // a whole pass settles the encoding of a file larger than a block
+    EXPECT_FALSE(file.encodingUnsettled());
     EXPECT_EQ(file.encoding(), c.encoding) << c.bytes.substr(0, 20);
     for (int pass = 0; pass < 2; ++pass) {
+      file.startPass();
       std::string_view line;
       ASSERT_TRUE(file.nextLine(line));
       EXPECT_EQ(line, c.firstLine) << "pass " << pass;
-      file.startPass();
+    }
+  }
+}
+
+// A file held in memory is told at once; a larger one by its first block until a pass has read it
+// far enough, which settleEncoding does as well.
+TEST_F(ScheduleFileTest, ThePassThatReadsTheFileSettlesItsEncoding) {
+  std::string shiftJisFirst;  // a first block of Shift_JIS lines, then more lines of UTF-8
+  while (shiftJisFirst.size() < ScheduleFile::kBlockSize) shiftJisFirst += "07/03 \x93\xfa\n";
+  const std::size_t shiftJisLines = shiftJisFirst.size() / 9;
+  for (std::size_t i = 0; i <= shiftJisLines; ++i) shiftJisFirst += "07/03 \xe6\x97\xa5\n";
+  const struct {
+    std::string bytes;
+    TextEncoding firstBlock, settled;
+  } cases[] = {
+      {"07/03 \x93\xfa\n07/04 \xe6\x97\xa5\n07/05 \xe6\x97\xa5\n", TextEncoding::kUtf8,
+       TextEncoding::kUtf8},
+      {shiftJisFirst, TextEncoding::kShiftJis, TextEncoding::kUtf8},
+  };
+  for (const auto& c : cases) {
+    const bool inMemory = c.bytes.size() <= ScheduleFile::kBlockSize;
+    for (const bool bySettling : {false, true}) {
+      ScheduleFile file;
+      ASSERT_TRUE(file.open(write(c.bytes)));
+      EXPECT_EQ(file.encodingUnsettled(), !inMemory);
+      EXPECT_EQ(file.encoding(), c.firstBlock);
+      if (bySettling) {
+        file.settleEncoding();
+      } else {
+        lines(file);
+      }
+      EXPECT_FALSE(file.encodingUnsettled());
+      EXPECT_EQ(file.encoding(), c.settled);
     }
   }
 }
@@ -178,6 +219,8 @@ TEST_F(ScheduleFileTest, FileThatCannotBeRewoundIsReadOnceAndKept) {
     if (!opened) kill(writer, SIGKILL);  // it would wait for a reader for ever
     waitpid(writer, nullptr, 0);
     ASSERT_TRUE(opened);
+    file.settleEncoding();
+    file.startPass();
     EXPECT_EQ(file.encoding(), TextEncoding::kUtf8);
     const std::vector<std::string> expected{"07/03 a\n", middle + "\n", "07/03 \xe6\x97\xa5"};
     for (int pass = 0; pass < 3; ++pass) {
@@ -202,8 +245,8 @@ TEST_F(ScheduleFileTest, ChangesOnTheDiskAreSeen) {
     EXPECT_TRUE(file.changedOnDisk()) << size;
     ASSERT_TRUE(file.reload());
     EXPECT_FALSE(file.changedOnDisk());
-    EXPECT_EQ(file.encoding(), TextEncoding::kUtf8);
     EXPECT_EQ(lines(file).back(), "07/03 \xe6\x96\xb0\n") << size;
+    EXPECT_EQ(file.encoding(), TextEncoding::kUtf8);
     std::filesystem::remove(path);  // an open file that is removed still reads as it was
     EXPECT_FALSE(file.changedOnDisk());
   }
