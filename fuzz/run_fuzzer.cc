@@ -207,37 +207,73 @@ std::size_t utf8Length(std::string_view rest) {
   return point < kind->least || point > 0x10ffff || surrogate ? 0 : length;
 }
 
-// UTF-8 when the whole file is valid UTF-8 with at least one character of more than one byte;
-// any other file is Shift_JIS.
+// UTF-8 when, of the lines that hold a byte above 127, more are valid UTF-8 than are not; any
+// other file is Shift_JIS.
 bool isUtf8File(std::string_view file) {
-  bool multibyte = false;
+  std::size_t utf8 = 0;
+  std::size_t other = 0;
   while (!file.empty()) {
-    const std::size_t length = utf8Length(file);
-    if (length == 0) return false;
-    multibyte = multibyte || length > 1;
-    file.remove_prefix(length);
+    const std::size_t feed = file.find('\n');
+    std::string_view line = file.substr(0, feed == std::string_view::npos ? file.size() : feed + 1);
+    file.remove_prefix(line.size());
+    bool high = false;
+    bool valid = true;
+    while (!line.empty()) {
+      const std::size_t length = utf8Length(line);
+      high = high || static_cast<unsigned char>(line[0]) >= 0x80;
+      valid = valid && length > 0;
+      line.remove_prefix(length > 0 ? length : 1);
+    }
+    if (high) ++(valid ? utf8 : other);
   }
-  return multibyte;
+  return utf8 > other;
 }
 
-// A line of the file as a record: its bytes after one leading "p", counted from 1.
+// A line of the file as a record: its bytes after one leading "p", counted from 1. A UTF-8
+// record is counted in the bytes of its Shift_JIS form: one for ASCII, for a half-width katakana
+// (U+FF61 to U+FF9F) and for a byte that starts no character, two for any other character; its
+// text starts at the first character that starts at byte 7 or after.
 class Record {
  public:
-  explicit Record(std::string_view line)
-      : bytes_(!line.empty() && line[0] == 'p' ? line.substr(1) : line) {}
+  Record(std::string_view line, bool utf8)
+      : bytes_(!line.empty() && line[0] == 'p' ? line.substr(1) : line) {
+    if (!utf8) {
+      columns_ = bytes_;
+      textStart_ = bytes_.size() < 7 ? std::string_view::npos : 6;
+      return;
+    }
+    for (std::size_t at = 0; at < bytes_.size();) {
+      if (columns_.size() >= 6 && textStart_ == std::string_view::npos) textStart_ = at;
+      const std::size_t length = utf8Length(bytes_.substr(at));
+      if (length == 1) {
+        columns_ += bytes_[at];
+      } else {
+        const std::string_view character = bytes_.substr(at, 3);
+        const auto third = character.size() == 3 ? static_cast<unsigned char>(character[2]) : 0U;
+        const bool halfWidth =
+            length == 3 && ((character.substr(0, 2) == "\xef\xbd" && third >= 0xa1) ||
+                            (character.substr(0, 2) == "\xef\xbe" && third <= 0x9f));
+        columns_.append(length == 0 || halfWidth ? 1 : 2, '\x80');
+      }
+      at += length > 0 ? length : 1;
+    }
+    if (textStart_ == std::string_view::npos && columns_.size() >= 7) textStart_ = bytes_.size();
+  }
 
-  std::size_t size() const { return bytes_.size(); }
-  char at(std::size_t column) const { return bytes_[column - 1]; }
+  std::size_t size() const { return columns_.size(); }
+  char at(std::size_t column) const { return columns_[column - 1]; }
 
-  // Bytes 7 to the end, up to the first zero byte.
+  // The text up to the first zero byte.
   std::string_view text() const {
-    if (bytes_.size() < 7) return {};
-    const std::string_view rest = bytes_.substr(6);
+    if (textStart_ == std::string_view::npos) return {};
+    const std::string_view rest = bytes_.substr(textStart_);
     return rest.substr(0, rest.find('\0'));
   }
 
  private:
   std::string_view bytes_;
+  std::string columns_;
+  std::size_t textStart_ = std::string_view::npos;
 };
 
 // The period byte of a "*" record: "1" the odd months, "0" none, any other byte d the months
@@ -348,7 +384,7 @@ class ExpectedRun {
     out_ += dateLine(date);
     if (!countLine()) return false;
     for (const std::string_view line : lines) {
-      const Record record{line};
+      const Record record{line, utf8_};
       if (!belongsToDay(record, date)) continue;
       const std::string_view text = record.text();
       if (settings_.hideBirthdays && isBirthday(text, utf8_)) continue;
