@@ -95,10 +95,10 @@ std::string eventText(const CalendarEvent& event, std::string_view uid, std::str
 
 }  // namespace
 
-std::optional<CalendarEvent> calendarEvent(std::string_view line, std::int32_t yearCount) {
-  // Whether the line can show does not depend on the encoding; only a note does.
-  if (judgeLine(line, TextEncoding::kShiftJis).kind != LineKind::kShows) return std::nullopt;
-  const record::RecordDays days = record::recordDays(line);
+std::optional<CalendarEvent> calendarEvent(std::string_view line, std::int32_t yearCount,
+                                           TextEncoding encoding) {
+  if (judgeLine(line, encoding).kind != LineKind::kShows) return std::nullopt;
+  const record::RecordDays days = record::recordDays(line, encoding);
   CalendarEvent event;
   event.day = days.day;
   for (int month = 1; month <= 12; ++month) {
@@ -174,20 +174,23 @@ void writeCalendar(const RunSettings& settings, const Today& today, std::int64_t
   // keeps the UIDs of repeated lines apart. (Two different lines with one hash get apart too.)
   std::unordered_map<std::uint64_t, std::uint32_t> seen;
   std::string uid;
+  // The events are written as they are found, so the encoding must be settled before.
+  file.settleEncoding();
   file.startPass();
+  const TextEncoding encoding = file.encoding();
   std::string_view line;
   while (file.nextLine(line)) {
-    const std::optional<CalendarEvent> event = calendarEvent(line, today.yearCount);
+    const std::optional<CalendarEvent> event = calendarEvent(line, today.yearCount, encoding);
     if (!event) continue;
-    const std::string_view text = record::entryText(line);
-    if (settings.hideBirthdays && isBirthdayEntry(text, file.encoding())) continue;
+    const std::string_view text = record::entryText(line, encoding);
+    if (settings.hideBirthdays && isBirthdayEntry(text, encoding)) continue;
     const std::uint64_t hash = lineHash(line);
     uid.clear();
     appendHex(uid, hash);
     uid += '-';
     appendZeroPadded(uid, ++seen[hash], 1);
     uid += "@pirsut";
-    writeBytes(eventText(*event, uid, stamp, utf8.convert(text, file.encoding())));
+    writeBytes(eventText(*event, uid, stamp, utf8.convert(text, encoding)));
   }
   std::string tail;
   appendFoldedLine(tail, "END:VCALENDAR");

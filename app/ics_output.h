@@ -14,6 +14,7 @@
 
 #include "app/settings.h"
 #include "calendar/calendar.h"
+#include "text/encoding.h"
 
 namespace pirsut {
 
@@ -26,9 +27,11 @@ struct CalendarEvent {
   CivilDate first;           ///< the first day it shows on, on or after 1 January of Today's year
 };
 
-/// The event of `line` (as read, its line end included) for Today's year `yearCount` (years
-/// since 1900); nothing for a line that is no record, is switched off or can never show.
-std::optional<CalendarEvent> calendarEvent(std::string_view line, std::int32_t yearCount);
+/// The event of `line` (as read, its line end included) of a file in `encoding` for Today's year
+/// `yearCount` (years since 1900); nothing for a line that is no record, is switched off or can
+/// never show.
+std::optional<CalendarEvent> calendarEvent(std::string_view line, std::int32_t yearCount,
+                                           TextEncoding encoding = TextEncoding::kShiftJis);
 
 /// Appends `text`, valid UTF-8, as an iCalendar TEXT value: "\", ";" and "," behind a "\", a
 /// line feed as "\n", and every other control character but the tab, which a TEXT value cannot

@@ -3,7 +3,8 @@
 
 For generated Shift_JIS files, the real program lists the file and its copy made by
 `iconv -f CP932 -t UTF-8` on a UTF-8 console (LC_ALL=C.UTF-8), with /B and without, and checks
-it, and the two runs must give the same bytes and the same status. The lines are made to be
+it, and writes it as JSON and as iCalendar (leaving out the UIDs, made from the lines' bytes),
+and the two runs must give the same bytes and the same status. The lines are made to be
 misread when a UTF-8 line is counted in its own bytes: fields and commas shifted by characters of
 two bytes (three or four in UTF-8), half-width katakana (one byte, three in UTF-8), commas put at
 byte 18 of the Shift_JIS form, birthdays. Byte 6 of every record is a character of one byte: where
@@ -110,7 +111,10 @@ def run(program, path, words, today):
            "PIRSUT_TEST_TODAY": today}
     result = subprocess.run([program, "/F" + path] + words, env=env, stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
-    return result.returncode, result.stdout
+    out = result.stdout
+    if "--ics" in words:  # an event's UID is made from the line's own bytes
+        out = b"".join(line for line in out.splitlines(True) if not line.startswith(b"UID:"))
+    return result.returncode, out
 
 
 def first_difference(a, b):
@@ -128,7 +132,7 @@ def main():
     args = parser.parse_args()
     rng = random.Random(args.seed)
     runs = [["/D01/01", "/S0", "/E365", "/M"], ["/D01/01", "/S0", "/E365", "/M", "/B"],
-            ["--check"]]
+            ["--check"], ["--json", "/D01/01", "/S0", "/E365"], ["--ics"]]
     failures = 0
     with tempfile.TemporaryDirectory() as work:
         for index in range(args.files):
