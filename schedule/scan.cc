@@ -68,7 +68,7 @@ std::size_t DayScan::collect(ScheduleFile& file, std::span<const DayKey> days, b
   const std::size_t count = days.size() < kMaxDays ? days.size() : kMaxDays;
   const Table table(days.first(count));
   if (arena_ == nullptr) arena_.reset(new char[arenaSize() + 1]);  // touched as it fills
-  std::size_t limit = count;                                       // days from here on are given up
+  std::size_t limit = 0;                                           // days from here on are given up
   // A pass read in the encoding that the file's first block tells is read again when the pass
   // itself settles the encoding otherwise.
   TextEncoding encoding{};
