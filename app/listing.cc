@@ -110,7 +110,7 @@ RunInputs gatherInputs(int argc, char** argv, const Today& today) {
   inputs.programDirectory = programDirectory(argc > 0 ? argv[0] : nullptr);
   inputs.scheduleVariable = environmentValue(texts::kScheduleVariable);
   inputs.clock = readClock();
-  for (int i = 1; i < argc; ++i) inputs.words.emplace_back(argv[i]);
+  inputs.words = commandWords(argc, argv);
   return inputs;
 }
 

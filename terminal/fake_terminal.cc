@@ -58,6 +58,12 @@ std::optional<std::string> environmentValue(const char* name) {
   return found->second;
 }
 
+std::vector<std::string> commandWords(int argc, char** argv) {
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
+  return words;
+}
+
 std::string programDirectory(const char* /*argv0*/) { return fake::terminal().programDirectory; }
 
 }  // namespace pirsut

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "calendar/calendar.h"
 
@@ -18,6 +19,10 @@ std::int64_t readClock();
 
 /// The value of the environment variable with exactly this name, or nothing when it is unset.
 std::optional<std::string> environmentValue(const char* name);
+
+/// The command-line words after the program's name. On Windows they come from the wide command
+/// line, file names in them carried as terminal/wide_names.h says; elsewhere they are `argv`'s.
+std::vector<std::string> commandWords(int argc, char** argv);
 
 /// The folder of the running program's file, with the separator that ends it, as the system
 /// reports the file's path; taken from `argv0` when the system reports none and `argv0` names a

@@ -52,6 +52,12 @@ std::optional<std::string> environmentValue(const char* name) {
   return std::string{value};
 }
 
+std::vector<std::string> commandWords(int argc, char** argv) {
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
+  return words;
+}
+
 std::string programDirectory(const char* argv0) {
   std::string path = executablePath();
   if (path.empty() && argv0 != nullptr) path = argv0;
