@@ -45,12 +45,12 @@ int main(int argc, char** argv) {
     for (const auto& input : inputs) {
       std::ifstream file(input, std::ios::binary);
       if (!file) {
-        std::fprintf(stderr, "%s: cannot read %s\n", argv[0], input.c_str());
+        std::fprintf(stderr, "%s: cannot read %s\n", argv[0], input.string().c_str());
         return 1;
       }
       const std::vector<char> bytes{std::istreambuf_iterator<char>(file),
                                     std::istreambuf_iterator<char>()};
-      std::printf("%s\n", input.c_str());
+      std::printf("%s\n", input.string().c_str());
       std::fflush(stdout);
       // A copy of exactly the input's size, so that AddressSanitizer sees any read past it.
       const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());

@@ -1,43 +1,16 @@
 #include "schedule/schedule_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "schedule/schedule_file_fixture.h"
+
 namespace pirsut {
 namespace {
-
-class ScheduleFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ =
-        std::filesystem::temp_directory_path() / ("pirsut_files_test_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string write(const std::string& bytes) {
-    std::string path = (dir_ / "schedule.dat").string();
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-
-  static std::vector<std::string> lines(ScheduleFile& file) {
-    std::vector<std::string> result;
-    std::string_view line;
-    while (file.nextLine(line)) result.emplace_back(line);
-    return result;
-  }
-
-  std::filesystem::path dir_;
-};
 
 TEST_F(ScheduleFileTest, ReadsEveryLineWholeAndAsStored) {
   const std::string longLine = std::string(1'000'000, 'x') + "\n";
@@ -89,12 +62,6 @@ TEST_F(ScheduleFileTest, WhatCannotBeOpenedOrReadIsRefused) {
   EXPECT_EQ(file.failure(), "No such file or directory");
   EXPECT_FALSE(file.open(dir_.string()));  // a directory
   EXPECT_EQ(file.failure(), "Is a directory");
-  if (geteuid() != 0) {  // root reads whatever the mode says
-    const std::string locked = write("07/03 x\n");
-    chmod(locked.c_str(), 0);
-    EXPECT_FALSE(file.open(locked));
-    EXPECT_EQ(file.failure(), "Permission denied");
-  }
 }
 
 TEST_F(ScheduleFileTest, TellsUtf8FromShiftJis) {
@@ -196,36 +163,6 @@ TEST_F(ScheduleFileTest, ThePassThatReadsTheFileSettlesItsEncoding) {
       }
       EXPECT_FALSE(file.encodingUnsettled());
       EXPECT_EQ(file.encoding(), c.settled);
-    }
-  }
-}
-
-// A pipe cannot be rewound: its bytes are kept, in memory or, past the memory's limit, in a
-// temporary file, and every pass reads the same lines.
-TEST_F(ScheduleFileTest, FileThatCannotBeRewoundIsReadOnceAndKept) {
-  const std::string big(ScheduleFile::kMemoryLimit + 100'000, 'c');
-  for (const std::string& middle : {std::string(200'000, 'b'), big}) {
-    const std::string fifo = (dir_ / "fifo").string();
-    std::filesystem::remove(fifo);
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string bytes = "07/03 a\n" + middle + "\n07/03 \xe6\x97\xa5";
-    const pid_t writer = fork();
-    if (writer == 0) {
-      std::ofstream(fifo, std::ios::binary) << bytes;
-      _exit(0);
-    }
-    ScheduleFile file;
-    const bool opened = file.open(fifo);
-    if (!opened) kill(writer, SIGKILL);  // it would wait for a reader for ever
-    waitpid(writer, nullptr, 0);
-    ASSERT_TRUE(opened);
-    file.settleEncoding();
-    file.startPass();
-    EXPECT_EQ(file.encoding(), TextEncoding::kUtf8);
-    const std::vector<std::string> expected{"07/03 a\n", middle + "\n", "07/03 \xe6\x97\xa5"};
-    for (int pass = 0; pass < 3; ++pass) {
-      EXPECT_TRUE(lines(file) == expected) << "pass " << pass << ", " << middle.size() << " bytes";
-      file.startPass();
     }
   }
 }

@@ -1,0 +1,59 @@
+// The schedule file's tests that need POSIX: a file without read permission, and a FIFO.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "schedule/schedule_file.h"
+#include "schedule/schedule_file_fixture.h"
+
+namespace pirsut {
+namespace {
+
+TEST_F(ScheduleFileTest, FileWithoutReadPermissionIsRefused) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads whatever the mode says";
+  const std::string locked = write("07/03 x\n");
+  chmod(locked.c_str(), 0);
+  ScheduleFile file;
+  EXPECT_FALSE(file.open(locked));
+  EXPECT_EQ(file.failure(), "Permission denied");
+}
+
+// A pipe cannot be rewound: its bytes are kept, in memory or, past the memory's limit, in a
+// temporary file, and every pass reads the same lines.
+TEST_F(ScheduleFileTest, FileThatCannotBeRewoundIsReadOnceAndKept) {
+  const std::string big(ScheduleFile::kMemoryLimit + 100'000, 'c');
+  for (const std::string& middle : {std::string(200'000, 'b'), big}) {
+    const std::string fifo = (dir_ / "fifo").string();
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string bytes = "07/03 a\n" + middle + "\n07/03 \xe6\x97\xa5";
+    const pid_t writer = fork();
+    if (writer == 0) {
+      std::ofstream(fifo, std::ios::binary) << bytes;
+      _exit(0);
+    }
+    ScheduleFile file;
+    const bool opened = file.open(fifo);
+    if (!opened) kill(writer, SIGKILL);  // it would wait for a reader for ever
+    waitpid(writer, nullptr, 0);
+    ASSERT_TRUE(opened);
+    file.settleEncoding();
+    file.startPass();
+    EXPECT_EQ(file.encoding(), TextEncoding::kUtf8);
+    const std::vector<std::string> expected{"07/03 a\n", middle + "\n", "07/03 \xe6\x97\xa5"};
+    for (int pass = 0; pass < 3; ++pass) {
+      EXPECT_TRUE(lines(file) == expected) << "pass " << pass << ", " << middle.size() << " bytes";
+      file.startPass();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pirsut
