@@ -1,0 +1,124 @@
+// Files on Windows: opened by their wide names, read through the C library's descriptors.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <climits>
+#include <string>
+
+#include "terminal/files.h"
+#include "terminal/wide_names.h"
+
+namespace pirsut {
+namespace {
+
+std::wstring wideString(std::string_view name) {
+  const std::u16string wide = wideName(name);
+  return {wide.begin(), wide.end()};
+}
+
+HANDLE handleOf(int descriptor) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));  // NOLINT(performance-no-int-to-ptr)
+}
+
+// Hands the handle over to a descriptor, which closes it from then on; -1, with the handle
+// closed, when there is no descriptor to be had.
+int descriptorOf(HANDLE handle, int flags) {
+  if (handle == INVALID_HANDLE_VALUE) return -1;
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), flags);
+  if (descriptor < 0) CloseHandle(handle);
+  return descriptor;
+}
+
+// Shared for reading, writing and deleting, so that the user can save the schedule file from an
+// editor, by any means, while the run waits for a key, as on other systems.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+}  // namespace
+
+InputFile::~InputFile() { close(); }
+
+bool InputFile::open(const std::string& path) {
+  close();
+  if (path.empty()) return false;
+  const HANDLE handle = CreateFileW(wideString(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS, and so is refused here.
+  descriptor_ = descriptorOf(handle, _O_RDONLY | _O_BINARY);
+  if (descriptor_ < 0) return false;
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileInformationByHandle(handleOf(descriptor_), &information) != 0 &&
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    close();
+    return false;
+  }
+  return true;
+}
+
+bool InputFile::openTemporary() {
+  close();
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH) return false;
+  wchar_t name[MAX_PATH];
+  if (GetTempFileNameW(folder, L"prs", 0, name) == 0) return false;
+  const HANDLE handle =
+      CreateFileW(name, GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS,
+                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DeleteFileW(name);
+    return false;
+  }
+  descriptor_ = descriptorOf(handle, _O_RDWR | _O_BINARY);
+  return descriptor_ >= 0;
+}
+
+std::ptrdiff_t InputFile::read(char* into, std::size_t size) {
+  const auto count = static_cast<unsigned>(size < INT_MAX ? size : INT_MAX);
+  const int result = _read(descriptor_, into, count);
+  return result < 0 ? -1 : result;
+}
+
+bool InputFile::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const auto count = static_cast<unsigned>(bytes.size() < INT_MAX ? bytes.size() : INT_MAX);
+    const int written = _write(descriptor_, bytes.data(), count);
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// Only a file on a disk goes back: moving the pointer of a pipe or a console does nothing and
+// does not fail.
+bool InputFile::rewind() { return isRegular() && _lseeki64(descriptor_, 0, SEEK_SET) == 0; }
+
+bool InputFile::isRegular() const {
+  return descriptor_ >= 0 && GetFileType(handleOf(descriptor_)) == FILE_TYPE_DISK;
+}
+
+FileIdentity InputFile::identity() const {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (descriptor_ < 0 || GetFileInformationByHandle(handleOf(descriptor_), &information) == 0) {
+    return {};
+  }
+  const auto join = [](DWORD high, DWORD low) {
+    return (std::uint64_t{high} << 32) | std::uint64_t{low};
+  };
+  // Counted in steps of 100 nanoseconds from 1601, here in nanoseconds from 1970 as elsewhere.
+  constexpr std::int64_t kStepsBefore1970 = 116'444'736'000'000'000;
+  const auto steps = static_cast<std::int64_t>(
+      join(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime));
+  return {
+      information.dwVolumeSerialNumber, join(information.nFileIndexHigh, information.nFileIndexLow),
+      join(information.nFileSizeHigh, information.nFileSizeLow), (steps - kStepsBefore1970) * 100};
+}
+
+int InputFile::close() {
+  if (descriptor_ < 0) return 0;
+  const int result = _close(descriptor_);
+  descriptor_ = -1;
+  return result == 0 ? 0 : -1;
+}
+
+}  // namespace pirsut
