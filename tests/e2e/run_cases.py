@@ -12,20 +12,29 @@ copied into a fresh temporary folder, which becomes the current directory:
   expected.err  the exact bytes expected on standard error, $CASE standing for the temporary
                 folder (no file: standard error stays empty)
   status        the expected exit status (no file: 0)
+  program-folder  the folder, in the temporary one, that the program and the files of the
+                case's bin/ are copied into (no file: bin)
 
 The program is copied into bin/ of the temporary folder, so the schedule file it looks for
 beside itself is bin/Welmar.dat. The environment is cleared but for PATH, LC_ALL=C and the
 test's Today.
+
+With --windows the program is a Windows one: its output has CR LF line ends where expected.out
+and expected.err have line feeds, and the cases named in --skip are not run. With --launcher, each run goes
+through that command (Wine, for a program cross-built on Linux); a Unix path handed to the
+program then becomes the Z: path Wine gives it.
 """
 import argparse
 import datetime
 import os
+import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
 
-CONTROL = {"args", "today", "env", "keys", "expected.out", "expected.err", "status"}
+CONTROL = {"args", "today", "env", "keys", "expected.out", "expected.err", "status",
+           "program-folder"}
 DEFAULT_TODAY = "2026-12-20"
 
 
@@ -36,17 +45,26 @@ def read(path, default=None):
         return f.read()
 
 
-def run_case(program, case_dir, work):
+def program_path(path, options):
+    """`path` as the program sees it: under Wine, on its Z: drive."""
+    if options.launcher and path.startswith("/"):
+        return "Z:" + path.replace("/", "\\")
+    return path
+
+
+def run_case(program, case_dir, work, options):
+    program_folder = read(os.path.join(case_dir, "program-folder"), b"bin").decode("utf-8").strip()
     for name in os.listdir(case_dir):
         if name in CONTROL:
             continue
         source = os.path.join(case_dir, name)
+        target = os.path.join(work, program_folder if name == "bin" else name)
         if os.path.isdir(source):
-            shutil.copytree(source, os.path.join(work, name))
+            shutil.copytree(source, target)
         else:
             shutil.copy(source, work)
-    os.makedirs(os.path.join(work, "bin"), exist_ok=True)
-    binary = os.path.join(work, "bin", "pirsut")
+    os.makedirs(os.path.join(work, program_folder), exist_ok=True)
+    binary = os.path.join(work, program_folder, "pirsut" + os.path.splitext(program)[1])
     shutil.copy(program, binary)
 
     args_text = read(os.path.join(case_dir, "args"), b"").decode("utf-8")
@@ -59,15 +77,15 @@ def run_case(program, case_dir, work):
     for line in read(os.path.join(case_dir, "env"), b"").decode("utf-8").splitlines():
         if line:
             name, _, value = line.partition("=")
-            env[name] = value.replace("$CASE", work)
+            env[name] = value.replace("$CASE", program_path(work, options))
     keys = read(os.path.join(case_dir, "keys"))
     result = subprocess.run(
-        [binary] + args, cwd=work, env=env,
+        options.launcher + [binary] + args, cwd=work, env=env,
         input=keys, stdin=None if keys is not None else subprocess.DEVNULL,
         stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
     # The folder as the program may name it: the path it was given, or the one the system
     # resolved for the program's own location.
-    for folder in {work, os.path.realpath(work)}:
+    for folder in {work, os.path.realpath(work), program_path(work, options)}:
         result.stderr = result.stderr.replace(folder.encode(), b"$CASE")
     return result
 
@@ -83,14 +101,15 @@ def describe_difference(expected, actual):
             % (i, expected[start:i + 40], actual[start:i + 40]))
 
 
-def check_shipped(shipped):
+def check_shipped(shipped, options):
     """The shipped program against the real clock: its first date line is Today + 2."""
     with tempfile.TemporaryDirectory(prefix="pirsut-e2e-") as work:
         empty = os.path.join(work, "empty.dat")
         open(empty, "wb").close()
-        env = {"PATH": os.environ.get("PATH", ""), "LC_ALL": "C", "PIRSUT": empty}
+        env = {"PATH": os.environ.get("PATH", ""), "LC_ALL": "C",
+               "PIRSUT": program_path(empty, options)}
         before = datetime.date.today()
-        result = subprocess.run([shipped], env=env, stdin=subprocess.DEVNULL,
+        result = subprocess.run(options.launcher + [shipped], env=env, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, timeout=60)
         after = datetime.date.today()
     lines = result.stdout.split(b"\n")
@@ -113,16 +132,38 @@ def main():
     parser.add_argument("--cases", required=True)
     parser.add_argument("--update", action="store_true",
                         help="write each case's expected.out, expected.err and status from what it gives")
+    parser.add_argument("--windows", action="store_true",
+                        help="a Windows program: CR LF line ends, the cases of --skip left out")
+    parser.add_argument("--skip", help="a file of cases not to run: a name and the reason per line")
+    parser.add_argument("--launcher", default="",
+                        help="a command that runs each program, such as wine")
     parser.add_argument("only", nargs="*", help="run just these cases")
     options = parser.parse_args()
+    options.launcher = shlex.split(options.launcher)
+    if options.launcher and "/" in options.launcher[0]:  # each run has its own folder
+        options.launcher[0] = os.path.abspath(options.launcher[0])
 
-    passed = failed = 0
+    skipped = {}
+    if options.skip:
+        for line in read(options.skip).decode("utf-8").splitlines():
+            if line.strip() and not line.startswith("#"):
+                name, _, reason = line.strip().partition(" ")
+                skipped[name] = reason.strip()
+
+    passed = failed = skips = 0
     for name in sorted(os.listdir(options.cases)):
         if options.only and name not in options.only:
             continue
+        if name in skipped:
+            skips += 1
+            print("skip %s: %s" % (name, skipped[name]))
+            continue
         case_dir = os.path.join(options.cases, name)
         with tempfile.TemporaryDirectory(prefix="pirsut-e2e-") as work:
-            result = run_case(options.program, case_dir, work)
+            result = run_case(options.program, case_dir, work, options)
+        if options.windows and options.update:
+            result.stdout = result.stdout.replace(b"\r\n", b"\n")
+            result.stderr = result.stderr.replace(b"\r\n", b"\n")
         if options.update:
             with open(os.path.join(case_dir, "expected.out"), "wb") as f:
                 f.write(result.stdout)
@@ -142,6 +183,9 @@ def main():
             continue
         expected = read(os.path.join(case_dir, "expected.out"), b"")
         expected_err = read(os.path.join(case_dir, "expected.err"), b"")
+        if options.windows:
+            expected = expected.replace(b"\n", b"\r\n")
+            expected_err = expected_err.replace(b"\n", b"\r\n")
         status = int(read(os.path.join(case_dir, "status"), b"0").decode().strip())
         problems = []
         if result.returncode != status:
@@ -158,11 +202,15 @@ def main():
             passed += 1
             print("ok   %s" % name)
     if options.shipped and not options.only and not options.update:
-        if check_shipped(options.shipped):
+        if check_shipped(options.shipped, options):
             passed += 1
         else:
             failed += 1
-    print("%d passed, %d failed" % (passed, failed))
+    unknown = sorted(set(skipped) - set(os.listdir(options.cases)))
+    if unknown:
+        failed += 1
+        print("FAIL %s names cases that do not exist: %s" % (options.skip, " ".join(unknown)))
+    print("%d passed, %d failed" % (passed, failed) + (", %d skipped" % skips if skips else ""))
     return 1 if failed else 0
 
 
