@@ -45,14 +45,7 @@ bool InputFile::open(const std::string& path) {
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS, and so is refused here.
   descriptor_ = descriptorOf(handle, _O_RDONLY | _O_BINARY);
-  if (descriptor_ < 0) return false;
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (GetFileInformationByHandle(handleOf(descriptor_), &information) != 0 &&
-      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    close();
-    return false;
-  }
-  return true;
+  return descriptor_ >= 0;
 }
 
 bool InputFile::openTemporary() {

@@ -14,6 +14,7 @@ copied into a fresh temporary folder, which becomes the current directory:
   status        the expected exit status (no file: 0)
   program-folder  the folder, in the temporary one, that the program and the files of the
                 case's bin/ are copied into (no file: bin)
+  program-name  the name the program is copied under, without its extension (no file: pirsut)
 
 The program is copied into bin/ of the temporary folder, so the schedule file it looks for
 beside itself is bin/Welmar.dat. The environment is cleared but for PATH, LC_ALL=C and the
@@ -34,7 +35,7 @@ import sys
 import tempfile
 
 CONTROL = {"args", "today", "env", "keys", "expected.out", "expected.err", "status",
-           "program-folder"}
+           "program-folder", "program-name"}
 DEFAULT_TODAY = "2026-12-20"
 
 
@@ -64,7 +65,8 @@ def run_case(program, case_dir, work, options):
         else:
             shutil.copy(source, work)
     os.makedirs(os.path.join(work, program_folder), exist_ok=True)
-    binary = os.path.join(work, program_folder, "pirsut" + os.path.splitext(program)[1])
+    name = read(os.path.join(case_dir, "program-name"), b"pirsut").decode("utf-8").strip()
+    binary = os.path.join(work, program_folder, name + os.path.splitext(program)[1])
     shutil.copy(program, binary)
 
     args_text = read(os.path.join(case_dir, "args"), b"").decode("utf-8")

@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""The Windows program in a console, as far as Wine has one: Wine gives a program started on a
+terminal a console that passes its text to that terminal, so tmux shows what the console shows.
+
+Usage: console_test.py WINE-RUN PROGRAM.exe CONSOLE-MODE.exe
+  WINE-RUN      the build's wrapper around Wine (cmake/wine.cmake)
+  PROGRAM.exe   the program, taking its Today from PIRSUT_TEST_TODAY
+  CONSOLE-MODE  tests/windows/console_mode.cc, which prints the console's modes
+Exits 77 (skipped) when tmux is not installed.
+
+For each of the console's code pages 932, 65001 and 437 (set with chcp): the texts and a UTF-8
+schedule file's entries come out right, in colour; a key answers the prompt without showing, an
+arrow key answers it too and Escape ends the run; the console's modes are as they were before.
+Then Ctrl-C during the output ends the run with status 1, and NO_COLOR leaves colour out.
+"""
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unicodedata
+
+PROMPT = "キーをおしてね☆"
+ABORT = "中断します☆"
+
+
+def width(text):
+    return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in text)
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+class Tmux:
+    """A tmux server of its own for each run, so that one run's end cannot touch the next."""
+
+    def __init__(self, name):
+        self.name = name
+        self.runs = 0
+        self.socket = name
+
+    def __call__(self, *args):
+        return subprocess.run(["tmux", "-L", self.socket] + list(args), check=True,
+                              stdout=subprocess.PIPE, timeout=20).stdout.decode("utf-8")
+
+    def start(self, command):
+        self.runs += 1
+        self.socket = "%s-%d" % (self.name, self.runs)
+        self("-f", "/dev/null", "new-session", "-d", "-s", "run", "-x", "100", "-y", "40", command)
+
+    def stop(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], stderr=subprocess.DEVNULL)
+
+    def screen(self, escapes=False):
+        return self("capture-pane", "-p", "-t", "run", *(["-e"] if escapes else []))
+
+    def wait_for(self, text, seconds=30):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if text in self.screen():
+                return True
+            time.sleep(0.1)
+        return False
+
+
+def main():
+    if shutil.which("tmux") is None:
+        print("tmux is not installed: skipped")
+        return 77
+    wine_run, program, console_mode = (os.path.abspath(a) for a in sys.argv[1:4])
+    failures = []
+
+    def check(condition, what):
+        print(("ok   " if condition else "FAIL ") + what)
+        if not condition:
+            failures.append(what)
+
+    with tempfile.TemporaryDirectory(prefix="pirsut-console-") as work:
+        schedule = os.path.join(work, "plan.dat")
+        with open(schedule, "wb") as f:
+            f.write("12/26 土曜日の予定、UTF-8\n".encode("utf-8"))
+        tmux = Tmux("pirsut-console-test-%d" % os.getpid())
+        for page in (932, 65001, 437):
+            inside = "chcp %d >nul & %s & %s /S0 /E30 & %s" % (
+                page, windows_path(console_mode), windows_path(program),
+                windows_path(console_mode))
+            command = ("cd %s && PIRSUT_TEST_TODAY=2026-12-20 PIRSUT=%s %s cmd /c %s; "
+                       "echo finished; sleep 30"
+                       % (shlex.quote(work), shlex.quote(windows_path(schedule)),
+                          shlex.quote(wine_run), shlex.quote(inside)))
+            try:
+                tmux.start(command)
+                shown = tmux.wait_for(PROMPT)
+                check(shown, "%d: the prompt shows" % page)
+                if not shown:
+                    print(tmux.screen())
+                    continue
+                rows = tmux.screen().split("\n")
+                before = rows[0]
+                check(("code page %d" % page) in before, "%d: the console: %r" % (page, before))
+                check("ぺるねちゃんの予定表" in rows[1], "%d: the title line: %r" % (page, rows[1]))
+                check(width(rows[1].rstrip()) == 78, "%d: the title line is 78 columns" % page)
+                check(rows[2].strip() == "2026年12月20日  日曜日",
+                      "%d: the first date line: %r" % (page, rows[2]))
+                entry = [i for i, row in enumerate(rows) if "12月26日" in row]
+                check(bool(entry) and rows[entry[0] + 1].strip() == "土曜日の予定、UTF-8",
+                      "%d: the UTF-8 entry shows" % page)
+                check(rows[23].strip() == PROMPT, "%d: the prompt after 21 lines" % page)
+                coloured = tmux.screen(escapes=True).split("\n")
+                check("\x1b[31m日曜日" in coloured[2], "%d: Sunday is red: %r" % (page, coloured[2]))
+                check("\x1b[45m" in coloured[23], "%d: the prompt is on magenta" % page)
+
+                tmux("send-keys", "-t", "run", "x")
+                check(tmux.wait_for("2027年 1月 7日"), "%d: a key answers the prompt" % page)
+                tmux("send-keys", "-t", "run", "Up")
+                check(tmux.wait_for("2027年 1月16日"), "%d: an arrow key answers it too" % page)
+                tmux("send-keys", "-t", "run", "Escape")
+                check(tmux.wait_for("finished"), "%d: Escape ends the run" % page)
+                rows = tmux.screen().split("\n")
+                check(ABORT in "\n".join(rows), "%d: with the abort text" % page)
+                check(PROMPT not in "\n".join(rows), "%d: each prompt was written over" % page)
+                after = [row for row in rows if row.startswith("console modes:")][-1:]
+                check(after == [before], "%d: the console's modes are back: %r, then %r"
+                      % (page, before, after))
+            finally:
+                tmux.stop()
+
+        # Ctrl-C while the lines go out; no colour with NO_COLOR.
+        command = ("cd %s && NO_COLOR=1 PIRSUT_TEST_TODAY=2026-12-20 PIRSUT=%s %s %s /M /S0 "
+                   "/E30000; echo status=$?; sleep 30"
+                   % (shlex.quote(work), shlex.quote(windows_path(schedule)),
+                      shlex.quote(wine_run), shlex.quote(program)))
+        try:
+            tmux.start(command)
+            check(tmux.wait_for("2027年"), "the long listing goes out")
+            check("\x1b[3" not in tmux.screen(escapes=True), "NO_COLOR: no colour")
+            tmux("send-keys", "-t", "run", "C-c")
+            check(tmux.wait_for("status=1", 20), "Ctrl-C during the output ends it with 1")
+            check("2109年" not in tmux.screen(), "before the listing's end")
+        finally:
+            tmux.stop()
+
+    print("%d failed" % len(failures) if failures else "all passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
