@@ -1,77 +1,18 @@
 #include "app/listing.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
+#include "app/listing_fixture.h"
 #include "app/settings.h"
 #include "app/texts.h"
 #include "terminal/fake_terminal.h"
 
 namespace pirsut {
 namespace {
-
-const std::string kTitle{texts::kTitleLine.bytes};
-const std::string kSeparator{texts::kSeparatorLine.bytes};
-const std::string kEntry = "        \x1b[37m";  // what comes before an entry's text
-
-// 35 blanks, year, month and day as printf's "%4d年%2d月%2d日", the weekday and a reset.
-std::string dateLineOf(int year, int month, int day, std::string_view weekday) {
-  char numbers[3][16];
-  std::snprintf(numbers[0], sizeof numbers[0], "%4d", year);
-  std::snprintf(numbers[1], sizeof numbers[1], "%2d", month);
-  std::snprintf(numbers[2], sizeof numbers[2], "%2d", day);
-  return std::string(35, ' ') + numbers[0] + "\x94\x4e" + numbers[1] + "\x8c\x8e" + numbers[2] +
-         "\x93\xfa" + "  " + std::string{weekday} + "\x97\x6a\x93\xfa" + "\x1b[m\n";
-}
-
-class ListingTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fake::reset();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("pirsut_listing_test_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string writeSchedule(const std::string& bytes, const char* name = "schedule.dat") {
-    std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-
-  // Runs with the fake terminal's Today and "PIRSUT" naming `schedule`, unless a test has set
-  // "PIRSUT" already; returns the status.
-  int run(const std::string& schedule, std::vector<std::string> words = {}) {
-    auto& environment = fake::terminal().environment;
-    if (environment.count("PIRSUT") == 0) environment["PIRSUT"] = writeSchedule(schedule);
-    RunInputs inputs;
-    inputs.today = fake::terminal().today;
-    inputs.programDirectory = fake::terminal().programDirectory;
-    inputs.scheduleVariable = environment["PIRSUT"];
-    inputs.words = std::move(words);
-    try {
-      runPirsut(inputs);
-    } catch (const fake::RunEnded& end) {
-      return end.status;
-    }
-    return -100;
-  }
-
-  const std::string& output() const { return fake::terminal().output; }
-
-  std::filesystem::path dir_;
-};
 
 TEST_F(ListingTest, DateLinesByteForByte) {
   const Today today{99, 5, 30, 3};  // Wednesday 30 June 1999
@@ -213,65 +154,6 @@ TEST_F(ListingTest, CheckOfAFileThatCannotBeOpened) {
     EXPECT_EQ(run("", {"--check"}), 1) << path;
     EXPECT_EQ(output(), std::string{texts::kBannerStart} + std::string{texts::kBannerNotice} +
                             std::string{texts::kNoFileMessage.bytes});
-  }
-}
-
-// Closes, behind the program's back, the descriptor that reads the FIFO `path`: its own close
-// then finds it gone. False when no such descriptor is open.
-bool closeReaderOf(const std::filesystem::path& path) {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    std::error_code error;
-    const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
-    if (error || target != path) continue;
-    const int descriptor = std::stoi(entry.path().filename().string());
-    if ((fcntl(descriptor, F_GETFL) & O_ACCMODE) != O_RDONLY) continue;
-    return ::close(descriptor) == 0;
-  }
-  return false;
-}
-
-// Closing a file open for reading practically never fails on Linux, so the test makes it fail:
-// the schedule file is a FIFO, and its writer, once the program has read all it wrote, closes
-// the program's descriptor of it before ending the data. The program's close then fails
-// (EBADF), after a listing or a check that is otherwise whole.
-TEST_F(ListingTest, ClosingTheScheduleFileFailsWithStatus255) {
-  const std::filesystem::path fifo = dir_ / "schedule.fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const struct {
-    std::vector<std::string> words;
-    std::string output;
-  } cases[] = {
-      {{"/S0", "/E0", "/M"},
-       kTitle + dateLineOf(2026, 12, 20, "\x1b[31m\x93\xfa") + kEntry + "a\n\x1b[m" + kSeparator},
-      {{"--check"}, "1\x8d\x73\x96\xda \x95\x5c\x8e\xa6\x82\xb3\x82\xea\x82\xc8\x82\xa2: "},
-  };
-  for (const auto& c : cases) {
-    fake::reset().environment["PIRSUT"] = fifo.string();
-    bool closedBehind = false;
-    std::thread writer([&] {
-      // Opened as soon as the program has opened the FIFO for reading; a run that never does
-      // leaves the writer waiting no longer than a few seconds.
-      int descriptor = -1;
-      for (int tries = 0; descriptor < 0 && tries < 5000; ++tries) {
-        descriptor = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (descriptor < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-      if (descriptor < 0) return;
-      const std::string_view bytes = c.words[0] == "--check" ? "7/03 a\n" : "12/20 a\n";
-      if (::write(descriptor, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())) {
-        int unread = 1;
-        while (ioctl(descriptor, FIONREAD, &unread) == 0 && unread > 0) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        closedBehind = closeReaderOf(fifo);
-      }
-      ::close(descriptor);
-    });
-    const int status = run("", c.words);
-    writer.join();
-    ASSERT_TRUE(closedBehind);
-    EXPECT_EQ(status, -1) << c.words[0];
-    EXPECT_EQ(output().substr(0, c.output.size()), c.output) << c.words[0];
   }
 }
 
