@@ -23,35 +23,47 @@ constexpr std::size_t kOutputChunk = std::size_t{64} * 1024;
 // involved: the name only has to be none of those that show every byte unchanged.
 constexpr const char* kConsoleLocale = "Windows console";
 
-// The reverse index, which moves the cursor one line up.
+// The sequences the pager writes besides colour: the reverse index, which moves the cursor one
+// line up, and the erase to the end of the line.
 constexpr std::string_view kReverseIndex = "\x1bM";
+constexpr std::string_view kEraseToLineEnd = "\x1b[K";
 
 constexpr int kEscape = 27;
 // What an extended key (an arrow, a function key) answers: the first byte of such a key on the
 // old console, which was never the Escape byte.
 constexpr int kExtendedKey = 0;
 
-HANDLE output = INVALID_HANDLE_VALUE;
+// Standard output or standard error, and what kind of thing it is.
+struct Output {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  bool console = false;
+  bool wide = false;          // a console whose code page is not 932: written as UTF-16
+  bool moveUpByHand = false;  // a console that takes no escape sequences
+  // The mode to put back, read by the handler of Ctrl-C on its own thread.
+  DWORD savedMode = 0;
+  std::atomic<bool> modeChanged{false};
+  std::string collected;
+};
+
+Output standardOutput;
+Output standardError;
+Output* textOutput = &standardOutput;  // where writeText goes
 HANDLE input = INVALID_HANDLE_VALUE;
-bool outputIsConsole = false;
-bool writeWide = false;     // a console whose code page is not 932
-bool moveUpByHand = false;  // a console without escape sequences
 int failedStatus = 1;
 
-// The modes to put back, read by the handler of Ctrl-C on its own thread.
-DWORD savedOutputMode = 0;
-std::atomic<bool> outputModeChanged{false};
 DWORD savedInputMode = 0;
 std::atomic<bool> inputModeChanged{false};
 
-std::string collected;
 std::string encoded;      // scratch for the encoder's output, kept to spare allocations
 std::string pendingKeys;  // the further bytes of a character typed at an earlier prompt
 ConsoleEncoder encoder;
+bool noColourAsked = false;
 
 void restoreConsoleModes() {
   if (inputModeChanged.exchange(false)) SetConsoleMode(input, savedInputMode);
-  if (outputModeChanged.exchange(false)) SetConsoleMode(output, savedOutputMode);
+  for (Output* output : {&standardOutput, &standardError}) {
+    if (output->modeChanged.exchange(false)) SetConsoleMode(output->handle, output->savedMode);
+  }
 }
 
 // Ctrl-C (at any time but a key wait) and Ctrl-Break end the run with the failure status at
@@ -71,7 +83,52 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
   std::_Exit(failedStatus);
 }
 
+// Writes all of `bytes`; false, with the system's error to be had, when a write fails.
+bool writeAll(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const auto size = static_cast<DWORD>(bytes.size() < kOutputChunk ? bytes.size() : kOutputChunk);
+    if (WriteFile(handle, bytes.data(), size, &written, nullptr) == 0) return false;
+    if (written == 0) Sleep(1);  // a pipe in no-wait mode that is full: try again
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+std::wstring wideText(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int size = static_cast<int>(utf8.size());
+  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+  if (length > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+  return wide;
+}
+
+bool writeAllWide(HANDLE handle, std::wstring_view text) {
+  while (!text.empty()) {
+    DWORD written = 0;
+    const auto size = static_cast<DWORD>(text.size() < 8192 ? text.size() : 8192);
+    if (WriteConsoleW(handle, text.data(), size, &written, nullptr) == 0 || written == 0) {
+      return false;
+    }
+    text.remove_prefix(written);
+  }
+  return true;
+}
+
+// Standard error gets whole lines, unconverted but for a console, which gets them as UTF-16 so
+// that file names show as they are.
+void writeErrorBytes(std::string_view bytes) {
+  if (standardError.console) {
+    writeAllWide(standardError.handle, wideText(bytes));
+  } else {
+    writeAll(standardError.handle, bytes);
+  }
+}
+
 [[noreturn]] void failOutput(DWORD error) {
+  // The reader has gone: end quietly.
+  if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) endQuietly();
   std::string message = "pirsut: cannot write the output: ";
   char* text = nullptr;
   const DWORD length = FormatMessageA(
@@ -83,25 +140,8 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
   } else {
     message += "error " + std::to_string(error) + "\r\n";
   }
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), message.data(), static_cast<DWORD>(message.size()),
-            &written, nullptr);
+  writeErrorBytes(message);
   endQuietly();
-}
-
-void writeBytes(std::string_view bytes) {
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    const auto size = static_cast<DWORD>(bytes.size() < kOutputChunk ? bytes.size() : kOutputChunk);
-    if (WriteFile(output, bytes.data(), size, &written, nullptr) == 0) {
-      const DWORD error = GetLastError();
-      // The reader has gone: end quietly.
-      if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) endQuietly();
-      failOutput(error);
-    }
-    if (written == 0) Sleep(1);  // a pipe in no-wait mode that is full: try again
-    bytes.remove_prefix(written);
-  }
 }
 
 // How much of `text` is whole UTF-8 characters; the encoder hands over whole characters only,
@@ -118,68 +158,110 @@ std::size_t wholeCharacters(std::string_view text) {
   return end;
 }
 
-void writeWideText(std::string_view utf8) {
-  if (utf8.empty()) return;
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  if (length <= 0) failOutput(GetLastError());
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-  std::wstring_view rest = wide;
-  while (!rest.empty()) {
-    DWORD written = 0;
-    const auto size = static_cast<DWORD>(rest.size() < 8192 ? rest.size() : 8192);
-    if (WriteConsoleW(output, rest.data(), size, &written, nullptr) == 0 || written == 0) {
-      failOutput(GetLastError());
-    }
-    rest.remove_prefix(written);
-  }
-}
-
-void moveCursorUp() {
+// What the pager's sequences do, done through the console API.
+void moveCursorUp(HANDLE handle) {
   CONSOLE_SCREEN_BUFFER_INFO screen{};
-  if (GetConsoleScreenBufferInfo(output, &screen) == 0 || screen.dwCursorPosition.Y == 0) return;
+  if (GetConsoleScreenBufferInfo(handle, &screen) == 0 || screen.dwCursorPosition.Y == 0) return;
   COORD position = screen.dwCursorPosition;
   --position.Y;
-  SetConsoleCursorPosition(output, position);
+  SetConsoleCursorPosition(handle, position);
 }
 
-void writeToConsole(std::string_view text) {
-  while (!text.empty()) {
-    // A console that takes no escape sequences gets the cursor moved by the console API.
-    const std::size_t upward = moveUpByHand ? text.find(kReverseIndex) : std::string_view::npos;
-    const std::string_view part = text.substr(0, upward);
-    if (writeWide) {
-      writeWideText(part);
-    } else {
-      writeBytes(part);
+void eraseToLineEnd(HANDLE handle) {
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  if (GetConsoleScreenBufferInfo(handle, &screen) == 0) return;
+  const COORD from = screen.dwCursorPosition;
+  const auto cells = static_cast<DWORD>(screen.dwSize.X - from.X);
+  DWORD done = 0;
+  FillConsoleOutputCharacterW(handle, L' ', cells, from, &done);
+  FillConsoleOutputAttribute(handle, screen.wAttributes, cells, from, &done);
+}
+
+// The first of the pager's sequences in `text`, and its length; npos for none.
+std::size_t findPagerSequence(std::string_view text, std::size_t& length) {
+  for (std::size_t at = text.find('\x1b'); at != std::string_view::npos;
+       at = text.find('\x1b', at + 1)) {
+    for (const std::string_view sequence : {kReverseIndex, kEraseToLineEnd}) {
+      if (text.substr(at, sequence.size()) == sequence) {
+        length = sequence.size();
+        return at;
+      }
     }
-    if (upward == std::string_view::npos) return;
-    moveCursorUp();
-    text.remove_prefix(upward + kReverseIndex.size());
+  }
+  return std::string_view::npos;
+}
+
+void writeToConsole(const Output& output, std::string_view text) {
+  while (!text.empty()) {
+    // A console that takes no escape sequences gets the pager's done by the console API.
+    std::size_t length = 0;
+    const std::size_t at =
+        output.moveUpByHand ? findPagerSequence(text, length) : std::string_view::npos;
+    const std::string_view part = text.substr(0, at);
+    const bool written =
+        output.wide ? writeAllWide(output.handle, wideText(part)) : writeAll(output.handle, part);
+    if (!written) failOutput(GetLastError());
+    if (at == std::string_view::npos) return;
+    if (text.substr(at, length) == kReverseIndex) {
+      moveCursorUp(output.handle);
+    } else {
+      eraseToLineEnd(output.handle);
+    }
+    text.remove_prefix(at + length);
   }
 }
 
-void flushCollected() {
-  if (!outputIsConsole) {
-    writeBytes(collected);
-    collected.clear();
+void flush(Output& output) {
+  if (!output.console) {
+    if (!writeAll(output.handle, output.collected)) failOutput(GetLastError());
+    output.collected.clear();
     return;
   }
-  const std::size_t whole = writeWide ? wholeCharacters(collected) : collected.size();
-  writeToConsole(std::string_view{collected}.substr(0, whole));
-  collected.erase(0, whole);
+  const std::size_t whole =
+      output.wide ? wholeCharacters(output.collected) : output.collected.size();
+  writeToConsole(output, std::string_view{output.collected}.substr(0, whole));
+  output.collected.erase(0, whole);
+}
+
+void flushAll() {
+  flush(standardOutput);
+  flush(standardError);
 }
 
 // Every line feed goes out as CR LF.
-void collect(std::string_view bytes) {
+void collect(std::string_view bytes, std::string& into) {
   for (std::size_t feed = bytes.find('\n'); feed != std::string_view::npos;
        feed = bytes.find('\n')) {
-    collected.append(bytes.substr(0, feed));
-    collected += "\r\n";
+    into.append(bytes.substr(0, feed));
+    into += "\r\n";
     bytes.remove_prefix(feed + 1);
   }
-  collected.append(bytes);
+  into.append(bytes);
+}
+
+// Finds out what `output` is and, for a console, switches on its escape sequences and sets the
+// encoder to its code page. For the output that writeText writes to.
+void setUpText(Output& output) {
+  DWORD mode = 0;
+  output.console = GetConsoleMode(output.handle, &mode) != 0;
+  bool escapes = true;
+  if (output.console) {
+    if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
+      output.savedMode = mode;
+      escapes = SetConsoleMode(output.handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+      output.modeChanged = escapes;
+    }
+    output.moveUpByHand = !escapes;
+    if (GetConsoleOutputCP() == 932) {
+      encoder.setTarget(kConsoleLocale, "CP932");  // UTF-8 entries to Shift_JIS
+    } else {
+      output.wide = encoder.setTarget(kConsoleLocale, "UTF-8");
+    }
+  } else {
+    encoder.setTarget("C", "");  // the program's bytes as they are
+  }
+  // A console that cannot take escape sequences would show colour sequences as text.
+  encoder.setColourOff(noColourAsked || !escapes);
 }
 
 bool isModifierOrLockKey(WORD key) {
@@ -257,41 +339,36 @@ int readConsoleKey() {
   }
 }
 
+void finishText() {
+  encoded.clear();
+  encoder.finish(encoded);
+  collect(encoded, textOutput->collected);
+}
+
 }  // namespace
 
 void initConsole(int failureStatus) {
   failedStatus = failureStatus;
-  output = GetStdHandle(STD_OUTPUT_HANDLE);
+  standardOutput.handle = GetStdHandle(STD_OUTPUT_HANDLE);
+  standardError.handle = GetStdHandle(STD_ERROR_HANDLE);
   input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
-  outputIsConsole = GetConsoleMode(output, &mode) != 0;
-  bool escapes = true;
-  if (outputIsConsole) {
-    savedOutputMode = mode;
-    if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
-      escapes = SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-      outputModeChanged = escapes;
-    }
-    moveUpByHand = !escapes;
-    if (GetConsoleOutputCP() == 932) {
-      encoder.setTarget(kConsoleLocale, "CP932");  // UTF-8 entries to Shift_JIS
-    } else {
-      writeWide = encoder.setTarget(kConsoleLocale, "UTF-8");
-    }
-  }
-  SetConsoleCtrlHandler(onConsoleEvent, TRUE);
-  // A console that cannot take escape sequences would show colour sequences as text.
+  standardError.console = GetConsoleMode(standardError.handle, &mode) != 0;
   const char* noColour = std::getenv("NO_COLOR");
-  encoder.setColourOff((noColour != nullptr && noColour[0] != '\0') || !escapes);
+  noColourAsked = noColour != nullptr && noColour[0] != '\0';
+  setUpText(standardOutput);
+  SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
 void writeText(std::string_view bytes, TextEncoding encoding) {
   encoded.clear();
   encoder.encode(bytes, encoding, encoded);
-  collect(encoded);
-  // A console shows each line as soon as it is whole.
-  const bool lineDone = outputIsConsole && !collected.empty() && collected.back() == '\n';
-  if (lineDone || collected.size() >= kOutputChunk) flushCollected();
+  std::string& collected = textOutput->collected;
+  collect(encoded, collected);
+  // A console, and standard error, show each line as soon as it is whole.
+  const bool lineNow = textOutput->console || textOutput == &standardError;
+  const bool lineDone = lineNow && !collected.empty() && collected.back() == '\n';
+  if (lineDone || collected.size() >= kOutputChunk) flush(*textOutput);
 }
 
 void writeLine(std::string_view text) {
@@ -299,11 +376,33 @@ void writeLine(std::string_view text) {
   writeText("\n");
 }
 
+void writeError(std::string_view line) {
+  std::string message{line};
+  message += "\r\n";
+  writeErrorBytes(message);
+}
+
+// Machine output (JSON, iCalendar) is its own bytes: no conversion, no CR added, on a console too.
+void writeBytes(std::string_view bytes) {
+  if (standardOutput.console) {
+    flush(standardOutput);
+    if (!writeAll(standardOutput.handle, bytes)) failOutput(GetLastError());
+    return;
+  }
+  standardOutput.collected.append(bytes);
+  if (standardOutput.collected.size() >= kOutputChunk) flush(standardOutput);
+}
+
+void sendTextToStandardError() {
+  finishText();
+  flushAll();
+  textOutput = &standardError;
+  setUpText(standardError);
+}
+
 int waitForKey() {
-  encoded.clear();
-  encoder.finish(encoded);
-  collect(encoded);
-  flushCollected();
+  finishText();
+  flushAll();
   if (!pendingKeys.empty()) {
     const auto key = static_cast<unsigned char>(pendingKeys[0]);
     pendingKeys.erase(0, 1);
@@ -329,11 +428,11 @@ int waitForKey() {
 }
 
 void endRun(int status) {
-  encoded.clear();
-  encoder.finish(encoded);
-  collect(encoded);
-  flushCollected();
-  if (!collected.empty()) writeToConsole(collected);  // half a character: as it stands
+  finishText();
+  flushAll();
+  for (Output* output : {&standardOutput, &standardError}) {
+    if (!output->collected.empty()) writeToConsole(*output, output->collected);  // cut short
+  }
   restoreConsoleModes();
   std::exit(status);
 }

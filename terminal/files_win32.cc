@@ -3,7 +3,9 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <string>
 
 #include "terminal/files.h"
@@ -34,17 +36,62 @@ int descriptorOf(HANDLE handle, int flags) {
 // editor, by any means, while the run waits for a key, as on other systems.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// The C library's number for a Windows error, so that a failure is told in the same words as on
+// other systems ("No such file or directory").
+int errorNumberOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    default:
+      return EIO;
+  }
+}
+
 }  // namespace
 
 InputFile::~InputFile() { close(); }
 
+void InputFile::noteFailure(int error) { failure_ = std::strerror(error); }
+
+void InputFile::noteFailure() { noteFailure(errno); }
+
 bool InputFile::open(const std::string& path) {
   close();
-  if (path.empty()) return false;
-  const HANDLE handle = CreateFileW(wideString(path).c_str(), GENERIC_READ, kShareAll, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS, and so is refused here.
+  // The system would say the same of an empty name; asking it would depend on the system.
+  if (path.empty()) {
+    noteFailure(ENOENT);
+    return false;
+  }
+  const std::wstring name = wideString(path);
+  const HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS: access to it is denied.
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    const bool folder =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    noteFailure(folder ? EISDIR : errorNumberOf(error));
+    return false;
+  }
   descriptor_ = descriptorOf(handle, _O_RDONLY | _O_BINARY);
+  if (descriptor_ < 0) noteFailure();
   return descriptor_ >= 0;
 }
 
@@ -52,23 +99,28 @@ bool InputFile::openTemporary() {
   close();
   wchar_t folder[MAX_PATH + 1];
   const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-  if (length == 0 || length > MAX_PATH) return false;
   wchar_t name[MAX_PATH];
-  if (GetTempFileNameW(folder, L"prs", 0, name) == 0) return false;
+  if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"prs", 0, name) == 0) {
+    noteFailure(errorNumberOf(GetLastError()));
+    return false;
+  }
   const HANDLE handle =
       CreateFileW(name, GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS,
                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
+    noteFailure(errorNumberOf(GetLastError()));
     DeleteFileW(name);
     return false;
   }
   descriptor_ = descriptorOf(handle, _O_RDWR | _O_BINARY);
+  if (descriptor_ < 0) noteFailure();
   return descriptor_ >= 0;
 }
 
 std::ptrdiff_t InputFile::read(char* into, std::size_t size) {
   const auto count = static_cast<unsigned>(size < INT_MAX ? size : INT_MAX);
   const int result = _read(descriptor_, into, count);
+  if (result < 0) noteFailure();
   return result < 0 ? -1 : result;
 }
 
@@ -76,7 +128,10 @@ bool InputFile::write(std::string_view bytes) {
   while (!bytes.empty()) {
     const auto count = static_cast<unsigned>(bytes.size() < INT_MAX ? bytes.size() : INT_MAX);
     const int written = _write(descriptor_, bytes.data(), count);
-    if (written <= 0) return false;
+    if (written <= 0) {
+      noteFailure(written < 0 ? errno : ENOSPC);
+      return false;
+    }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
@@ -84,7 +139,15 @@ bool InputFile::write(std::string_view bytes) {
 
 // Only a file on a disk goes back: moving the pointer of a pipe or a console does nothing and
 // does not fail.
-bool InputFile::rewind() { return isRegular() && _lseeki64(descriptor_, 0, SEEK_SET) == 0; }
+bool InputFile::rewind() {
+  if (!isRegular()) {
+    noteFailure(ESPIPE);
+    return false;
+  }
+  if (_lseeki64(descriptor_, 0, SEEK_SET) == 0) return true;
+  noteFailure();
+  return false;
+}
 
 bool InputFile::isRegular() const {
   return descriptor_ >= 0 && GetFileType(handleOf(descriptor_)) == FILE_TYPE_DISK;

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -59,6 +60,8 @@ Today readToday() {
   GetLocalTime(&local);
   return {local.wYear - 1900, local.wMonth - 1, local.wDay, local.wDayOfWeek};
 }
+
+std::int64_t readClock() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 std::optional<std::string> environmentValue(const char* name) {
   const wchar_t* const value = _wgetenv(wideString(name).c_str());

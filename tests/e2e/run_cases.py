@@ -21,7 +21,8 @@ beside itself is bin/Welmar.dat. The environment is cleared but for PATH, LC_ALL
 test's Today.
 
 With --windows the program is a Windows one: its output has CR LF line ends where expected.out
-and expected.err have line feeds, and the cases named in --skip are not run. With --launcher, each run goes
+and expected.err have line feeds (but for the standard output of --json and --ics, which are
+their own bytes on every system), and the cases named in --skip are not run. With --launcher, each run goes
 through that command (Wine, for a program cross-built on Linux); a Unix path handed to the
 program then becomes the Z: path Wine gives it.
 """
@@ -37,6 +38,8 @@ import tempfile
 CONTROL = {"args", "today", "env", "keys", "expected.out", "expected.err", "status",
            "program-folder", "program-name"}
 DEFAULT_TODAY = "2026-12-20"
+# The words that ask for machine output: written as it is, with no CR added on Windows.
+MACHINE_OUTPUT = {"--json", "--ics"}
 
 
 def read(path, default=None):
@@ -163,8 +166,11 @@ def main():
         case_dir = os.path.join(options.cases, name)
         with tempfile.TemporaryDirectory(prefix="pirsut-e2e-") as work:
             result = run_case(options.program, case_dir, work, options)
+        args = read(os.path.join(case_dir, "args"), b"").decode("utf-8").split("\n")
+        text_output = options.windows and not MACHINE_OUTPUT & set(args)
         if options.windows and options.update:
-            result.stdout = result.stdout.replace(b"\r\n", b"\n")
+            if text_output:
+                result.stdout = result.stdout.replace(b"\r\n", b"\n")
             result.stderr = result.stderr.replace(b"\r\n", b"\n")
         if options.update:
             with open(os.path.join(case_dir, "expected.out"), "wb") as f:
@@ -185,8 +191,9 @@ def main():
             continue
         expected = read(os.path.join(case_dir, "expected.out"), b"")
         expected_err = read(os.path.join(case_dir, "expected.err"), b"")
-        if options.windows:
+        if text_output:
             expected = expected.replace(b"\n", b"\r\n")
+        if options.windows:
             expected_err = expected_err.replace(b"\n", b"\r\n")
         status = int(read(os.path.join(case_dir, "status"), b"0").decode().strip())
         problems = []
