@@ -20,6 +20,7 @@ import argparse
 import datetime
 import json
 import os
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -93,7 +94,7 @@ def run(program, today, args, env_extra=None):
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C",
            "PIRSUT_TEST_TODAY": today.isoformat()}
     env.update(env_extra or {})
-    result = subprocess.run([program] + args, env=env, stdin=subprocess.DEVNULL,
+    result = subprocess.run(program + args, env=env, stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
     if result.returncode != 0 or result.stderr:
         raise Failure("%s: status %d, standard error %r"
@@ -251,7 +252,10 @@ def main():
     parser.add_argument("--generator", required=True)
     parser.add_argument("--sample", required=True)
     parser.add_argument("--cases", required=True)
+    parser.add_argument("--launcher", default="",
+                        help="a command that runs the program, such as wine")
     options = parser.parse_args()
+    program = shlex.split(options.launcher) + [options.program]
 
     failed = 0
     try:
@@ -270,8 +274,7 @@ def main():
                         label = "%s, Today %s, %s%s" % (name, today, " ".join(window),
                                                          " /B" if hide else "")
                         try:
-                            entries, events = compare(options.program, path, today, window,
-                                                      hide)
+                            entries, events = compare(program, path, today, window, hide)
                         except Failure as failure:
                             print("FAIL %s: %s" % (label, failure))
                             failed += 1
