@@ -106,8 +106,14 @@ def describe_difference(expected, actual):
             % (i, expected[start:i + 40], actual[start:i + 40]))
 
 
+# Monday to Sunday as the date line writes them, Saturday and Sunday in their colours.
+WEEKDAYS = [b"\x8c\x8e", b"\x89\xce", b"\x90\x85", b"\x96\xd8", b"\x8b\xe0", b"\x1b[36m\x93\x79",
+            b"\x1b[31m\x93\xfa"]
+
+
 def check_shipped(shipped, options):
-    """The shipped program against the real clock: its first date line is Today + 2."""
+    """The shipped program against the real clock: its first date line is Today + 2, with its
+    weekday."""
     with tempfile.TemporaryDirectory(prefix="pirsut-e2e-") as work:
         empty = os.path.join(work, "empty.dat")
         open(empty, "wb").close()
@@ -121,7 +127,8 @@ def check_shipped(shipped, options):
     expected = set()
     for today in (before, after):
         day = today + datetime.timedelta(days=2)
-        expected.add(b" " * 35 + b"%4d\x94\x4e%2d\x8c\x8e%2d\x93\xfa" % (day.year, day.month, day.day))
+        expected.add(b" " * 35 + b"%4d\x94\x4e%2d\x8c\x8e%2d\x93\xfa  " % (day.year, day.month, day.day)
+                     + WEEKDAYS[day.weekday()] + b"\x97\x6a\x93\xfa")
     if result.returncode != 0 or len(lines) < 2 or not any(lines[1].startswith(e) for e in expected):
         print("FAIL shipped: status %d, first date line %r, expected one of %r"
               % (result.returncode, lines[1:2], sorted(expected)))
