@@ -1,16 +1,14 @@
 #include "app/json_output.h"
 
-#include <algorithm>
-#include <vector>
 
-#include "schedule/scan.h"
-#include "schedule/schedule_file.h"
+#include "app/window.h"
 #include "terminal/console.h"
 
 namespace pirsut {
 namespace {
 
 constexpr std::string_view kHexDigits = "0123456789abcdef";
+constexpr std::string_view kDayLineEnd = "]}\n";
 
 // ISO 8601 counts the weekdays from Monday, 1, to Sunday, 7.
 int isoWeekday(int weekday) { return weekday == 0 ? 7 : weekday; }
@@ -82,46 +80,49 @@ std::string jsonDayLine(const Today& today, const DayKey& key,
     if (i > 0) line += ',';
     appendJsonString(line, utf8.convert(entries[i], encoding));
   }
-  line += "]}\n";
+  line += kDayLineEnd;
   return line;
 }
 
-// The days in runs, each run's entries collected in one pass, as the listing takes them; there
-// is no key to wait for, so a run is written whole from the pass that read it.
-void writeJsonWindow(const RunSettings& settings, const Today& today, ScheduleFile& file) {
-  Utf8Text utf8;
-  DayScan scan;
-  std::vector<DayKey> days;
-  std::vector<std::string_view> entries;
-  std::int32_t offset = settings.startOffset;  // 32 bits: the window may reach the 16-bit ends
-  while (offset <= settings.endOffset) {
-    const std::int32_t runLength =
-        std::min<std::int32_t>(DayScan::kMaxDays, settings.endOffset - offset + 1);
-    days.clear();
-    for (std::int32_t i = 0; i < runLength; ++i) {
-      days.push_back(resolveDay(today, settings.baseMonth, settings.baseDay + offset + i));
-    }
-    if (file.changedOnDisk()) file.reload();
-    const std::size_t collected = scan.collect(file, days, settings.hideBirthdays);
-    if (collected == 0) {  // the day's entries alone fill more than the room: one at a time
-      std::string line = dayLineStart(today, days[0]);
-      bool first = true;
-      scanDay(file, days[0], settings.hideBirthdays, [&](std::string_view text) {
-        if (!first) line += ',';
-        first = false;
-        appendJsonString(line, utf8.convert(text, file.encoding()));
-        writeBytes(line);
-        line.clear();
-      });
-      line += "]}\n";
-      writeBytes(line);
-      ++offset;
-      continue;
-    }
-    for (std::size_t i = 0; i < collected; ++i, ++offset) {
-      writeBytes(jsonDayLine(today, days[i], scan.entries(i), file.encoding(), utf8));
+namespace {
+
+// A day's line, written when the day ends; a day whose entries fill more than a chunk is written
+// in pieces, so that memory stays bounded whatever the day holds.
+class JsonDayWriter final : public DayVisitor {
+ public:
+  explicit JsonDayWriter(const Today& today) : today_(today) {}
+
+  void beginDay(const DayKey& key) override {
+    line_ = dayLineStart(today_, key);
+    first_ = true;
+  }
+  void entry(std::string_view text, TextEncoding encoding) override {
+    if (!first_) line_ += ',';
+    first_ = false;
+    appendJsonString(line_, utf8_.convert(text, encoding));
+    if (line_.size() >= kChunk) {
+      writeBytes(line_);
+      line_.clear();
     }
   }
+  void endDay() override {
+    line_ += kDayLineEnd;
+    writeBytes(line_);
+  }
+
+ private:
+  static constexpr std::size_t kChunk = std::size_t{64} * 1024;
+  const Today& today_;
+  Utf8Text utf8_;
+  std::string line_;
+  bool first_ = true;
+};
+
+}  // namespace
+
+void writeJsonWindow(const RunSettings& settings, const Today& today, ScheduleFile& file) {
+  JsonDayWriter writer(today);
+  visitWindow(settings, today, file, writer);
 }
 
 }  // namespace pirsut

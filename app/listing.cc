@@ -1,8 +1,6 @@
 #include "app/listing.h"
 
-#include <algorithm>
 #include <charconv>
-#include <span>
 #include <utility>
 
 #include "app/check_report.h"
@@ -14,8 +12,8 @@
 #include "app/reports.h"
 #include "app/settings.h"
 #include "app/texts.h"
+#include "app/window.h"
 #include "schedule/check.h"
-#include "schedule/scan.h"
 #include "schedule/schedule_file.h"
 #include "terminal/console.h"
 #include "terminal/system.h"
@@ -43,19 +41,19 @@ void appendNumber(std::string& out, std::int32_t value, std::size_t width) {
 }
 
 // The lines of one listed day, each counted, with the pager between them.
-class DayWriter {
+class DayWriter final : public DayVisitor {
  public:
   DayWriter(const Today& today, bool pagingOff) : today_(today), pager_(pagingOff) {}
 
-  void dateLineThenWait(const DayKey& key) {
+  void beginDay(const DayKey& key) override {
     writeText(dateLine(today_, key));
     pager_.countLineThenWaitAtPageEnd();
   }
-  void entryLineThenWait(std::string_view text, TextEncoding encoding) {
+  void entry(std::string_view text, TextEncoding encoding) override {
     writeText(entryLine(text), encoding);
     pager_.countLineThenWaitAtPageEnd();
   }
-  void separatorLineThenWait() {
+  void endDay() override {
     writeText(texts::kSeparatorLine.bytes);
     pager_.countLineThenWaitAtPageEnd();
   }
@@ -64,43 +62,6 @@ class DayWriter {
   const Today& today_;
   Pager pager_;
 };
-
-// Lists the days of the window in runs, each run's entries collected in one pass over the file.
-// A day is written from its run only while the file is the one the pass read: a file changed on
-// the disk (edited while the run waited for a key) is read again from the day it changed on.
-void listWindow(const RunSettings& settings, const Today& today, ScheduleFile& file) {
-  DayWriter writer(today, settings.pagingOff);
-  DayScan scan;
-  std::vector<DayKey> days;
-  // 32 bits, so that a window reaching the ends of the 16-bit offsets is listed whole.
-  std::int32_t offset = settings.startOffset;
-  while (offset <= settings.endOffset) {
-    const std::int32_t runLength =
-        std::min<std::int32_t>(DayScan::kMaxDays, settings.endOffset - offset + 1);
-    days.clear();
-    for (std::int32_t i = 0; i < runLength; ++i) {
-      days.push_back(resolveDay(today, settings.baseMonth, settings.baseDay + offset + i));
-    }
-    if (file.changedOnDisk()) file.reload();
-    const std::size_t collected = scan.collect(file, days, settings.hideBirthdays);
-    if (collected == 0) {  // the day's entries alone fill more than the room: straight through
-      writer.dateLineThenWait(days[0]);
-      scanDay(file, days[0], settings.hideBirthdays,
-              [&](std::string_view text) { writer.entryLineThenWait(text, file.encoding()); });
-      writer.separatorLineThenWait();
-      ++offset;
-      continue;
-    }
-    for (std::size_t i = 0; i < collected; ++i, ++offset) {
-      if (i > 0 && file.changedOnDisk()) break;
-      writer.dateLineThenWait(days[i]);
-      for (const std::string_view text : scan.entries(i)) {
-        writer.entryLineThenWait(text, file.encoding());
-      }
-      writer.separatorLineThenWait();
-    }
-  }
-}
 
 }  // namespace
 
@@ -163,7 +124,8 @@ void runPirsut(const RunInputs& inputs) {
   }
 
   writeText(texts::kTitleLine.bytes);
-  listWindow(settings, inputs.today, file);
+  DayWriter writer(inputs.today, settings.pagingOff);
+  visitWindow(settings, inputs.today, file, writer);
   endRun(file.close() == 0 ? kStatusOk : kStatusCloseFailed);
 }
 
