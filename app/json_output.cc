@@ -1,6 +1,5 @@
 #include "app/json_output.h"
 
-
 #include "app/window.h"
 #include "terminal/console.h"
 
