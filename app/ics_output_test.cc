@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/listing.h"
+#include "app/listing_fixture.h"
 #include "schedule/record.h"
 #include "terminal/fake_terminal.h"
 
@@ -140,33 +141,8 @@ TEST(LineHash, FnvOneAOfTheLineWithoutItsEnd) {
   EXPECT_NE(lineHash("01/01 a"), lineHash("01/01 b"));
 }
 
-class CalendarRunTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fake::reset();
-    dir_ = std::filesystem::temp_directory_path() / ("pirsut_ics_test_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  int run(const std::string& schedule, std::vector<std::string> words) {
-    const std::string path = (dir_ / "schedule.dat").string();
-    std::ofstream(path, std::ios::binary) << schedule;
-    RunInputs inputs;
-    inputs.today = fake::terminal().today;
-    inputs.scheduleVariable = path;
-    inputs.words = std::move(words);
-    inputs.clock = fake::terminal().clock;
-    try {
-      runPirsut(inputs);
-    } catch (const fake::RunEnded& end) {
-      return end.status;
-    }
-    return -100;
-  }
-
-  std::filesystem::path dir_;
-};
+// Whole runs through the fake terminal, as the listing's tests make them.
+using CalendarRunTest = ListingTest;
 
 std::vector<std::string> linesStartingWith(const std::string& text, std::string_view start) {
   std::vector<std::string> found;

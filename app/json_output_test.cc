@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/listing.h"
+#include "app/listing_fixture.h"
 #include "app/reports.h"
 #include "app/texts.h"
 #include "app/utf8_text.h"
@@ -89,33 +90,8 @@ TEST(JsonDayLine, DateWeekdayAndEntries) {
             "{\"date\":\"0010-01-01\",\"weekday\":1,\"entries\":[]}\n");
 }
 
-class JsonRunTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fake::reset();
-    dir_ =
-        std::filesystem::temp_directory_path() / ("pirsut_json_test_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  int run(const std::string& schedule, std::vector<std::string> words) {
-    const std::string path = (dir_ / "schedule.dat").string();
-    std::ofstream(path, std::ios::binary) << schedule;
-    RunInputs inputs;
-    inputs.today = fake::terminal().today;
-    inputs.scheduleVariable = path;
-    inputs.words = std::move(words);
-    try {
-      runPirsut(inputs);
-    } catch (const fake::RunEnded& end) {
-      return end.status;
-    }
-    return -100;
-  }
-
-  std::filesystem::path dir_;
-};
+// Whole runs through the fake terminal, as the listing's tests make them.
+using JsonRunTest = ListingTest;
 
 TEST_F(JsonRunTest, OneLinePerDayWithoutTitleOrPager) {
   // 30 days with entries: a listing would stop for a key after 21 lines.

@@ -59,6 +59,7 @@ class ListingTest : public ::testing::Test {
     inputs.programDirectory = fake::terminal().programDirectory;
     inputs.scheduleVariable = environment["PIRSUT"];
     inputs.words = std::move(words);
+    inputs.clock = fake::terminal().clock;
     try {
       runPirsut(inputs);
     } catch (const fake::RunEnded& end) {
