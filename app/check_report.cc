@@ -73,7 +73,6 @@ void writeFinding(const CheckFinding& finding, TextEncoding encoding) {
 }  // namespace
 
 CheckCounts writeCheckReport(ScheduleFile& file) {
-  // The first finding comes once the check's first pass has settled the file's encoding.
   const CheckCounts counts = checkSchedule(
       file, [&](const CheckFinding& finding) { writeFinding(finding, file.encoding()); });
 

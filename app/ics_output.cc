@@ -174,8 +174,6 @@ void writeCalendar(const RunSettings& settings, const Today& today, std::int64_t
   // keeps the UIDs of repeated lines apart. (Two different lines with one hash get apart too.)
   std::unordered_map<std::uint64_t, std::uint32_t> seen;
   std::string uid;
-  // The events are written as they are found, so the encoding must be settled before.
-  file.settleEncoding();
   file.startPass();
   const TextEncoding encoding = file.encoding();
   std::string_view line;

@@ -65,6 +65,8 @@ inline constexpr SjisText kBadDateMessage{
 inline constexpr std::string_view kCannotOpenStart = "pirsut: cannot open ";
 inline constexpr std::string_view kCannotOpenUnnamed = "pirsut: cannot open the schedule file: its name is empty";
 inline constexpr std::string_view kCannotOpenHint = " (name the schedule file with PIRSUT=FILE or /FFILE)";
+inline constexpr std::string_view kCannotReadStart = "pirsut: cannot read ";
+inline constexpr std::string_view kCannotReadTemporary = "pirsut: cannot read back the temporary file";
 inline constexpr std::string_view kNotAnOptionStart = "pirsut: '";
 inline constexpr std::string_view kNotAnOptionEnd = "' is not an option (options begin with / or -)";
 inline constexpr std::string_view kNotADateStart = "pirsut: /D value '";

@@ -106,9 +106,8 @@ CheckCounts checkSchedule(ScheduleFile& file,
   // "*1/dd" with "*2/dd" beside it means every month: the writer knows the rule, so the note on
   // the "*1" record is left out. The "*2" record may come after it anywhere in the file, so a
   // first pass finds the days that have one.
-  // That pass reads the whole file, so it settles the file's encoding too, which the second one
-  // judges in. What it finds does not hang on the encoding: a "*2" record names a day only with
-  // five bytes of ASCII at its start, the same in both.
+  // What it finds does not hang on the encoding: a "*2" record names a day only with five bytes
+  // of ASCII at its start, the same in both.
   std::array<bool, 32> evenHalves{};
   std::string_view line;
   file.startPass();
@@ -117,6 +116,7 @@ CheckCounts checkSchedule(ScheduleFile& file,
     const LineVerdict verdict = judgeLine(line, file.encoding());
     if (verdict.period == '2') evenHalves[static_cast<std::size_t>(verdict.day)] = true;
   }
+  if (file.readFailed()) return {};
   const TextEncoding encoding = file.encoding();
 
   CheckCounts counts;

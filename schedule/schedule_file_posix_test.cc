@@ -44,8 +44,6 @@ TEST_F(ScheduleFileTest, FileThatCannotBeRewoundIsReadOnceAndKept) {
     if (!opened) kill(writer, SIGKILL);  // it would wait for a reader for ever
     waitpid(writer, nullptr, 0);
     ASSERT_TRUE(opened);
-    file.settleEncoding();
-    file.startPass();
     EXPECT_EQ(file.encoding(), TextEncoding::kUtf8);
     const std::vector<std::string> expected{"07/03 a\n", middle + "\n", "07/03 \xe6\x97\xa5"};
     for (int pass = 0; pass < 3; ++pass) {
