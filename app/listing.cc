@@ -62,7 +62,7 @@ class DayWriter final : public DayVisitor {
     pager_.countLineThenWaitAtPageEnd();
   }
   void formatEntry(std::string_view text, TextEncoding /*encoding*/, std::string& out) override {
-    out += entryLine(text);
+    entryLine(text, out);
   }
   void entry(std::string_view shown, TextEncoding encoding) override {
     writeText(shown, encoding);
@@ -106,12 +106,11 @@ std::string dateLine(const Today& today, const DayKey& key) {
   return line;
 }
 
-std::string entryLine(std::string_view text) {
-  std::string line{texts::kEntryStart.bytes};
+void entryLine(std::string_view text, std::string& line) {
+  line += texts::kEntryStart.bytes;
   line += text;
   if (text.empty() || text.back() != '\n') line += '\n';
   line += texts::kEntryEnd.bytes;
-  return line;
 }
 
 void runPirsut(const RunInputs& inputs) {

@@ -24,6 +24,8 @@ namespace {
 constexpr std::size_t kWindowRoom = std::size_t{2} * 1024 * 1024;
 constexpr std::size_t kLargestDayBuffer = std::size_t{4} * 1024;
 constexpr std::size_t kSmallestDayBuffer = 64;
+// Chunks go to the temporary file together, in writes of about this size.
+constexpr std::size_t kStagedWrite = std::size_t{64} * 1024;
 
 // A shown entry in a buffer or the temporary file: its length, then its bytes.
 using FrameLength = std::uint32_t;
@@ -135,7 +137,8 @@ class OnePass {
         }
       }
     }
-    return file.readFailed() ? Outcome::kReadFailed : Outcome::kRead;
+    if (file.readFailed()) return Outcome::kReadFailed;
+    return writeStaged() ? Outcome::kRead : Outcome::kNoRoom;
   }
 
   // Whether a listed day falls on one of the record's months on its day.
@@ -163,11 +166,16 @@ class OnePass {
     return true;
   }
 
+  // Adds `bytes` as the day's next chunk, at the end of what is written and staged.
   bool spill(Day& day, std::string_view bytes) {
-    if (!temporaryAllowed_) return false;
-    if (!spill_.isOpen() && !spill_.create()) return false;
-    const std::uint64_t offset = spill_.size();
-    if (chunks_.size() >= kNoChunk || !spill_.append(bytes)) return false;
+    if (!temporaryAllowed_ || chunks_.size() >= kNoChunk) return false;
+    const std::uint64_t offset = spill_.size() + staged_.size();
+    if (staged_.size() + bytes.size() > kStagedWrite && !writeStaged()) return false;
+    if (bytes.size() >= kStagedWrite) {
+      if (!append(bytes)) return false;
+    } else {
+      staged_.append(bytes);
+    }
     const auto index = static_cast<std::uint32_t>(chunks_.size());
     chunks_.push_back({offset, static_cast<std::uint32_t>(bytes.size()), kNoChunk});
     if (day.last == kNoChunk) {
@@ -177,6 +185,17 @@ class OnePass {
     }
     day.last = index;
     return true;
+  }
+
+  bool append(std::string_view bytes) {
+    return (spill_.isOpen() || spill_.create()) && spill_.append(bytes);
+  }
+
+  bool writeStaged() {
+    if (staged_.empty()) return true;
+    const bool written = append(staged_);
+    staged_.clear();
+    return written;
   }
 
   std::span<const DayKey> keys_;
@@ -189,6 +208,7 @@ class OnePass {
   std::unique_ptr<char[]> buffers_;
   std::vector<Chunk> chunks_;
   TemporaryFile spill_;
+  std::string staged_;  // chunks not written yet
   std::string frame_;
   std::string readBack_;
 };

@@ -74,6 +74,7 @@ class InputFile {
   void noteFailure(int error);
 
   int descriptor_ = -1;
+  bool mayWait_ = true;  // a read may wait for data (not a regular file)
   std::string failure_;
 };
 

@@ -60,6 +60,7 @@ bool InputFile::open(const std::string& path) {
     static_cast<void>(close());
     return false;
   }
+  mayWait_ = !S_ISREG(status.st_mode);
   return true;
 }
 
@@ -76,17 +77,19 @@ bool InputFile::openTemporary() {
     return false;
   }
   unlink(pattern.c_str());
+  mayWait_ = false;
   return true;
 }
 
 // A pipe or a terminal may keep a read waiting for as long as its writer likes, and an endless
 // file (/dev/zero) never lets the reading stop: a user interrupt is looked for before every
-// read, and a read waits only in a wait that the interrupt breaks.
+// read, and a read waits only in a wait that the interrupt breaks. A regular file has its data
+// at once.
 std::ptrdiff_t InputFile::read(char* into, std::size_t size) {
   if (descriptor_ < 0) return -1;
   for (;;) {
     signals::actOnPending();
-    {
+    if (mayWait_) {
       const signals::Blocked blocked;
       if (signals::pending != 0) continue;
       pollfd input{descriptor_, POLLIN, 0};
