@@ -16,9 +16,13 @@ class TemporaryFile {
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() { close(); }
 
+  /// How the file is made where the system can make one without a name (Linux's O_TMPFILE):
+  /// so, or as elsewhere, with a name that is removed at once.
+  enum class Naming : unsigned char { kNoneWherePossible, kRemovedAtOnce };
+
   /// Makes the file, empty, readable and writable by the user alone: in the folder TMPDIR names,
   /// else in the system's folder for them. False when none can be made.
-  [[nodiscard]] bool create();
+  [[nodiscard]] bool create(Naming naming = Naming::kNoneWherePossible);
 
   /// Appends `bytes` at the end. False when they cannot all be written (no space left, a limit
   /// on the size of files); the file is not to be used then.

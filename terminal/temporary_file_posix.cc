@@ -22,11 +22,15 @@ std::string temporaryFolder() {
 // A file that never has a name where the system can make one; otherwise one whose name goes at
 // once, so that at most the moment between the two leaves a trace, and only if the run is
 // killed right then.
-int createUnnamed(const std::string& folder) {
+int createUnnamed(const std::string& folder, TemporaryFile::Naming naming) {
 #ifdef O_TMPFILE
-  const int descriptor = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kUserOnly);
-  if (descriptor >= 0) return descriptor;
-    // EISDIR, EOPNOTSUPP: a system or file system without it; anything else fails below as well.
+  if (naming == TemporaryFile::Naming::kNoneWherePossible) {
+    const int descriptor = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kUserOnly);
+    if (descriptor >= 0) return descriptor;
+    // EISDIR, EOPNOTSUPP: a system or file system without it; anything else fails below too.
+  }
+#else
+  static_cast<void>(naming);
 #endif
   std::string pattern = folder + "/pirsut-XXXXXX";
   const int named = mkstemp(pattern.data());  // made with mode 0600
@@ -41,11 +45,11 @@ int createUnnamed(const std::string& folder) {
 
 }  // namespace
 
-bool TemporaryFile::create() {
+bool TemporaryFile::create(Naming naming) {
   close();
   // A write past a limit on the size of files then fails with EFBIG instead of ending the run.
   std::signal(SIGXFSZ, SIG_IGN);
-  const int descriptor = createUnnamed(temporaryFolder());
+  const int descriptor = createUnnamed(temporaryFolder(), naming);
   if (descriptor < 0) return false;
   handle_ = descriptor;
   size_ = 0;

@@ -25,7 +25,7 @@ OVERLAPPED at(std::uint64_t offset) {
 
 }  // namespace
 
-bool TemporaryFile::create() {
+bool TemporaryFile::create(Naming /*naming*/) {
   close();
   wchar_t folder[MAX_PATH + 1];
   const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
