@@ -502,12 +502,17 @@ def file_that_cannot_be_rewound(rows, problems):
 
 @row
 def file_that_changes_between_days(rows, problems):
-    """Each day shows what that day's pass read: the file is changed while the run waits at its
-    first prompt, after seven days of three lines, and before the file is read for the eighth."""
+    """The days after a key wait show what the file holds after it: the file is changed (in
+    place, or by a rename over it) while the run waits at its first prompt, after seven days of
+    three lines; the days from the eighth on list the new content."""
     old = b"".join(b"12/%02d old %d\n" % (day, day) for day in range(20, 32))
     shrunk = b"12/28 shrunk\n"
     grown = old + b"".join(b"12/%02d grown %d\n" % (day, day) for day in range(20, 32))
-    for change, later in [("shrinks", shrunk), ("grows", grown), ("disappears", old)]:
+    # Saved by renaming a new file over the old one, of the same size and time: only the name
+    # tells the file apart.
+    renamed = old.replace(b"old 2", b"new 2")
+    for change, later in [("shrinks", shrunk), ("grows", grown), ("disappears", old),
+                          ("is replaced by a rename", renamed)]:
         plan = rows.write("plan.dat", old)
         child = rows.start(plan, ["/S0", "/E11"], stdin=subprocess.PIPE)
         page = b""
@@ -518,6 +523,11 @@ def file_that_changes_between_days(rows, problems):
             page += chunk
         if change == "disappears":
             os.unlink(plan)
+        elif change == "is replaced by a rename":
+            times = os.stat(plan)
+            other = rows.write("other.dat", later)
+            os.utime(other, ns=(times.st_atime_ns, times.st_mtime_ns))
+            os.rename(other, plan)
         else:
             rows.write("plan.dat", later)
         rest, stderr = child.communicate(b"k", timeout=60)
@@ -527,6 +537,109 @@ def file_that_changes_between_days(rows, problems):
             problems.append("%s: status %d, standard error %r; %s"
                             % (change, child.returncode, stderr[:200],
                                difference(expected, page + rest)))
+
+
+def spilling_schedule():
+    """More entries on some days than the run holds in memory for a day: they go to the
+    temporary file."""
+    lines = [b"12/%02d entry %d of day %d\n" % (day, i, day) for i in range(600)
+             for day in (21, 24, 30)]
+    return b"".join(lines) + b"*1/01 every odd month\n12/25 once\n"
+
+
+def temporary_files_of(pid, folder):
+    """The files in `folder` that the process holds open (their names gone or not)."""
+    held = []
+    for fd in os.listdir("/proc/%d/fd" % pid):
+        try:
+            target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+        except OSError:
+            continue
+        if target.startswith(folder + "/"):
+            held.append(target)
+    return held
+
+
+@row
+def temporary_file_that_cannot_be_made_or_written(rows, problems):
+    """Without a temporary file the listing reads the file in passes of a fixed room: the same
+    bytes, nothing on standard error, status 0. TMPDIR a missing folder or a file, a file-size
+    limit, and (as root) a full file system; none of them leaves a file behind."""
+    schedule = spilling_schedule()
+    plan = rows.write("plan.dat", schedule)
+    args = ["/S-400", "/E400", "/M"]
+    expected = listing(schedule, -400, 400)
+    rows.write("a-file", b"")
+    small = os.path.join(rows.work, "small")
+    os.mkdir(small)
+    mounted = False
+    if os.geteuid() == 0:
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k", "tmpfs", small],
+                                 stderr=subprocess.DEVNULL).returncode == 0
+    if not mounted and os.environ.get("CI") == "true" and os.geteuid() == 0:
+        problems.append("cannot mount a small file system")
+
+    def limited():
+        import resource
+        resource.setrlimit(resource.RLIMIT_FSIZE, (20000, resource.RLIM_INFINITY))
+
+    try:
+        ways = [("the folder", os.path.join(rows.work, "tmp"), None),
+                ("a missing folder", os.path.join(rows.work, "missing"), None),
+                ("a file", os.path.join(rows.work, "a-file"), None),
+                ("a file-size limit", os.path.join(rows.work, "tmp"), limited)]
+        if mounted:
+            ways.append(("a full file system", small, None))
+        os.mkdir(os.path.join(rows.work, "tmp"))
+        for what, folder, before in ways:
+            env = rows.env(plan)
+            env["TMPDIR"] = folder
+            result = subprocess.run([rows.program] + args, env=env, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120,
+                                    preexec_fn=before)
+            before_count = len(problems)
+            expect(problems, result, 0, expected)
+            problems[before_count:] = ["%s: %s" % (what, p) for p in problems[before_count:]]
+            if os.path.isdir(folder) and os.listdir(folder):
+                problems.append("%s: left behind %s" % (what, os.listdir(folder)))
+    finally:
+        if mounted:
+            subprocess.run(["umount", small])
+
+
+@row
+def no_temporary_file_is_left_behind(rows, problems):
+    """At a prompt the run holds its temporary file in TMPDIR with no name there; however the
+    run ends then (the rest of the listing, Escape, SIGINT, SIGTERM, SIGKILL), TMPDIR is empty
+    after it."""
+    schedule = spilling_schedule()
+    plan = rows.write("plan.dat", schedule)
+    folder = os.path.join(rows.work, "tmp")
+    os.mkdir(folder)
+    for end in ["keys", "escape", signal.SIGINT, signal.SIGTERM, signal.SIGKILL]:
+        env = rows.env(plan)
+        env["TMPDIR"] = folder
+        child = subprocess.Popen([rows.program, "/S0", "/E11"], env=env, stdin=subprocess.PIPE,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        read_until_prompt(child)
+        held = temporary_files_of(child.pid, folder)
+        if len(held) != 1 or not held[0].endswith(" (deleted)") or os.listdir(folder):
+            problems.append("%s: at the prompt the run holds %r, TMPDIR has %r"
+                            % (end, held, os.listdir(folder)))
+        if end == "keys":
+            child.stdin.write(b"k" * 10000)
+        elif end == "escape":
+            child.stdin.write(b"\x1b")
+        else:
+            child.send_signal(end)
+        try:
+            child.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.communicate()
+            problems.append("%s: the run did not end" % end)
+        if os.listdir(folder):
+            problems.append("%s: left behind %r" % (end, os.listdir(folder)))
 
 
 @row
