@@ -75,6 +75,7 @@ void writeFinding(const CheckFinding& finding, TextEncoding encoding) {
 CheckCounts writeCheckReport(ScheduleFile& file) {
   const CheckCounts counts = checkSchedule(
       file, [&](const CheckFinding& finding) { writeFinding(finding, file.encoding()); });
+  if (file.readFailed()) return counts;  // no summary of a file not read whole
 
   std::string summary;
   appendNumber(summary, counts.linesRead);

@@ -116,9 +116,10 @@ class Skip(Exception):
 
 
 class Rows:
-    def __init__(self, program, work):
+    def __init__(self, program, work, failing_read=None):
         self.program = program
         self.work = work
+        self.failing_read = failing_read
 
     def write(self, name, data):
         path = os.path.join(self.work, name)
@@ -643,6 +644,38 @@ def no_temporary_file_is_left_behind(rows, problems):
 
 
 @row
+def read_that_fails_on_the_way(rows, problems):
+    """A read of the schedule file that fails in the middle of it is no end of the file: the run
+    ends with status 1 and the reason on standard error; the listing and --json list no day
+    then, --check and --ics end where the failure came. The file is ASCII,
+    so that deciding its encoding reads it whole (reads 3 to 9 after the first block and the
+    probe behind it); the run's own pass comes after."""
+    if not rows.failing_read:
+        raise Skip("no --failing-read library given")
+    schedule = (b"12/22 first\n" + b"".join(b"# filler line %d\n" % i for i in range(20000))
+                + b"12/23 last\n")
+    plan = rows.write("plan.dat", schedule)
+    reason = b"pirsut: cannot read " + plan.encode() + b": Input/output error\n"
+    for args, at in [(["/S0", "/E3", "/M"], 2),
+                     (["/S0", "/E3", "/M"], 5), (["/S0", "/E3", "/M"], 12),
+                     (["/S0", "/E3"], 12), (["--json", "/S0", "/E3"], 12), (["--check"], 12),
+                     (["--check"], 20), (["--ics"], 12)]:
+        env = rows.env(plan)
+        env.update(LD_PRELOAD=rows.failing_read, PIRSUT_FAIL_READ_OF="/plan.dat",
+                   PIRSUT_FAIL_READ_AT=str(at), ASAN_OPTIONS="verify_asan_link_order=0")
+        result = subprocess.run([rows.program] + args, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        what = "%s, read %d" % (" ".join(args), at)
+        if result.returncode != 1 or result.stderr != reason:
+            problems.append("%s: status %d, standard error %r" % (what, result.returncode,
+                                                                   result.stderr[:200]))
+        if args[0] in ("--check", "--ics"):
+            continue  # written as the file is read: what came before the failure is out
+        if b"first" in result.stdout or b"12-22" in result.stdout or b"2026" + sjis("年") in result.stdout:
+            problems.append("%s: a day was listed: %r" % (what, result.stdout[:200]))
+
+
+@row
 def locale_named_but_not_installed(rows, problems):
     """A locale that setlocale cannot load (an ssh login, a container) still names the console's
     character set. The xx_XX names are installed nowhere; ja_JP.UTF-8 is the usual case, and
@@ -679,6 +712,7 @@ def locale_named_but_not_installed(rows, problems):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
+    parser.add_argument("--failing-read", help="the library that makes a chosen read fail")
     parser.add_argument("only", nargs="*", help="run just these rows")
     options = parser.parse_args()
     failed = passed = skipped = 0
@@ -689,7 +723,9 @@ def main():
         problems = []
         with tempfile.TemporaryDirectory(prefix="pirsut-bad-input-") as work:
             try:
-                function(Rows(os.path.abspath(options.program), work), problems)
+                function(Rows(os.path.abspath(options.program), work,
+                              options.failing_read and os.path.abspath(options.failing_read)),
+                         problems)
             except Skip as reason:
                 # Under CI a row that cannot be set up fails: a green run must not hide it.
                 if os.environ.get("CI") == "true":
