@@ -120,7 +120,7 @@ class OnePass {
     std::string_view line;
     while (file.nextLine(line)) {
       const record::RecordDays record = record::recordDays(line, kEncoding);
-      if (record.months == 0 || !listed(record)) continue;
+      if (!record.shows() || !listed(record)) continue;
       const std::string_view text = record::entryText(line, kEncoding);
       if (hideBirthdays && isBirthdayEntry(text, kEncoding)) continue;
       frame_.resize(kFrameHead);

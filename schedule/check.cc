@@ -14,18 +14,6 @@ using record::monthBit;
 
 bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
-bool startsRecord(char byte) {
-  return isDigit(byte) || byte == record::kPeriodMark || byte == record::kSkippedPrefix ||
-         byte == 'P';
-}
-
-LineVerdict fault(CheckReason reason) {
-  LineVerdict verdict;
-  verdict.kind = LineKind::kNeverShows;
-  verdict.reasons.push_back(reason);
-  return verdict;
-}
-
 // The line as the report shows it: without its line end, and, like an entry text, up to its
 // first zero byte.
 std::string_view shownText(std::string_view line) {
@@ -40,52 +28,57 @@ bool mayBeEvenHalf(std::string_view line) {
   return record.size() >= 2 && record[0] == record::kPeriodMark && record[1] == '2';
 }
 
-// The verdict on what the line names as a record, its encoding left aside.
+CheckReason faultOf(record::Verdict verdict) {
+  switch (verdict) {
+    case record::Verdict::kCapitalP:
+      return CheckReason::kCapitalP;
+    case record::Verdict::kSecondP:
+      return CheckReason::kSecondP;
+    case record::Verdict::kTooShort:
+      return CheckReason::kTooShort;
+    case record::Verdict::kBadMonth:
+      return CheckReason::kBadMonth;
+    case record::Verdict::kBadDay:
+      return CheckReason::kBadDay;
+    case record::Verdict::kNoMonth:
+      return CheckReason::kNoMonth;
+    default:
+      return CheckReason::kNoSuchDay;
+  }
+}
+
+// The verdict on what the line names as a record, its encoding left aside: the record's own
+// judgement, with the notes on what is easily misread.
 LineVerdict judgeRecord(std::string_view line, TextEncoding encoding) {
-  if (line.empty() || !startsRecord(line[0])) return {};
-  if (line[0] == 'P') return fault(CheckReason::kCapitalP);
-  record::ShiftJisHead head;
-  const std::string_view record = record::layoutBytes(record::recordStart(line), encoding, head);
-  if (!record.empty() && record[0] == record::kSkippedPrefix) return fault(CheckReason::kSecondP);
-  if (!record.empty() && record[0] == 'P') return fault(CheckReason::kCapitalP);
-  if (record.size() < record::kDayFieldEnd) return fault(CheckReason::kTooShort);
-
-  const bool periodic = record::isPeriodRecord(record);
-  const auto period = static_cast<unsigned char>(record::at(record, record::kPeriodColumn));
-  std::uint16_t months = 0;
-  if (periodic) {
-    months = record::periodMonths(period);
-    if (months == 0) return fault(CheckReason::kNoMonth);
-  } else {
-    const int month = record::twoDigitField(record, record::kMonthColumn);
-    if (month < 1 || month > 12) return fault(CheckReason::kBadMonth);
-    months = monthBit(month);
-  }
-  const int day = record::twoDigitField(record, record::kDayColumn);
-  if (day < 1 || day > 31) return fault(CheckReason::kBadDay);
-
-  // kDaysInMonth holds a common year; the 29th of February comes only with a leap year.
-  bool everyYear = false;
-  for (int month = 1; month <= 12; ++month) {
-    if ((months & monthBit(month)) != 0 &&
-        day <= kDaysInMonth[static_cast<std::size_t>(month - 1)]) {
-      everyYear = true;
-    }
-  }
-  const bool leapYears = (months & monthBit(2)) != 0 && day == 29;
-  if (!everyYear && !leapYears) return fault(CheckReason::kNoSuchDay);
-
+  const record::RecordDays judged = record::recordDays(line, encoding);
   LineVerdict verdict;
-  verdict.day = day;
-  verdict.period = periodic ? period : 0;
-  verdict.periodMonths = periodic ? months : 0;
-  const bool removed = record::isRemoved(record);
-  verdict.kind = removed ? LineKind::kSwitchedOff : LineKind::kShows;
-  if (removed) verdict.reasons.push_back(CheckReason::kRemovedByComma);
-  if (!everyYear) verdict.reasons.push_back(CheckReason::kLeapYearsOnly);
-  if (periodic && period == '1') verdict.reasons.push_back(CheckReason::kOddMonthsOnly);
-  if (periodic && !isDigit(static_cast<char>(period)))
+  switch (judged.verdict) {
+    case record::Verdict::kComment:
+      return verdict;
+    case record::Verdict::kShows:
+      verdict.kind = LineKind::kShows;
+      break;
+    case record::Verdict::kSwitchedOff:
+      verdict.kind = LineKind::kSwitchedOff;
+      verdict.reasons.push_back(CheckReason::kRemovedByComma);
+      break;
+    default:
+      verdict.kind = LineKind::kNeverShows;
+      verdict.reasons.push_back(faultOf(judged.verdict));
+      return verdict;
+  }
+  const bool periodic = judged.period != 0;
+  verdict.day = judged.day;
+  verdict.period = judged.period;
+  verdict.periodMonths = periodic ? record::periodMonths(judged.period) : 0;
+  // kMonthsWithDay counts the 29th of February, which comes only with a leap year.
+  if (judged.months == monthBit(2) && judged.day == 29) {
+    verdict.reasons.push_back(CheckReason::kLeapYearsOnly);
+  }
+  if (periodic && judged.period == '1') verdict.reasons.push_back(CheckReason::kOddMonthsOnly);
+  if (periodic && !isDigit(static_cast<char>(judged.period))) {
     verdict.reasons.push_back(CheckReason::kOddPeriod);
+  }
   return verdict;
 }
 

@@ -13,7 +13,7 @@ namespace pirsut {
 
 bool matchRecord(std::string_view line, const DayKey& key, TextEncoding encoding) {
   const record::RecordDays days = record::recordDays(line, encoding);
-  return (days.months & record::monthBit(key.month)) != 0 && days.day == key.day;
+  return days.shows() && (days.months & record::monthBit(key.month)) != 0 && days.day == key.day;
 }
 
 bool isBirthdayEntry(std::string_view text, TextEncoding encoding) {
@@ -90,7 +90,7 @@ void DayScan::readPass(ScheduleFile& file, const Table& table, bool hideBirthday
   std::string_view line;
   while (limit > 0 && file.nextLine(line)) {
     const record::RecordDays record = record::recordDays(line, kEncoding);
-    if (record.months == 0) continue;
+    if (!record.shows()) continue;
     const std::uint64_t found = table.daysOf(record);
     if (found == 0) continue;
     const std::string_view text = record::entryText(line, kEncoding);
