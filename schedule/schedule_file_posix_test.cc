@@ -53,5 +53,23 @@ TEST_F(ScheduleFileTest, FileThatCannotBeRewoundIsReadOnceAndKept) {
   }
 }
 
+// An editor that saves by renaming a new file over the old one: the open file is as it was,
+// of the same size and time even, and only the path tells that it names another file now.
+TEST_F(ScheduleFileTest, AFileRenamedOverThePathIsSeen) {
+  for (const std::size_t size : {std::size_t{10}, ScheduleFile::kBlockSize * 3}) {
+    const std::string path = write(std::string(size, '#') + "\n07/03 old\n");
+    ScheduleFile file;
+    ASSERT_TRUE(file.open(path));
+    const std::string other = (dir_ / "other.dat").string();
+    std::ofstream(other, std::ios::binary) << std::string(size, '#') << "\n07/03 new\n";
+    std::filesystem::last_write_time(other, std::filesystem::last_write_time(path));
+    std::filesystem::rename(other, path);
+    EXPECT_TRUE(file.changedOnDisk()) << size;
+    ASSERT_TRUE(file.reload());
+    EXPECT_FALSE(file.changedOnDisk());
+    EXPECT_EQ(lines(file).back(), "07/03 new\n") << size;
+  }
+}
+
 }  // namespace
 }  // namespace pirsut

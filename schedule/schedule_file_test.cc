@@ -178,16 +178,6 @@ TEST_F(ScheduleFileTest, ChangesOnTheDiskAreSeen) {
     EXPECT_FALSE(file.changedOnDisk());
     EXPECT_EQ(lines(file).back(), "07/03 \xe6\x96\xb0\n") << size;
     EXPECT_EQ(file.encoding(), TextEncoding::kUtf8);
-    // Another file renamed over the path, of the same size and time: its name tells it.
-    const std::string renamed = std::string(size, '#') + "\n07/03 \xe6\x96\xb1\n";
-    const std::string other = (dir_ / "other.dat").string();
-    std::ofstream(other, std::ios::binary) << renamed;
-    std::filesystem::last_write_time(other, std::filesystem::last_write_time(path));
-    std::filesystem::rename(other, path);
-    EXPECT_TRUE(file.changedOnDisk()) << size;
-    ASSERT_TRUE(file.reload());
-    EXPECT_FALSE(file.changedOnDisk());
-    EXPECT_EQ(lines(file).back(), "07/03 \xe6\x96\xb1\n") << size;
     std::filesystem::remove(path);  // an open file that is removed still reads as it was
     EXPECT_FALSE(file.changedOnDisk());
   }
