@@ -1,4 +1,5 @@
 // The schedule file's tests that need POSIX: a file without read permission, and a FIFO.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -69,6 +70,24 @@ TEST_F(ScheduleFileTest, AFileRenamedOverThePathIsSeen) {
     EXPECT_FALSE(file.changedOnDisk());
     EXPECT_EQ(lines(file).back(), "07/03 new\n") << size;
   }
+}
+
+// Times of change far in the future (here in 2286 and 2287, past what nanoseconds since 1970
+// fit in 64 bits) are compared as they are, to the nanosecond.
+TEST_F(ScheduleFileTest, TimesAfter2262AreCompared) {
+  const std::string path = write("07/03 a\n");
+  const timespec late[2] = {{10'000'000'000, 5}, {10'000'000'000, 5}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), late, 0), 0);
+  ScheduleFile file;
+  ASSERT_TRUE(file.open(path));
+  EXPECT_FALSE(file.changedOnDisk());
+  const timespec later[2] = {{10'000'000'000, 6}, {10'000'000'000, 6}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+  EXPECT_TRUE(file.changedOnDisk());
+  ASSERT_TRUE(file.reload());
+  const timespec year2287[2] = {{10'000'000'000 + 31'556'952, 6}, {10'000'000'000 + 31'556'952, 6}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), year2287, 0), 0);
+  EXPECT_TRUE(file.changedOnDisk());
 }
 
 }  // namespace
