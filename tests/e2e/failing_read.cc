@@ -40,6 +40,8 @@ int readsOfTheFile = 0;
 
 }  // namespace
 
+// The C library's names of the parameters are its own.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" ssize_t read(int descriptor, void* into, size_t size) {
   const char* ending = std::getenv("PIRSUT_FAIL_READ_OF");
   const char* at = std::getenv("PIRSUT_FAIL_READ_AT");
