@@ -26,6 +26,9 @@ constexpr std::size_t kLargestDayBuffer = std::size_t{4} * 1024;
 constexpr std::size_t kSmallestDayBuffer = 64;
 // Chunks go to the temporary file together, in writes of about this size.
 constexpr std::size_t kStagedWrite = std::size_t{64} * 1024;
+// The chunks a pass keeps track of at the most (16 bytes each): a window whose days fill more
+// is read in several passes, the days from the one whose chunk did not fit on in the next.
+constexpr std::size_t kMostChunks = std::size_t{64} * 1024;
 
 // A shown entry in a buffer or the temporary file: its length, then its bytes.
 using FrameLength = std::uint32_t;
@@ -60,8 +63,13 @@ class OnePass {
  public:
   enum class Outcome : std::uint8_t { kRead, kNoRoom, kReadFailed };
 
-  OnePass(std::span<const DayKey> days, std::size_t dayBuffer, bool temporaryFile)
-      : keys_(days), bufferSize_(dayBuffer), temporaryAllowed_(temporaryFile) {
+  OnePass(std::span<const DayKey> days, std::size_t dayBuffer, bool temporaryFile,
+          std::size_t mostChunks)
+      : keys_(days),
+        bufferSize_(dayBuffer),
+        temporaryAllowed_(temporaryFile),
+        mostChunks_(mostChunks),
+        limit_(days.size()) {
     for (const DayKey& key : days) ++cellStart_[cellOf(key.month, key.day) + 1];
     for (std::size_t cell = 0; cell < kCells; ++cell) cellStart_[cell + 1] += cellStart_[cell];
     cellDays_.resize(days.size());
@@ -80,6 +88,9 @@ class OnePass {
                ? readPass<TextEncoding::kUtf8>(file, hideBirthdays, visitor)
                : readPass<TextEncoding::kShiftJis>(file, hideBirthdays, visitor);
   }
+
+  // How many of the first days the pass collected whole.
+  std::size_t collected() const { return limit_; }
 
   // Visits day `index`; false when what went to the temporary file cannot be read back.
   [[nodiscard]] bool visit(std::size_t index, DayVisitor& visitor, bool& waited) {
@@ -133,7 +144,9 @@ class OnePass {
       for (std::uint16_t months = record.months; months != 0; months &= months - 1) {
         const std::size_t cell = cellOf(std::countr_zero(months) + 1, record.day);
         for (std::uint32_t at = cellStart_[cell]; at < cellStart_[cell + 1]; ++at) {
-          if (!keep(cellDays_[at], frame_)) return Outcome::kNoRoom;
+          const std::uint32_t index = cellDays_[at];
+          if (index >= limit_) break;  // the cell's days come in order
+          if (!keep(index, frame_)) return Outcome::kNoRoom;
         }
       }
     }
@@ -158,17 +171,24 @@ class OnePass {
       day.used += static_cast<std::uint32_t>(frame.size());
       return true;
     }
-    if (day.used > 0 && !spill(day, {buffer, day.used})) return false;
+    if (day.used > 0 && !spill(index, {buffer, day.used})) return false;
     day.used = 0;
-    if (frame.size() > bufferSize_) return spill(day, frame);  // a frame larger than a buffer
+    if (frame.size() > bufferSize_) return spill(index, frame);  // a frame larger than a buffer
     std::memcpy(buffer, frame.data(), frame.size());
     day.used = static_cast<std::uint32_t>(frame.size());
     return true;
   }
 
-  // Adds `bytes` as the day's next chunk, at the end of what is written and staged.
-  bool spill(Day& day, std::string_view bytes) {
-    if (!temporaryAllowed_ || chunks_.size() >= kNoChunk) return false;
+  // Adds `bytes` as the next chunk of day `index`, at the end of what is written and staged.
+  // False when the temporary file cannot be had; when the pass keeps track of as many chunks as
+  // it may, the day and all after it are given up instead.
+  bool spill(std::uint32_t index, std::string_view bytes) {
+    if (!temporaryAllowed_) return false;
+    if (chunks_.size() >= mostChunks_) {
+      limit_ = index;
+      return true;
+    }
+    Day& day = days_[index];
     const std::uint64_t offset = spill_.size() + staged_.size();
     if (staged_.size() + bytes.size() > kStagedWrite && !writeStaged()) return false;
     if (bytes.size() >= kStagedWrite) {
@@ -176,14 +196,14 @@ class OnePass {
     } else {
       staged_.append(bytes);
     }
-    const auto index = static_cast<std::uint32_t>(chunks_.size());
+    const auto chunk = static_cast<std::uint32_t>(chunks_.size());
     chunks_.push_back({offset, static_cast<std::uint32_t>(bytes.size()), kNoChunk});
     if (day.last == kNoChunk) {
-      day.first = index;
+      day.first = chunk;
     } else {
-      chunks_[day.last].next = index;
+      chunks_[day.last].next = chunk;
     }
-    day.last = index;
+    day.last = chunk;
     return true;
   }
 
@@ -201,6 +221,8 @@ class OnePass {
   std::span<const DayKey> keys_;
   std::size_t bufferSize_;
   bool temporaryAllowed_;
+  std::size_t mostChunks_;
+  std::size_t limit_;  // the days from here on are given up
   TextEncoding encoding_ = TextEncoding::kShiftJis;
   std::array<std::uint32_t, kCells + 1> cellStart_{};  // where each cell's days start
   std::vector<std::uint32_t> cellDays_;                // the days of each cell, in order
@@ -295,10 +317,12 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
         room.dayBuffer != 0
             ? room.dayBuffer
             : std::clamp(kWindowRoom / days.size(), kSmallestDayBuffer, kLargestDayBuffer);
-    OnePass pass(days, dayBuffer, room.temporaryFile);
+    OnePass pass(days, dayBuffer, room.temporaryFile, room.chunks != 0 ? room.chunks : kMostChunks);
     switch (pass.read(file, settings.hideBirthdays, visitor)) {
       case OnePass::Outcome::kRead:
-        break;
+        if (pass.collected() > 0) break;
+        // The first day's entries alone fill more chunks than a pass keeps track of.
+        return visitInPasses(settings, today, file, visitor, offset, failure);
       case OnePass::Outcome::kNoRoom:
         return visitInPasses(settings, today, file, visitor, offset, failure);
       case OnePass::Outcome::kReadFailed:
@@ -307,7 +331,7 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
     }
     // After a key wait, the file edited meanwhile is read again from the next day on.
     bool changed = false;
-    for (std::size_t i = 0; i < days.size() && !changed; ++i, ++offset) {
+    for (std::size_t i = 0; i < pass.collected() && !changed; ++i, ++offset) {
       bool waited = false;
       if (!pass.visit(i, visitor, waited)) {
         failure = cannotReadTemporaryCause();

@@ -44,6 +44,9 @@ struct WindowRoom {
   /// Whether what does not fit there may go to a temporary file; without one the days are read
   /// in runs of a fixed room, a pass for each.
   bool temporaryFile = true;
+  /// The most chunks of the temporary file a pass keeps track of; a window whose days need more
+  /// is read in several passes. 0: the program's own.
+  std::size_t chunks = 0;
 };
 
 /// Visits every day of the window of `settings`, from its start offset to its end offset. The

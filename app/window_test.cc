@@ -110,11 +110,13 @@ const Window kWindows[] = {
 };
 
 const WindowRoom kRooms[] = {
-    {},           // the program's own
-    {3, true},    // a buffer of a few bytes: every entry goes to the temporary file
-    {200, true},  // buffers that overflow many times
-    {0, false},   // no temporary file: passes of a fixed room
-    {3, false},   // no room at all, and no temporary file
+    {},               // the program's own
+    {3, true},        // a buffer of a few bytes: every entry goes to the temporary file
+    {200, true},      // buffers that overflow many times
+    {0, false},       // no temporary file: passes of a fixed room
+    {3, false},       // no room at all, and no temporary file
+    {100, true, 30},  // a pass keeps track of few chunks: passes of as many days as they allow
+    {3, true, 1},     // and of a single one: a day alone is too much for a pass
 };
 
 TEST_F(WindowTest, AWindowInOnePassIsItsDaysListedOneByOne) {
