@@ -188,6 +188,8 @@ class OnePass {
       limit_ = index;
       return true;
     }
+    // Made once at its largest, touched as it fills: growing it would copy it, twice the memory.
+    if (chunks_.empty()) chunks_.reserve(mostChunks_);
     Day& day = days_[index];
     const std::uint64_t offset = spill_.size() + staged_.size();
     if (staged_.size() + bytes.size() > kStagedWrite && !writeStaged()) return false;
