@@ -355,10 +355,14 @@ void initConsole(int failureStatus) {
   DWORD mode = 0;
   standardError.console = GetConsoleMode(standardError.handle, &mode) != 0;
   const char* noColour = std::getenv("NO_COLOR");
-  noColourAsked = noColour != nullptr && noColour[0] != '\0';
+  const char* terminalType = std::getenv("TERM");
+  const bool dumbTerminal = terminalType != nullptr && std::string_view{terminalType} == "dumb";
+  noColourAsked = (noColour != nullptr && noColour[0] != '\0') || dumbTerminal;
   setUpText(standardOutput);
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
+
+bool standardOutputIsTerminal() { return standardOutput.console; }
 
 void writeText(std::string_view bytes, TextEncoding encoding) {
   encoded.clear();
