@@ -271,9 +271,11 @@ void takeCharacterSet() {
     const char* name = std::getenv(variable);
     if (name == nullptr || name[0] == '\0') continue;
     const std::string_view codeset = codesetOfLocaleName(name);
-    if (!codeset.empty()) encoder.setTarget(name, codeset);
+    if (codeset.empty()) break;  // a name that tells no character set: the C locale
+    encoder.setTarget(name, codeset);
     return;  // the first that is set decides, as it would for setlocale
   }
+  encoder.setTarget("C", "");
 }
 
 }  // namespace
