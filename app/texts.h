@@ -64,7 +64,11 @@ inline constexpr SjisText kBadDateMessage{
 /// a start and an end as its bytes are.
 inline constexpr std::string_view kCannotOpenStart = "pirsut: cannot open ";
 inline constexpr std::string_view kCannotOpenUnnamed = "pirsut: cannot open the schedule file: its name is empty";
+#ifdef _WIN32  // cmd's syntax
+inline constexpr std::string_view kCannotOpenHint = " (name the schedule file with set PIRSUT=FILE or /FFILE)";
+#else  // the shell's
 inline constexpr std::string_view kCannotOpenHint = " (name the schedule file with PIRSUT=FILE or /FFILE)";
+#endif
 inline constexpr std::string_view kNotAnOptionStart = "pirsut: '";
 inline constexpr std::string_view kNotAnOptionEnd = "' is not an option (options begin with / or -)";
 inline constexpr std::string_view kNotADateStart = "pirsut: /D value '";
