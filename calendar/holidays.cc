@@ -153,29 +153,37 @@ Holiday namedHoliday(const Day& d) {
   }
 }
 
-bool isNamedHoliday(std::int64_t number) { return namedHoliday(dayOf(number)) != Holiday::kNone; }
+// The day `offset` days from `d`, a few days either way: within the month without converting
+// the day count back.
+Day dayNear(const Day& d, int offset) {
+  const int day = d.day + offset;
+  if (day < 1 || day > 28) return dayOf(d.number + offset);
+  return {d.number + offset, d.year, d.month, day, ((d.weekday + offset) % 7 + 7) % 7};
+}
 
-// Until 2006 the day off is the Monday after a holiday on a Sunday, when that Monday is no
-// holiday itself; from 2007 on it is the first day after the Sunday that is no holiday. Holidays
-// in a row are at most a few days long, so the walk back is short.
+bool isNamedHoliday(const Day& d, int offset) {
+  return namedHoliday(dayNear(d, offset)) != Holiday::kNone;
+}
+
+// For a day after a named holiday that is none itself. Until 2006 the day off is the Monday
+// after a holiday on a Sunday; from 2007 on it is the first day after the Sunday that is no
+// holiday. Holidays in a row are at most a few days long, so the walk back is short.
 bool isSubstituteHoliday(const Day& d) {
-  if (d.number <= kSubstituteStart) return false;
-  if (d.year < 2007) return d.weekday == kMonday && isNamedHoliday(d.number - 1);
+  if (d.year < 2007) return d.weekday == kMonday;
   constexpr int kLongestRun = 7;  // no holidays in a row come near a week
   for (int back = 1; back <= kLongestRun; ++back) {
-    const std::int64_t number = d.number - back;
-    if (!isNamedHoliday(number)) return false;
-    if (weekdayOfNumber(number) == kSunday) return true;
+    if (back > 1 && !isNamedHoliday(d, -back)) return false;
+    if ((d.weekday - back + 7 * kLongestRun) % 7 == kSunday) return true;
   }
   return false;
 }
 
-// A day between two holidays is a day off too, when it is no day off already (until 2006 the
-// day off for a Sunday's holiday was named, and a Sunday too).
+// For a day after a named holiday that is none itself, nor the day off for one: a day between
+// two holidays is a day off too (until 2006 not on a Sunday).
 bool isCitizensHoliday(const Day& d) {
   if (d.number < kCitizensStart) return false;
   if (d.year < 2007 && d.weekday == kSunday) return false;
-  return isNamedHoliday(d.number - 1) && isNamedHoliday(d.number + 1);
+  return isNamedHoliday(d, 1);
 }
 
 // The equinoxes move by a quarter of a day a year and back by a day every leap year: the mean
@@ -209,9 +217,13 @@ Holiday holidayOn(const CivilDate& date) {
   if (date.year < 1948 || date.year > std::numeric_limits<std::int32_t>::max()) {
     return Holiday::kNone;
   }
-  const Day day = dayOf(daysFromCivil(date));
+  const std::int64_t number = daysFromCivil(date);
+  const Day day{number, static_cast<std::int32_t>(date.year), date.month, date.day,
+                weekdayOfNumber(number)};
   const Holiday named = namedHoliday(day);
   if (named != Holiday::kNone) return named;
+  // Both kinds of day off follow a named holiday: most days end here.
+  if (day.number <= kSubstituteStart || !isNamedHoliday(day, -1)) return Holiday::kNone;
   if (isSubstituteHoliday(day)) return Holiday::kSubstituteHoliday;
   if (isCitizensHoliday(day)) return Holiday::kCitizensHoliday;
   return Holiday::kNone;

@@ -44,9 +44,9 @@ enum class Holiday : std::uint8_t {
   kAccessionDay,           ///< 天皇の即位の日, 1 May 2019
 };
 
-/// The national holiday on `date`; kNone on every other day, on every day before 20 July 1948,
-/// and in every year past 2^31 - 1. A holiday on a Sunday is that holiday; the day off it
-/// brings is kSubstituteHoliday.
+/// The national holiday on `date`, a date that exists; kNone on every other day, on every day
+/// before 20 July 1948 and in every year past 2^31 - 1. A holiday on a Sunday is that holiday;
+/// the day off it brings is kSubstituteHoliday.
 Holiday holidayOn(const CivilDate& date);
 
 /// The day of March (1 to 31) of the vernal equinox in Japan in `year` (the full year), and of
