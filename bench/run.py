@@ -299,10 +299,13 @@ def targets(args, rows, defaults):
             checks.append(("%s at most %g × the floor" % (where, FLOOR_RATIO_LIMIT),
                            ratio <= FLOOR_RATIO_LIMIT, figure))
         if holidays.median is not None:
+            name = "%s with --holidays at most %d %% slower" % (
+                where, round(HOLIDAYS_COST_LIMIT * 100))
             cost = holidays.median / ours.median - 1
-            checks.append(("%s with --holidays at most %d %% slower" % (
-                where, round(HOLIDAYS_COST_LIMIT * 100)), cost <= HOLIDAYS_COST_LIMIT,
-                "%+.1f %%" % (cost * 100)))
+            if ours.median < STARTUP_BOUND * startup:
+                checks.append((name, "start-up decides", "%+.1f %%" % (cost * 100)))
+            else:
+                checks.append((name, cost <= HOLIDAYS_COST_LIMIT, "%+.1f %%" % (cost * 100)))
         if ours.median < STARTUP_BOUND * startup:
             checks.append(("%s against the peers" % where, "start-up decides",
                            "under %g × the default run's %.4f s: no peer target" % (
