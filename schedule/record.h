@@ -179,6 +179,16 @@ inline bool headIsAscii(std::string_view record) {
   return bits < 0x80;
 }
 
+/// The bytes of `record` (without its skipped "p") that the layout reads, for a line of a file in
+/// `encoding`: the record itself, or where its first bytes are not all ASCII in a UTF-8 file, its
+/// Shift_JIS form's first bytes, which `head` holds.
+inline std::string_view layoutBytes(std::string_view record, TextEncoding encoding,
+                                    ShiftJisHead& head) {
+  if (encoding == TextEncoding::kShiftJis || headIsAscii(record)) return record;
+  head = shiftJisHead(record);
+  return head.view();
+}
+
 /// What the UTF-8 `record` (without its skipped "p") names, read through its Shift_JIS form's
 /// first bytes.
 RecordDays judgeUtf8Record(std::string_view record);
