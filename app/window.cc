@@ -82,7 +82,7 @@ class OnePass {
     buffers_.reset(new char[days.size() * bufferSize_]);  // touched as it fills
   }
 
-  Outcome read(ScheduleFile& file, bool hideBirthdays, DayVisitor& visitor) {
+  [[nodiscard]] Outcome read(ScheduleFile& file, bool hideBirthdays, DayVisitor& visitor) {
     encoding_ = file.encoding();
     return encoding_ == TextEncoding::kUtf8
                ? readPass<TextEncoding::kUtf8>(file, hideBirthdays, visitor)
@@ -126,7 +126,7 @@ class OnePass {
   // The encoding fixed, so that the loop over a Shift_JIS file reads the layout's bytes with no
   // question of encoding at every line.
   template <TextEncoding kEncoding>
-  Outcome readPass(ScheduleFile& file, bool hideBirthdays, DayVisitor& visitor) {
+  [[nodiscard]] Outcome readPass(ScheduleFile& file, bool hideBirthdays, DayVisitor& visitor) {
     file.startPass();
     std::string_view line;
     while (file.nextLine(line)) {
@@ -163,7 +163,7 @@ class OnePass {
     return false;
   }
 
-  bool keep(std::uint32_t index, std::string_view frame) {
+  [[nodiscard]] bool keep(std::uint32_t index, std::string_view frame) {
     Day& day = days_[index];
     char* buffer = bufferOf(index);
     if (day.used + frame.size() <= bufferSize_) {
@@ -182,7 +182,7 @@ class OnePass {
   // Adds `bytes` as the next chunk of day `index`, at the end of what is written and staged.
   // False when the temporary file cannot be had; when the pass keeps track of as many chunks as
   // it may, the day and all after it are given up instead.
-  bool spill(std::uint32_t index, std::string_view bytes) {
+  [[nodiscard]] bool spill(std::uint32_t index, std::string_view bytes) {
     if (!temporaryAllowed_) return false;
     if (chunks_.size() >= mostChunks_) {
       limit_ = index;
@@ -209,11 +209,11 @@ class OnePass {
     return true;
   }
 
-  bool append(std::string_view bytes) {
+  [[nodiscard]] bool append(std::string_view bytes) {
     return (spill_.isOpen() || spill_.create()) && spill_.append(bytes);
   }
 
-  bool writeStaged() {
+  [[nodiscard]] bool writeStaged() {
     if (staged_.empty()) return true;
     const bool written = append(staged_);
     staged_.clear();
@@ -239,8 +239,9 @@ class OnePass {
 
 // The days from `offset` on, in runs of up to DayScan::kMaxDays days within a fixed room, a pass
 // over the file for each run.
-bool visitInPasses(const RunSettings& settings, const Today& today, ScheduleFile& file,
-                   DayVisitor& visitor, std::int32_t offset, std::string& failure) {
+[[nodiscard]] bool visitInPasses(const RunSettings& settings, const Today& today,
+                                 ScheduleFile& file, DayVisitor& visitor, std::int32_t offset,
+                                 std::string& failure) {
   DayScan scan;
   std::vector<DayKey> days;
   std::string shown;
