@@ -30,9 +30,11 @@ constexpr std::size_t kStagedWrite = std::size_t{64} * 1024;
 // is read in several passes, the days from the one whose chunk did not fit on in the next.
 constexpr std::size_t kMostChunks = std::size_t{64} * 1024;
 
-// A shown entry in a buffer or the temporary file: its length, then its bytes.
+// A shown entry in a buffer or the temporary file: its length, then its bytes. A length below
+// kLongFrame takes one byte; a longer one is kLongFrame and the length in four bytes.
 using FrameLength = std::uint32_t;
-constexpr std::size_t kFrameHead = sizeof(FrameLength);
+constexpr unsigned char kLongFrame = 0xff;
+constexpr std::size_t kFrameHead = 1 + sizeof(FrameLength);  // the most a length takes
 constexpr std::uint32_t kNoChunk = std::numeric_limits<std::uint32_t>::max();
 
 // The cells of the month-and-day table: 13 months (0 unused) of 32 days (0 unused).
@@ -47,12 +49,16 @@ std::string cannotRead(const ScheduleFile& file) {
 
 // Hands every frame of `bytes` to the visitor; notes whether it waited for a key meanwhile.
 void visitFrames(std::string_view bytes, TextEncoding encoding, DayVisitor& visitor, bool& waited) {
-  while (bytes.size() >= kFrameHead) {
-    FrameLength length = 0;
-    std::memcpy(&length, bytes.data(), kFrameHead);
-    visitor.entry(bytes.substr(kFrameHead, length), encoding);
+  while (!bytes.empty()) {
+    FrameLength length = static_cast<unsigned char>(bytes[0]);
+    std::size_t head = 1;
+    if (length == kLongFrame) {
+      std::memcpy(&length, bytes.data() + 1, sizeof length);
+      head = kFrameHead;
+    }
+    visitor.entry(bytes.substr(head, length), encoding);
     waited = visitor.waitedForKey() || waited;
-    bytes.remove_prefix(kFrameHead + length);
+    bytes.remove_prefix(head + length);
   }
 }
 
@@ -140,13 +146,20 @@ class OnePass {
         return Outcome::kNoRoom;
       }
       const auto length = static_cast<FrameLength>(frame_.size() - kFrameHead);
-      std::memcpy(frame_.data(), &length, kFrameHead);
+      std::string_view frame = frame_;
+      if (length < kLongFrame) {
+        frame_[kFrameHead - 1] = static_cast<char>(length);
+        frame.remove_prefix(kFrameHead - 1);
+      } else {
+        frame_[0] = static_cast<char>(kLongFrame);
+        std::memcpy(frame_.data() + 1, &length, sizeof length);
+      }
       for (std::uint16_t months = record.months; months != 0; months &= months - 1) {
         const std::size_t cell = cellOf(std::countr_zero(months) + 1, record.day);
         for (std::uint32_t at = cellStart_[cell]; at < cellStart_[cell + 1]; ++at) {
           const std::uint32_t index = cellDays_[at];
           if (index >= limit_) break;  // the cell's days come in order
-          if (!keep(index, frame_)) return Outcome::kNoRoom;
+          if (!keep(index, frame)) return Outcome::kNoRoom;
         }
       }
     }
