@@ -119,7 +119,11 @@ TEST_F(ListingTest, UnreadableFilesAreReportedLikeMissingOnes) {
 // Standard output keeps its report; standard error names the path as it was used and the
 // system's reason, and a run that succeeds writes nothing there.
 TEST_F(ListingTest, TheLineOnStandardErrorNamesThePathAndTheReason) {
+#ifdef _WIN32  // in cmd's syntax
+  const std::string hint = " (name the schedule file with set PIRSUT=FILE or /FFILE)\n";
+#else
   const std::string hint = " (name the schedule file with PIRSUT=FILE or /FFILE)\n";
+#endif
   const struct {
     std::string path;
     std::vector<std::string> words;
