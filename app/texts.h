@@ -120,6 +120,11 @@ inline constexpr SjisText kUsageCalendar{
     "       --ics       \x97\x5c\x92\xe8\x82\xf0iCalendar\x82\xc5\x8f\x91\x82\xab\x8f\x6f\x82\xb5\x82\xdc\x82\xb7\n",
     "       --ics       予定をiCalendarで書き出します\n"};
 
+/// --help adds this line last of the long words.
+inline constexpr SjisText kUsageHolidays{
+    "       --holidays  \x8f\x6a\x93\xfa\x82\xf0\x90\xd4\x82\xc5\x8e\xa6\x82\xb5\x81\x41\x82\xbb\x82\xcc\x96\xbc\x91\x4f\x82\xf0\x95\x5c\x8e\xa6\x82\xb5\x82\xdc\x82\xb7\n",
+    "       --holidays  祝日を赤で示し、その名前を表示します\n"};
+
 inline constexpr std::array kUsage{&kUsage1, &kUsage2, &kUsage3, &kUsage4, &kUsage5,
                                    &kUsage6, &kUsage7, &kUsage8, &kUsage9, &kUsage10};
 
@@ -256,6 +261,7 @@ inline constexpr std::array kAllTexts{
     &kUsageCheck,
     &kUsageJson,
     &kUsageCalendar,
+    &kUsageHolidays,
     &kEntryStart,
     &kEntryEnd,
     &kPrompt,
