@@ -19,11 +19,12 @@
 namespace pirsut {
 namespace {
 
-// The buffers of all days together, and the most and least one day gets: a year's window has
-// 4 KiB a day, a window of 32768 days 64 bytes.
+// The buffers of all days together, and the most one day gets: a year's window has 4 KiB a day,
+// one of the most days a pass serves 2 KiB. A longer window takes a pass for each run of as
+// many days (about three years), so that what is kept of each day stays bounded too.
 constexpr std::size_t kWindowRoom = std::size_t{2} * 1024 * 1024;
 constexpr std::size_t kLargestDayBuffer = std::size_t{4} * 1024;
-constexpr std::size_t kSmallestDayBuffer = 64;
+constexpr std::int32_t kMostDaysInAPass = 1024;
 // Chunks go to the temporary file together, in writes of about this size.
 constexpr std::size_t kStagedWrite = std::size_t{64} * 1024;
 // The chunks a pass keeps track of at the most (16 bytes each): a window whose days fill more
@@ -326,13 +327,14 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
   std::int32_t offset = settings.startOffset;
   while (offset <= settings.endOffset) {
     days.clear();
-    for (std::int32_t at = offset; at <= settings.endOffset; ++at) {
+    const std::int32_t last =
+        std::min<std::int32_t>(settings.endOffset, offset + (kMostDaysInAPass - 1));
+    for (std::int32_t at = offset; at <= last; ++at) {
       days.push_back(resolveDay(today, settings.baseMonth, settings.baseDay + at));
     }
-    const std::size_t dayBuffer =
-        room.dayBuffer != 0
-            ? room.dayBuffer
-            : std::clamp(kWindowRoom / days.size(), kSmallestDayBuffer, kLargestDayBuffer);
+    const std::size_t dayBuffer = room.dayBuffer != 0
+                                      ? room.dayBuffer
+                                      : std::min(kWindowRoom / days.size(), kLargestDayBuffer);
     OnePass pass(days, dayBuffer, room.temporaryFile, room.chunks != 0 ? room.chunks : kMostChunks);
     switch (pass.read(file, settings.hideBirthdays, visitor)) {
       case OnePass::Outcome::kRead:

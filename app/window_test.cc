@@ -106,6 +106,7 @@ const Window kWindows[] = {
     {"a common February", {126, 1, 20, 5}, 1, 20, -5, 15},
     {"birthdays hidden", {126, 11, 20, 0}, 11, 20, 0, 10, true},
     {"more than two years", {126, 11, 20, 0}, 11, 20, -400, 400},
+    {"more days than a pass serves", {126, 11, 20, 0}, 11, 20, -700, 700},
     {"one day", {126, 11, 20, 0}, 11, 25, 0, 0},
 };
 
