@@ -755,6 +755,16 @@ def no_temporary_file_is_left_behind(rows, problems):
             problems.append("%s: the run did not end" % end)
         if os.listdir(folder):
             problems.append("%s: left behind %r" % (end, os.listdir(folder)))
+    # Where every day fits in its buffer, no temporary file is made at all.
+    env = rows.env(rows.write("small.dat", b"12/21 a\n12/22 b\n"))
+    env["TMPDIR"] = folder
+    child = rows.start_on_terminal(env["PIRSUT"], ["/S0", "/E11"], stdin=subprocess.PIPE,
+                                   env=env)
+    read_until_prompt(child)
+    held = temporary_files_of(child.pid, folder)
+    communicate(child, b"k" * 100)
+    if held:
+        problems.append("every day fits, and yet the run holds %r" % held)
 
 
 @row
