@@ -1,10 +1,11 @@
 // Reading the schedule file line by line, a fresh pass from its first line whenever asked.
 //
 // A regular file is read from the disk at every pass, holding no more than a block and the
-// current line; one that fits in a block is kept in memory across passes for as long as it does
-// not change on the disk. A file that cannot be read twice (a pipe, a terminal) is read once:
-// into memory up to kMemoryLimit bytes, the rest of it, with what came before, into a temporary
-// file without a name, which every later pass reads.
+// current line; one that fits in a block is kept in memory across passes until it is loaded
+// again (`reload`). A file that cannot be read twice (a pipe, a terminal) is read once: into
+// memory up to kMemoryLimit bytes, the rest of it, with what came before, into a temporary file
+// without a name, which every later pass reads. The encoding is decided as the file is opened
+// (or loaded again), by a pass of EncodingVote over its lines, never by a pass that lists.
 #ifndef PIRSUT_SCHEDULE_SCHEDULE_FILE_H_
 #define PIRSUT_SCHEDULE_SCHEDULE_FILE_H_
 
