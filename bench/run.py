@@ -137,10 +137,12 @@ class Row:
 
 
 class Job:
-    """A command and where its input and output go."""
+    """A command and where its input and output go; or, with `parts`, several jobs one after
+    the other, whose run is the sum of theirs."""
 
-    def __init__(self, argv, in_path=os.devnull, in_pipe=False, out_pipe=False):
+    def __init__(self, argv, in_path=os.devnull, in_pipe=False, out_pipe=False, parts=None):
         self.argv, self.in_path, self.in_pipe, self.out_pipe = argv, in_path, in_pipe, out_pipe
+        self.parts = parts
 
 
 class Bench:
@@ -162,6 +164,13 @@ class Bench:
     def run_once(self, job, locale, out_path=os.devnull, err_path=os.devnull, watch=False):
         """(seconds, peak resident KiB, exit status, temporary bytes, files left), or None
         when out of time."""
+        if job.parts:
+            runs = [self.run_once(part, locale) for part in job.parts]
+            if any(run is None for run in runs):
+                return None
+            return (sum(run[0] for run in runs), max(run[1] for run in runs),
+                    max(run[2] for run in runs), max(run[3] for run in runs),
+                    [name for run in runs for name in run[4]])
         command = [self.measure, "--timeout", str(self.args.timeout), "--err", err_path]
         command += ["--in-pipe" if job.in_pipe else "--in", job.in_path]
         command += ["--out-pipe"] if job.out_pipe else ["--out", out_path]
@@ -177,33 +186,43 @@ class Bench:
             return None
         return float(report[0]), int(report[1]), int(report[2]), int(report[3]), left
 
-    def timed(self, result, job, runs):
-        spent = 0.0
+    def timed(self, pairs, runs):
+        """Times each (Result, Job) up to `runs` times, taking turns, so that a change in the
+        machine's load falls on all of them alike. A result is not run again once its timed
+        runs add up to --budget seconds, nor after the time limit; one already noted (wrong
+        output, not finished) not at all."""
+        spent = {id(result): 0.0 for result, _ in pairs}
         for _ in range(runs):
-            if result.times and (spent >= self.args.budget or self.out_of_time()):
-                break
-            if not result.times and self.out_of_time():
-                result.note = "not run (time limit)"
-                break
-            run = self.run_once(job, result.locale)
-            if run is None:
-                result.note, result.times = "not finished (> %g s)" % self.args.timeout, []
-                return result
-            if run[2] != 0:
-                sys.exit("bench: %s ended with status %d" % (" ".join(job.argv), run[2]))
-            result.times.append(run[0])
-            spent += run[0]
-            result.peak_kib = max(result.peak_kib, run[1])
-            result.left += run[4]
-        return result
+            for result, job in pairs:
+                if result.note:
+                    continue
+                if result.times and (spent[id(result)] >= self.args.budget or
+                                     self.out_of_time()):
+                    continue
+                if not result.times and self.out_of_time():
+                    result.note = "not run (time limit)"
+                    continue
+                run = self.run_once(job, result.locale)
+                if run is None:
+                    result.note, result.times = "not finished (> %g s)" % self.args.timeout, []
+                    continue
+                if run[2] != 0:
+                    sys.exit("bench: %s ended with status %d" % (
+                        " ".join(job.argv or [p.argv[0] for p in job.parts]), run[2]))
+                result.times.append(run[0])
+                spent[id(result)] += run[0]
+                result.peak_kib = max(result.peak_kib, run[1])
+                result.left += run[4]
+        return [result for result, _ in pairs]
 
     def checked(self, tool, locale, size, job, count, expected, keep=None):
-        """Runs `job` once with its output kept (in `keep`, if given) and checks its entries
-        with `count`, then times it."""
+        """A Result of `job` run once with its output kept (in `keep`, if given) and its
+        entries checked with `count`; not yet timed."""
         result = Result(tool, locale, size)
         if self.out_of_time():
             result.note = "not run (time limit)"
             return result
+        print("  checking %s, %s" % (tool, locale), file=sys.stderr, flush=True)
         out = keep or os.path.join(self.work, "output")
         err = os.path.join(self.work, "errors")
         kept = Job(job.argv, job.in_path, job.in_pipe, out_pipe=False)
@@ -225,30 +244,6 @@ class Bench:
                 first[2], result.entries, expected, complaint)
             return result
         result.peak_kib = first[1]
-        return self.timed(result, job, self.args.runs)
-
-    def limit(self, locale, size, schedule, output):
-        """The limit of a row through a pipe: `cat schedule >/dev/null` and then
-        `cat output | cat >/dev/null`, each run the sum of the two."""
-        result = Result("limit", locale, size)
-        result.out_bytes = os.path.getsize(output)
-        spent = 0.0
-        for _ in range(self.args.runs):
-            if result.times and (spent >= self.args.budget or self.out_of_time()):
-                break
-            if not result.times and self.out_of_time():
-                result.note = "not run (time limit)"
-                break
-            total = 0.0
-            for job in (Job(["cat", schedule]), Job(["cat", output], out_pipe=True)):
-                run = self.run_once(job, locale)
-                if run is None or run[2] != 0:
-                    result.note, result.times = "cat failed", []
-                    return result
-                total += run[0]
-                result.peak_kib = max(result.peak_kib, run[1])
-            result.times.append(total)
-            spent += total
         return result
 
 
@@ -355,28 +350,35 @@ class Plan:
         return copies * generate.expected_entries("pirsut", self.files.records(lines), dates)
 
     def programs(self, row, path, expected, tools=(PROGRAM, FROM_PIPE)):
-        bench = self.bench
+        """The program's checked runs over `path` in both locales: [(Result, Job)]."""
         size = os.path.getsize(path)
+        pairs = []
         for tool in tools:
             for locale in LOCALES:
-                print("%s: %s, %s ..." % (row.title, tool, locale), file=sys.stderr, flush=True)
                 if tool == FROM_PIPE:
                     job = Job([self.pirsut, "/F/dev/stdin"] + self.argv(path, row.days)[2:],
                               in_path=path, in_pipe=True)
                 else:
                     job = Job(self.argv(path, row.days))
-                row.results.append(bench.checked(tool, locale, size, job, count_pirsut,
-                                                 expected))
+                pairs.append((self.bench.checked(tool, locale, size, job, count_pirsut,
+                                                 expected), job))
+        return pairs
 
     def floors(self, row, path, per_day=True):
         with open(path, "rb") as f:
             feeds = f.read().count(b"\n")
         passes = ((("floor", row.days),) if per_day else ()) + (("one-pass floor", 1),)
+        pairs = []
         for tool, count in passes:
-            print("%s: %s ..." % (row.title, tool), file=sys.stderr, flush=True)
-            row.results.append(self.bench.checked(
-                tool, "C", row.size, Job([self.floor, path, str(count)]), count_number,
-                feeds * count))
+            job = Job([self.floor, path, str(count)])
+            pairs.append((self.bench.checked(tool, "C", row.size, job, count_number,
+                                             feeds * count), job))
+        return pairs
+
+    def measured(self, row, pairs):
+        print("%s: timing ..." % row.title, file=sys.stderr, flush=True)
+        row.results += self.bench.timed(pairs, self.args.runs)
+        return row
 
     def grid(self):
         rows = []
@@ -384,27 +386,34 @@ class Plan:
             path = self.files.path(lines, "pirsut")
             for days in self.args.windows:
                 row = Row("grid", lines, days, os.path.getsize(path), "")
-                self.programs(row, path, self.expected(lines, days))
-                self.floors(row, path)
-                rows.append(row)
+                print("%s:" % row.title, file=sys.stderr, flush=True)
+                pairs = self.programs(row, path, self.expected(lines, days))
+                rows.append(self.measured(row, pairs + self.floors(row, path)))
         return rows
 
     def pipe(self):
         lines, days = self.args.pipe_lines, 366
         path = self.files.path(lines, "pirsut")
         row = Row("pipe", lines, days, os.path.getsize(path), "output through a pipe")
+        print("%s:" % row.title, file=sys.stderr, flush=True)
         expected = self.expected(lines, days)
+        pairs, outputs = [], []
         for locale in LOCALES:
-            print("%s: %s ..." % (row.title, locale), file=sys.stderr, flush=True)
             output = os.path.join(self.bench.work, "pipe-output-" + locale)
-            ours = self.bench.checked(THROUGH_PIPE, locale, row.size,
-                                      Job(self.argv(path, days), out_pipe=True), count_pirsut,
+            job = Job(self.argv(path, days), out_pipe=True)
+            ours = self.bench.checked(THROUGH_PIPE, locale, row.size, job, count_pirsut,
                                       expected, keep=output)
-            row.results.append(ours)
+            pairs.append((ours, job))
             if os.path.exists(output):
+                outputs.append(output)
                 if not ours.note:
-                    row.results.append(self.bench.limit(locale, row.size, path, output))
-                os.unlink(output)
+                    limit = Result("limit", locale, row.size)
+                    limit.out_bytes = os.path.getsize(output)
+                    pairs.append((limit, Job(None, parts=[
+                        Job(["cat", path]), Job(["cat", output], out_pipe=True)])))
+        self.measured(row, pairs)
+        for output in outputs:
+            os.unlink(output)
         return row
 
     def large(self, grid):
@@ -412,13 +421,14 @@ class Plan:
         path = self.files.large(lines)
         row = Row("large", lines, days, os.path.getsize(path),
                   "the %d-line file %d times" % (lines, LARGE_COPIES))
-        self.programs(row, path, self.expected(lines, days, LARGE_COPIES))
-        self.floors(row, path, per_day=False)
+        print("%s:" % row.title, file=sys.stderr, flush=True)
+        pairs = self.programs(row, path, self.expected(lines, days, LARGE_COPIES))
+        pairs += self.floors(row, path, per_day=False)
         reference = next((r for r in grid if r.lines == lines and r.days == days), None)
         if reference is None:  # the file once, for the comparison
-            self.programs(row, self.files.path(lines, "pirsut"), self.expected(lines, days),
-                          tools=(ONCE,))
-        return row
+            pairs += self.programs(row, self.files.path(lines, "pirsut"),
+                                   self.expected(lines, days), tools=(ONCE,))
+        return self.measured(row, pairs)
 
     def peers(self, rows):
         for row in rows:
@@ -429,23 +439,22 @@ class Plan:
                 if shutil.which(peer) is None:
                     row.results.append(Result(peer, "C.UTF-8", size, "not installed"))
                     continue
-                print("%s: %s ..." % (row.title, peer), file=sys.stderr, flush=True)
+                print("%s: %s" % (row.title, peer), file=sys.stderr, flush=True)
                 expected = generate.expected_entries(peer, self.files.records(row.lines), dates)
                 # The other tools read their files as UTF-8 and need a locale that says so.
-                row.results.append(self.bench.checked(
-                    peer, "C.UTF-8", size, Job(peer_command(peer, path, self.first, row.days)),
-                    PEER_COUNTS[peer], expected))
+                job = Job(peer_command(peer, path, self.first, row.days))
+                result = self.bench.checked(peer, "C.UTF-8", size, job, PEER_COUNTS[peer],
+                                            expected)
+                row.results += self.bench.timed([(result, job)], self.args.runs)
 
     def default_run(self, sample):
         """The default run on the sample file beside the program, /bin/true, cat of the
         sample."""
-        results = []
         jobs = [(PROGRAM, locale, [self.pirsut]) for locale in LOCALES]
         jobs += [("/bin/true", "C", ["/bin/true"]), ("cat", "C", ["cat", sample])]
-        for tool, locale, argv in jobs:
-            results.append(self.bench.timed(Result(tool, locale), Job(argv),
-                                            self.args.short_runs))
-        return results
+        print("the default run: timing ...", file=sys.stderr, flush=True)
+        return self.bench.timed([(Result(tool, locale), Job(argv)) for tool, locale, argv in jobs],
+                                self.args.short_runs)
 
 
 def fmt_seconds(value):
@@ -476,6 +485,13 @@ def machine():
 
 def ratio(a, b):
     return a.median / b.median if a and b and a.median and b.median else None
+
+
+def ratios(label, a, b):
+    """(label, the ratio of the medians, the ratio of the minimums) of the runs a and b."""
+    if not (a and b and a.median and b.median):
+        return label, None, None
+    return label, a.median / b.median, a.minimum / b.minimum
 
 
 def base_of(row, result):
@@ -527,7 +543,8 @@ def print_tables(args, rows, defaults):
                     times += [result.note, ""]
                 else:
                     times += [fmt_seconds(result.median), fmt_seconds(result.minimum)]
-            utf8 = ratio(by_locale.get("C.UTF-8"), by_locale.get("C"))
+            utf8 = (ratio(by_locale.get("C.UTF-8"), by_locale.get("C")) if tool in PROGRAMS
+                    else None)
             over = both(by_locale, lambda r: "%.3g" % ratio(r, base_of(row, r))
                         if ratio(r, base_of(row, r)) and r.tool != base_of(row, r).tool else "")
             peak = both(by_locale, lambda r: fmt_mib(r.peak_kib) if r.times else "")
@@ -566,12 +583,18 @@ def combined(parts):
 
 
 def per_locale(name, pairs, limit, unit="×", digits=3):
-    """A target that holds for each of several runs: pairs are (label, figure or None)."""
-    held = combined([None if figure is None else figure <= limit for _, figure in pairs])
-    figure = ", ".join("%s %s" % (label, "not measured" if value is None
-                                  else ("%.*g %s" % (digits, value, unit)))
-                       for label, value in pairs)
-    return name, held, figure
+    """A target that holds for each of several runs: pairs are (label, figure or None), or
+    (label, figure or None, figure of the minimums or None) for a ratio of two runs, where the
+    figure decides and the ratio of the fastest runs is shown beside it."""
+    held = combined([None if pair[1] is None else pair[1] <= limit for pair in pairs])
+    cells = []
+    for pair in pairs:
+        cell = "%s %s" % (pair[0], "not measured" if pair[1] is None
+                          else "%.*g %s" % (digits, pair[1], unit))
+        if len(pair) > 2 and pair[2] is not None:
+            cell += " (min %.*g %s)" % (digits, pair[2], unit)
+        cells.append(cell)
+    return name, held, ", ".join(cells)
 
 
 def targets(args, rows, defaults, before):
@@ -596,8 +619,8 @@ def targets(args, rows, defaults, before):
                                if r.temp_bytes is not None and r.out_bytes else None))
                 left.update(r.left)
             if "C" in by_locale and "C.UTF-8" in by_locale:
-                locales.append((label.strip() or PROGRAM,
-                                ratio(by_locale["C.UTF-8"], by_locale["C"])))
+                locales.append(ratios(label.strip() or PROGRAM, by_locale["C.UTF-8"],
+                                      by_locale["C"]))
         if peaks:
             checks.append(per_locale("%s: peak RSS at most %d MiB" % (
                 where, MEMORY_LIMIT_KIB // 1024), peaks, MEMORY_LIMIT_KIB / 1024, "MiB", 2))
@@ -614,25 +637,25 @@ def targets(args, rows, defaults, before):
             limit = ONE_PASS_LIMITS[row.lines]
             checks.append(per_locale(
                 "%s: at most %g × the one-pass floor" % (where, limit),
-                [(locale, ratio(row.get(PROGRAM, locale), one_pass)) for locale in LOCALES],
+                [ratios(locale, row.get(PROGRAM, locale), one_pass) for locale in LOCALES],
                 limit))
         floor = row.get("floor")
         if row.kind == "grid" and row.days >= 366 and row.lines >= 100000 and floor:
             checks.append(per_locale(
                 "%s: at most %g × the floor" % (where, FLOOR_RATIO_LIMIT),
-                [(locale, ratio(row.get(PROGRAM, locale), floor)) for locale in LOCALES],
+                [ratios(locale, row.get(PROGRAM, locale), floor) for locale in LOCALES],
                 FLOOR_RATIO_LIMIT))
         if row.kind == "pipe":
             checks.append(per_locale(
                 "%s: at most %g × the limit" % (where, PIPE_LIMIT),
-                [(locale, ratio(row.get(THROUGH_PIPE, locale), row.get("limit", locale)))
+                [ratios(locale, row.get(THROUGH_PIPE, locale), row.get("limit", locale))
                  for locale in LOCALES], PIPE_LIMIT))
         if row.kind == "large":
             once = grid.get((row.lines, row.days))
             pairs = []
             for locale in LOCALES:
                 reference = once.get(PROGRAM, locale) if once else row.get(ONCE, locale)
-                pairs.append((locale, ratio(row.get(PROGRAM, locale), reference)))
+                pairs.append(ratios(locale, row.get(PROGRAM, locale), reference))
             checks.append(per_locale("%s: at most %g × %d days × the file once" % (
                 where, LARGE_LIMIT, row.days), pairs, LARGE_LIMIT))
         checks += peer_targets(args, row, startup)
@@ -640,7 +663,7 @@ def targets(args, rows, defaults, before):
     if true:
         checks.append(per_locale(
             "the default run within %g × /bin/true" % TRUE_RATIO_LIMIT,
-            [(r.locale, ratio(r, true)) for r in defaults if r.tool == PROGRAM],
+            [ratios(r.locale, r, true) for r in defaults if r.tool == PROGRAM],
             TRUE_RATIO_LIMIT))
     if before is not None:
         checks += before_targets(rows, defaults, before)
