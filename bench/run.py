@@ -424,7 +424,8 @@ class Plan:
         print("%s:" % row.title, file=sys.stderr, flush=True)
         pairs = self.programs(row, path, self.expected(lines, days, LARGE_COPIES))
         pairs += self.floors(row, path, per_day=False)
-        reference = next((r for r in grid if r.lines == lines and r.days == days), None)
+        reference = next((r for r in grid
+                          if r.kind == "grid" and r.lines == lines and r.days == days), None)
         if reference is None:  # the file once, for the comparison
             pairs += self.programs(row, self.files.path(lines, "pirsut"),
                                    self.expected(lines, days), tools=(ONCE,))
