@@ -206,9 +206,10 @@ class Bench:
                 if run is None:
                     result.note, result.times = "not finished (> %g s)" % self.args.timeout, []
                     continue
-                if run[2] != 0:
-                    sys.exit("bench: %s ended with status %d" % (
-                        " ".join(job.argv or [p.argv[0] for p in job.parts]), run[2]))
+                if run[2] != 0:  # the checked run ended well: the figures would mislead
+                    result.note = "wrong output: status %d in a timed run" % run[2]
+                    result.times = []
+                    continue
                 result.times.append(run[0])
                 spent[id(result)] += run[0]
                 result.peak_kib = max(result.peak_kib, run[1])
@@ -488,8 +489,11 @@ def ratio(a, b):
     return a.median / b.median if a and b and a.median and b.median else None
 
 
-def ratios(label, a, b):
-    """(label, the ratio of the medians, the ratio of the minimums) of the runs a and b."""
+def ratios(label, a, b, timeout):
+    """(label, the ratio of the medians, the ratio of the minimums) of the runs a and b; when a
+    did not finish, (label, the least the ratio can be, None, "at least")."""
+    if a and b and a.unfinished and b.median:
+        return label, timeout / b.median, None, "at least"
     if not (a and b and a.median and b.median):
         return label, None, None
     return label, a.median / b.median, a.minimum / b.minimum
@@ -587,11 +591,19 @@ def per_locale(name, pairs, limit, unit="×", digits=3):
     """A target that holds for each of several runs: pairs are (label, figure or None), or
     (label, figure or None, figure of the minimums or None) for a ratio of two runs, where the
     figure decides and the ratio of the fastest runs is shown beside it."""
-    held = combined([None if pair[1] is None else pair[1] <= limit for pair in pairs])
+    def holds(pair):
+        if pair[1] is None:
+            return None
+        if len(pair) > 3:  # a bound from below: it tells only when it is above the limit
+            return False if pair[1] > limit else None
+        return pair[1] <= limit
+
+    held = combined([holds(pair) for pair in pairs])
     cells = []
     for pair in pairs:
-        cell = "%s %s" % (pair[0], "not measured" if pair[1] is None
-                          else "%.*g %s" % (digits, pair[1], unit))
+        cell = "%s %s%s" % (pair[0], pair[3] + " " if len(pair) > 3 else "",
+                            "not measured" if pair[1] is None
+                            else "%.*g %s" % (digits, pair[1], unit))
         if len(pair) > 2 and pair[2] is not None:
             cell += " (min %.*g %s)" % (digits, pair[2], unit)
         cells.append(cell)
@@ -621,7 +633,7 @@ def targets(args, rows, defaults, before):
                 left.update(r.left)
             if "C" in by_locale and "C.UTF-8" in by_locale:
                 locales.append(ratios(label.strip() or PROGRAM, by_locale["C.UTF-8"],
-                                      by_locale["C"]))
+                                      by_locale["C"], args.timeout))
         if peaks:
             checks.append(per_locale("%s: peak RSS at most %d MiB" % (
                 where, MEMORY_LIMIT_KIB // 1024), peaks, MEMORY_LIMIT_KIB / 1024, "MiB", 2))
@@ -638,25 +650,25 @@ def targets(args, rows, defaults, before):
             limit = ONE_PASS_LIMITS[row.lines]
             checks.append(per_locale(
                 "%s: at most %g × the one-pass floor" % (where, limit),
-                [ratios(locale, row.get(PROGRAM, locale), one_pass) for locale in LOCALES],
-                limit))
+                [ratios(locale, row.get(PROGRAM, locale), one_pass, args.timeout)
+                 for locale in LOCALES], limit))
         floor = row.get("floor")
         if row.kind == "grid" and row.days >= 366 and row.lines >= 100000 and floor:
             checks.append(per_locale(
                 "%s: at most %g × the floor" % (where, FLOOR_RATIO_LIMIT),
-                [ratios(locale, row.get(PROGRAM, locale), floor) for locale in LOCALES],
-                FLOOR_RATIO_LIMIT))
+                [ratios(locale, row.get(PROGRAM, locale), floor, args.timeout)
+                 for locale in LOCALES], FLOOR_RATIO_LIMIT))
         if row.kind == "pipe":
             checks.append(per_locale(
                 "%s: at most %g × the limit" % (where, PIPE_LIMIT),
-                [ratios(locale, row.get(THROUGH_PIPE, locale), row.get("limit", locale))
-                 for locale in LOCALES], PIPE_LIMIT))
+                [ratios(locale, row.get(THROUGH_PIPE, locale), row.get("limit", locale),
+                        args.timeout) for locale in LOCALES], PIPE_LIMIT))
         if row.kind == "large":
             once = grid.get((row.lines, row.days))
             pairs = []
             for locale in LOCALES:
                 reference = once.get(PROGRAM, locale) if once else row.get(ONCE, locale)
-                pairs.append(ratios(locale, row.get(PROGRAM, locale), reference))
+                pairs.append(ratios(locale, row.get(PROGRAM, locale), reference, args.timeout))
             checks.append(per_locale("%s: at most %g × %d days × the file once" % (
                 where, LARGE_LIMIT, row.days), pairs, LARGE_LIMIT))
         checks += peer_targets(args, row, startup)
@@ -664,7 +676,7 @@ def targets(args, rows, defaults, before):
     if true:
         checks.append(per_locale(
             "the default run within %g × /bin/true" % TRUE_RATIO_LIMIT,
-            [ratios(r.locale, r, true) for r in defaults if r.tool == PROGRAM],
+            [ratios(r.locale, r, true, args.timeout) for r in defaults if r.tool == PROGRAM],
             TRUE_RATIO_LIMIT))
     if before is not None:
         checks += before_targets(rows, defaults, before)
