@@ -770,7 +770,7 @@ def main():
                         help="lines of the file of the row through a pipe")
     parser.add_argument("--large-lines", type=int, default=1000000,
                         help="lines of the file that the large row reads %d times" % LARGE_COPIES)
-    parser.add_argument("--runs", type=int, default=5, help="timed runs of each tool at most")
+    parser.add_argument("--runs", type=int, default=9, help="timed runs of each tool at most")
     parser.add_argument("--budget", type=float, default=10.0,
                         help="seconds of timed runs after which a tool is not run again")
     parser.add_argument("--short-runs", type=int, default=50,
