@@ -10,7 +10,7 @@
 //   --out-pipe         standard output a pipe that `cat >/dev/null` reads
 //   --err FILE         standard error to FILE (default /dev/null)
 //   --watch DIR        every millisecond, look at the files COMMAND has open in DIR, and at
-//                      the files in DIR, and keep the largest size (or allocated space)
+//                      the files in DIR, and keep the largest size
 //
 // Prints "SECONDS PEAK_KIB STATUS TEMP_BYTES" (STATUS 128 + the signal when a signal ended it;
 // TEMP_BYTES 0 without --watch), or "timeout" when COMMAND ran longer than the timeout and was
@@ -116,11 +116,11 @@ bool parse(int argc, char** argv, Options& options) {
   return true;
 }
 
-// The larger of the size and the allocated space of the file `path` names.
-long long spaceOf(const char* path) {
+// The size of the regular file `path` names, or 0.
+long long sizeOf(const char* path) {
   struct stat status {};
   if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
-  return std::max<long long>(status.st_size, static_cast<long long>(status.st_blocks) * 512);
+  return static_cast<long long>(status.st_size);
 }
 
 // The largest file that `child` has open in `folder` (unlinked ones included), or that lies in
@@ -140,14 +140,14 @@ long long largestTemporary(pid_t child, const std::string& folder) {
           target[folder.size()] != '/') {
         continue;
       }
-      largest = std::max(largest, spaceOf(link.c_str()));  // stat follows to the file itself
+      largest = std::max(largest, sizeOf(link.c_str()));  // stat follows to the file itself
     }
     closedir(listing);
   }
   if (DIR* listing = opendir(folder.c_str())) {
     while (const dirent* entry = readdir(listing)) {
       if (entry->d_name[0] == '.') continue;
-      largest = std::max(largest, spaceOf((folder + "/" + entry->d_name).c_str()));
+      largest = std::max(largest, sizeOf((folder + "/" + entry->d_name).c_str()));
     }
     closedir(listing);
   }
