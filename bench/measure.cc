@@ -154,14 +154,16 @@ long long largestTemporary(pid_t child, const std::string& folder) {
   return largest;
 }
 
-// Starts `cat` with the given standard input and output; every other descriptor it would
-// inherit is close-on-exec.
+// Starts `cat` with the given standard input and output (else /dev/null) and its complaints
+// (a reader that went away early) to /dev/null; every other descriptor it would inherit is
+// close-on-exec.
 pid_t startCat(int in, int out, const char* file) {
   const pid_t child = fork();
   if (child != 0) return child;
   if (in >= 0 && !moveTo(in, STDIN_FILENO)) _exit(127);
   if (out >= 0 && !moveTo(out, STDOUT_FILENO)) _exit(127);
   if (out < 0 && !redirect("/dev/null", STDOUT_FILENO, O_WRONLY)) _exit(127);
+  if (!redirect("/dev/null", STDERR_FILENO, O_WRONLY)) _exit(127);
   execlp("cat", "cat", file, static_cast<char*>(nullptr));
   _exit(127);
 }
