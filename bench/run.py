@@ -632,8 +632,13 @@ def targets(args, rows, defaults, before):
                                if r.temp_bytes is not None and r.out_bytes else None))
                 left.update(r.left)
             if "C" in by_locale and "C.UTF-8" in by_locale:
-                locales.append(ratios(label.strip() or PROGRAM, by_locale["C.UTF-8"],
-                                      by_locale["C"], args.timeout))
+                c, utf8 = by_locale["C"], by_locale["C.UTF-8"]
+                if c.out_bytes is not None and c.out_bytes == utf8.out_bytes:
+                    # The weekdays alone differ: the locale is missing and the program fell
+                    # back to C, so the comparison would say nothing.
+                    checks.append(("%s: C.UTF-8 converts the output" % where, False,
+                                   "as large as in C: is the locale C.UTF-8 installed?"))
+                locales.append(ratios(label.strip() or PROGRAM, utf8, c, args.timeout))
         if peaks:
             checks.append(per_locale("%s: peak RSS at most %d MiB" % (
                 where, MEMORY_LIMIT_KIB // 1024), peaks, MEMORY_LIMIT_KIB / 1024, "MiB", 2))
