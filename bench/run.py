@@ -19,8 +19,9 @@ The program runs in both locales, LC_ALL=C (the output goes out as it is) and LC
 (every byte of it is converted), with TMPDIR a fresh folder of its own. Each tool is first run
 once with its output kept, its entries checked against the number the generator works out and,
 for the program, the largest temporary file it made taken (bench/measure.cc watches the folder
-and the program's open files); then it is timed over --runs runs, or fewer once its timed runs
-add up to --budget seconds. A run longer than --timeout seconds is stopped and reported as not
+and the program's open files). Then the tools of a row are timed by turns, so that a change in
+the machine's load falls on all of them alike: each over --runs runs, or fewer once its timed
+runs add up to --budget seconds. A run longer than --timeout seconds is stopped and reported as not
 finished; once the whole benchmark has taken --time-limit seconds, what is left is reported as
 not run. The other tools come last.
 
