@@ -155,8 +155,8 @@ long long largestTemporary(pid_t child, const std::string& folder) {
 }
 
 // Starts `cat` with the given standard input and output (else /dev/null) and its complaints
-// (a reader that went away early) to /dev/null; every other descriptor it would inherit is
-// close-on-exec.
+// to /dev/null; every other descriptor it would inherit is close-on-exec. As in a shell's
+// pipeline, a feeding cat whose reader went away early ends by SIGPIPE.
 pid_t startCat(int in, int out, const char* file) {
   const pid_t child = fork();
   if (child != 0) return child;
@@ -185,7 +185,6 @@ int main(int argc, char** argv) {
   action.sa_handler = noteAlarm;
   sigemptyset(&action.sa_mask);
   sigaction(SIGALRM, &action, nullptr);  // no SA_RESTART: the wait returns when time is up
-  signal(SIGPIPE, SIG_IGN);              // a feeding cat whose reader is gone just ends
 
   int inFds[2] = {-1, -1};
   int outFds[2] = {-1, -1};
@@ -204,7 +203,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (child == 0) {
-    signal(SIGPIPE, SIG_DFL);
     const bool in = options.inPipe ? moveTo(inFds[0], STDIN_FILENO)
                                    : redirect(options.in, STDIN_FILENO, O_RDONLY);
     const bool out = options.outPipe
