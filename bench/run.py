@@ -7,7 +7,8 @@ The rows, each chosen with --rows:
   days, /S0 /E8 and /S0 /E365 with /M), the program with its output to /dev/null, the program
   reading the file from a pipe (standard input, /F/dev/stdin), two floors and the other tools.
   The floor is one bare read(2) pass over the file per listed day; the one-pass floor a single
-  pass, the least a design that reads the file once can cost.
+  pass, the least a design that reads the file once can cost. The program also lists the window
+  with --holidays, whose date lines name the national holidays, for its cost.
 - pipe: 366 days over the --pipe-lines file with the output through a pipe (`| cat >/dev/null`),
   beside the limit: the file read once with `cat FILE >/dev/null` plus the program's output,
   saved once, written once through a pipe (`cat OUTPUT | cat >/dev/null`).
@@ -66,13 +67,16 @@ BEFORE_TOLERANCE = 1.1  # --before: slower than this many times the earlier medi
 # A row where the program takes less than this many times its own start-up (the default run on
 # the sample) is decided by starting the process, not by the program's work.
 STARTUP_BOUND = 3.0
+# The listing with --holidays takes at most this much longer than without.
+HOLIDAYS_COST_LIMIT = 0.05
 
 # The program's kinds of run, which the targets on memory, temporary space and locale cover.
 PROGRAM = "pirsut"
 FROM_PIPE = "pirsut from a pipe"
 THROUGH_PIPE = "pirsut through a pipe"
 ONCE = "pirsut, the file once"
-PROGRAMS = (PROGRAM, FROM_PIPE, THROUGH_PIPE, ONCE)
+HOLIDAYS = "pirsut --holidays"
+PROGRAMS = (PROGRAM, FROM_PIPE, THROUGH_PIPE, ONCE, HOLIDAYS)
 ENTRY_MARK = b"        \x1b[37m"  # the start of every entry line of the program
 
 
@@ -360,6 +364,8 @@ class Plan:
                 if tool == FROM_PIPE:
                     job = Job([self.pirsut, "/F/dev/stdin"] + self.argv(path, row.days)[2:],
                               in_path=path, in_pipe=True)
+                elif tool == HOLIDAYS:
+                    job = Job(self.argv(path, row.days) + ["--holidays"])
                 else:
                     job = Job(self.argv(path, row.days))
                 pairs.append((self.bench.checked(tool, locale, size, job, count_pirsut,
@@ -389,7 +395,8 @@ class Plan:
             for days in self.args.windows:
                 row = Row("grid", lines, days, os.path.getsize(path), "")
                 print("%s:" % row.title, file=sys.stderr, flush=True)
-                pairs = self.programs(row, path, self.expected(lines, days))
+                pairs = self.programs(row, path, self.expected(lines, days),
+                                      tools=(PROGRAM, FROM_PIPE, HOLIDAYS))
                 rows.append(self.measured(row, pairs + self.floors(row, path)))
         return rows
 
@@ -658,6 +665,8 @@ def targets(args, rows, defaults, before):
                 "%s: at most %g × the one-pass floor" % (where, limit),
                 [ratios(locale, row.get(PROGRAM, locale), one_pass, args.timeout)
                  for locale in LOCALES], limit))
+        if row.get(HOLIDAYS):
+            checks.append(holidays_target(row, startup))
         floor = row.get("floor")
         if row.kind == "grid" and row.days >= 366 and row.lines >= 100000 and floor:
             checks.append(per_locale(
@@ -687,6 +696,21 @@ def targets(args, rows, defaults, before):
     if before is not None:
         checks += before_targets(rows, defaults, before)
     return checks
+
+
+def holidays_target(row, startup):
+    name = "%s: with --holidays at most %d %% slower" % (
+        row.title, round(HOLIDAYS_COST_LIMIT * 100))
+    costs = []
+    for locale in LOCALES:
+        ours, holidays = row.get(PROGRAM, locale), row.get(HOLIDAYS, locale)
+        costs.append((locale, 100 * (holidays.median / ours.median - 1)
+                      if ours and holidays and ours.median and holidays.median else None))
+    ours = row.get(PROGRAM, "C")
+    if startup and ours and ours.median and ours.median < STARTUP_BOUND * startup:
+        return (name, "start-up decides", ", ".join(
+            "%s %+.1f %%" % (locale, cost) for locale, cost in costs if cost is not None))
+    return per_locale(name, costs, 100 * HOLIDAYS_COST_LIMIT, "%", 2)
 
 
 def peer_targets(args, row, startup):
