@@ -26,6 +26,9 @@ namespace {
 constexpr std::string_view kDateIndent = "                                   ";  // 35 blanks
 constexpr std::string_view kWeekdayGap = "  ";
 constexpr std::string_view kDateLineEnd = "\x1b[m\n";
+// How every entry line ends: its line feed, then the end of its colour.
+constexpr std::string_view kEntryLineEnd = "\n\x1b[m";
+static_assert(kEntryLineEnd.substr(1) == texts::kEntryEnd.bytes);
 
 // Writes `value` right-aligned in `width` columns, as printf's "%*d" does.
 void appendNumber(std::string& out, std::int32_t value, std::size_t width) {
@@ -67,6 +70,7 @@ class DayWriter final : public DayVisitor {
   void formatEntry(std::string_view text, TextEncoding /*encoding*/, std::string& out) override {
     entryLine(text, out);
   }
+  EntryEdges entryEdges() const override { return {texts::kEntryStart.bytes, kEntryLineEnd}; }
   void entry(std::string_view shown, TextEncoding encoding) override {
     writeText(shown, encoding);
     pager_.countLineThenWaitAtPageEnd();

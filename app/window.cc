@@ -48,8 +48,10 @@ std::string cannotRead(const ScheduleFile& file) {
   return cannotReadCause(file.path(), file.failure());
 }
 
-// Hands every frame of `bytes` to the visitor; notes whether it waited for a key meanwhile.
-void visitFrames(std::string_view bytes, TextEncoding encoding, DayVisitor& visitor, bool& waited) {
+// Hands every frame of `bytes` to the visitor, each with the edges of every entry put back
+// around it in `shown`; notes whether the visitor waited for a key meanwhile.
+void visitFrames(std::string_view bytes, TextEncoding encoding, const DayVisitor::EntryEdges& edges,
+                 std::string& shown, DayVisitor& visitor, bool& waited) {
   while (!bytes.empty()) {
     FrameLength length = static_cast<unsigned char>(bytes[0]);
     std::size_t head = 1;
@@ -57,14 +59,18 @@ void visitFrames(std::string_view bytes, TextEncoding encoding, DayVisitor& visi
       std::memcpy(&length, bytes.data() + 1, sizeof length);
       head = kFrameHead;
     }
-    visitor.entry(bytes.substr(head, length), encoding);
+    shown.resize(edges.start.size());
+    shown.append(bytes.substr(head, length));
+    shown.append(edges.end);
+    visitor.entry(shown, encoding);
     waited = visitor.waitedForKey() || waited;
     bytes.remove_prefix(head + length);
   }
 }
 
 // The whole window (or the rest of it) in one pass over the file: each entry is shown once into
-// a frame, which goes into the buffer of every day it falls on; a full buffer goes to the end of
+// a frame, without the edges every entry has, which goes into the buffer of every day it falls
+// on; a full buffer goes to the end of
 // the temporary file as a chunk of its day, chained to the chunk before.
 class OnePass {
  public:
@@ -91,6 +97,8 @@ class OnePass {
 
   [[nodiscard]] Outcome read(ScheduleFile& file, bool hideBirthdays, DayVisitor& visitor) {
     encoding_ = file.encoding();
+    edges_ = visitor.entryEdges();
+    shown_.assign(edges_.start);
     return encoding_ == TextEncoding::kUtf8
                ? readPass<TextEncoding::kUtf8>(file, hideBirthdays, visitor)
                : readPass<TextEncoding::kShiftJis>(file, hideBirthdays, visitor);
@@ -108,9 +116,9 @@ class OnePass {
       const Chunk& chunk = chunks_[at];
       if (readBack_.size() < chunk.length) readBack_.resize(chunk.length);
       if (!spill_.readAt(chunk.offset, readBack_.data(), chunk.length)) return false;
-      visitFrames({readBack_.data(), chunk.length}, encoding_, visitor, waited);
+      visitFrames({readBack_.data(), chunk.length}, encoding_, edges_, shown_, visitor, waited);
     }
-    visitFrames({bufferOf(index), day.used}, encoding_, visitor, waited);
+    visitFrames({bufferOf(index), day.used}, encoding_, edges_, shown_, visitor, waited);
     visitor.endDay();
     waited = visitor.waitedForKey() || waited;
     return true;
@@ -143,18 +151,25 @@ class OnePass {
       if (hideBirthdays && isBirthdayEntry(text, kEncoding)) continue;
       frame_.resize(kFrameHead);
       visitor.formatEntry(text, kEncoding, frame_);
-      if (frame_.size() - kFrameHead > std::numeric_limits<FrameLength>::max()) {
+      // The edges go; an entry without them (which no visitor makes) is read in passes instead.
+      const std::string_view made = std::string_view{frame_}.substr(kFrameHead);
+      const std::size_t edges = edges_.start.size() + edges_.end.size();
+      if (made.size() < edges || !made.starts_with(edges_.start) || !made.ends_with(edges_.end) ||
+          made.size() - edges > std::numeric_limits<FrameLength>::max()) {
         return Outcome::kNoRoom;
       }
-      const auto length = static_cast<FrameLength>(frame_.size() - kFrameHead);
-      std::string_view frame = frame_;
+      const auto length = static_cast<FrameLength>(made.size() - edges);
+      // The frame's head goes in the place of the start's last bytes, just before the rest.
+      const std::size_t body = kFrameHead + edges_.start.size();
+      std::size_t head = 1;
       if (length < kLongFrame) {
-        frame_[kFrameHead - 1] = static_cast<char>(length);
-        frame.remove_prefix(kFrameHead - 1);
+        frame_[body - 1] = static_cast<char>(length);
       } else {
-        frame_[0] = static_cast<char>(kLongFrame);
-        std::memcpy(frame_.data() + 1, &length, sizeof length);
+        head = kFrameHead;
+        frame_[body - kFrameHead] = static_cast<char>(kLongFrame);
+        std::memcpy(frame_.data() + body - sizeof length, &length, sizeof length);
       }
+      const std::string_view frame = std::string_view{frame_}.substr(body - head, head + length);
       for (std::uint16_t months = record.months; months != 0; months &= months - 1) {
         const std::size_t cell = cellOf(std::countr_zero(months) + 1, record.day);
         for (std::uint32_t at = cellStart_[cell]; at < cellStart_[cell + 1]; ++at) {
@@ -240,6 +255,8 @@ class OnePass {
   std::size_t mostChunks_;
   std::size_t limit_;  // the days from here on are given up
   TextEncoding encoding_ = TextEncoding::kShiftJis;
+  DayVisitor::EntryEdges edges_;
+  std::string shown_;                                  // an entry with its edges put back
   std::array<std::uint32_t, kCells + 1> cellStart_{};  // where each cell's days start
   std::vector<std::uint32_t> cellDays_;                // the days of each cell, in order
   std::vector<Day> days_;

@@ -24,6 +24,14 @@ class DayVisitor {
   /// Appends to `out` what the entry text `text` (the record's text from byte 7 on, its line end
   /// included, in `encoding`) is shown as.
   virtual void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) = 0;
+  /// The bytes that everything `formatEntry` makes starts with and ends with, alike for every
+  /// entry: they are not kept with each entry while the file is read, and put back before
+  /// `entry`. None unless the visitor says.
+  struct EntryEdges {
+    std::string_view start;
+    std::string_view end;
+  };
+  virtual EntryEdges entryEdges() const { return {}; }
   virtual void beginDay(const DayKey& key) = 0;
   virtual void entry(std::string_view shown, TextEncoding encoding) = 0;
   virtual void endDay() = 0;

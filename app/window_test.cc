@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,13 +16,24 @@
 namespace pirsut {
 namespace {
 
+// How a visitor's entries are edged: not at all, with edges it names, or with other edges than
+// it names (which the window does not trust).
+enum class Edges : std::uint8_t { kNone, kNamed, kOthers };
+
 // Writes down what it is given, so that two visits can be compared byte for byte.
 class RecordingVisitor final : public DayVisitor {
  public:
+  explicit RecordingVisitor(Edges edges = Edges::kNone) : edges_(edges) {}
+
   void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) override {
     ++formatted;
+    if (edges_ == Edges::kNamed) out += "[[";
     out += encoding == TextEncoding::kUtf8 ? "<u>" : "<s>";
     out += text;
+    if (edges_ != Edges::kNone) out += "]]";
+  }
+  EntryEdges entryEdges() const override {
+    return edges_ == Edges::kNone ? EntryEdges{} : EntryEdges{"[[", "]]"};
   }
   void beginDay(const DayKey& key) override {
     log += "day " + std::to_string(key.month) + "/" + std::to_string(key.day) + " (" +
@@ -36,6 +48,9 @@ class RecordingVisitor final : public DayVisitor {
 
   std::string log;
   std::size_t formatted = 0;
+
+ private:
+  Edges edges_;
 };
 
 using WindowTest = ScheduleFileTest;
@@ -51,7 +66,7 @@ struct Window {
 
 // The visit of `window` with `room`, in one go.
 std::string visited(const std::string& path, const Window& window, const WindowRoom& room,
-                    std::size_t* formatted = nullptr) {
+                    std::size_t* formatted = nullptr, Edges edges = Edges::kNone) {
   ScheduleFile file;
   EXPECT_TRUE(file.open(path));
   RunSettings settings;
@@ -60,7 +75,7 @@ std::string visited(const std::string& path, const Window& window, const WindowR
   settings.startOffset = static_cast<std::int16_t>(window.start);
   settings.endOffset = static_cast<std::int16_t>(window.end);
   settings.hideBirthdays = window.hideBirthdays;
-  RecordingVisitor visitor;
+  RecordingVisitor visitor(edges);
   std::string failure;
   EXPECT_TRUE(visitWindow(settings, window.today, file, visitor, failure, room)) << failure;
   if (formatted != nullptr) *formatted = visitor.formatted;
@@ -68,12 +83,12 @@ std::string visited(const std::string& path, const Window& window, const WindowR
 }
 
 // Every day of the window on its own, one after another.
-std::string oneByOne(const std::string& path, const Window& window) {
+std::string oneByOne(const std::string& path, const Window& window, Edges edges = Edges::kNone) {
   std::string log;
   for (int offset = window.start; offset <= window.end; ++offset) {
     Window day = window;
     day.start = day.end = offset;
-    log += visited(path, day, {});
+    log += visited(path, day, {}, nullptr, edges);
   }
   return log;
 }
@@ -127,6 +142,23 @@ TEST_F(WindowTest, AWindowInOnePassIsItsDaysListedOneByOne) {
     for (const WindowRoom& room : kRooms) {
       EXPECT_EQ(visited(path, window, room), expected)
           << window.name << ", buffer " << room.dayBuffer << ", temporary file "
+          << room.temporaryFile;
+    }
+  }
+}
+
+// The edges every entry has are left out while the file is read and put back for each visit;
+// a visitor whose entries lack the edges it names is visited alike, in passes.
+TEST_F(WindowTest, EdgedEntriesAlike) {
+  const std::string path = write(mixedSchedule());
+  const Window& window = kWindows[0];
+  for (const Edges edges : {Edges::kNamed, Edges::kOthers}) {
+    const std::string expected = oneByOne(path, window, edges);
+    EXPECT_NE(expected.find(edges == Edges::kNamed ? "[[<s>new year\n]]" : "<s>new year\n]]"),
+              std::string::npos);
+    for (const WindowRoom& room : kRooms) {
+      EXPECT_EQ(visited(path, window, room, nullptr, edges), expected)
+          << static_cast<int>(edges) << ", buffer " << room.dayBuffer << ", temporary file "
           << room.temporaryFile;
     }
   }
