@@ -40,8 +40,9 @@ class ScheduleFile {
  public:
   /// Bytes read from the disk at a time, and the largest file kept in memory across passes.
   static constexpr std::size_t kBlockSize = std::size_t{64} * 1024;
-  /// The most of a file that cannot be read twice that is held in memory.
-  static constexpr std::size_t kMemoryLimit = std::size_t{4} * 1024 * 1024;
+  /// The most of a file that cannot be read twice that is held in memory: a pipe of more goes
+  /// to the temporary file, so that memory stays within the listing's own at any size.
+  static constexpr std::size_t kMemoryLimit = std::size_t{1} * 1024 * 1024;
 
   /// Opens `path`, decides its encoding and gets ready for the first pass. False when it cannot
   /// be opened or read (a missing file, no access, a directory, an empty name, a read that fails
