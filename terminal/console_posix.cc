@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +24,9 @@ namespace {
 
 // Output to a file or a pipe is collected up to this size before it is written.
 constexpr std::size_t kOutputChunk = std::size_t{64} * 1024;
+// What a pipe to the reader of a long output is asked to hold: a pipe holds 64 KiB unless asked,
+// one chunk, so that the run and its reader would take turns at every chunk.
+constexpr std::size_t kPipeRoom = std::size_t{1024} * 1024;
 
 // After an Escape from a terminal, the rest of its key's sequence (an arrow key's "[A") comes
 // within this time of the byte before it.
@@ -171,8 +175,27 @@ void flushCollected(int descriptor, std::string& bytes) {
   bytes.clear();
 }
 
+// Asks a pipe on standard output to hold more, once, when the output has passed as much as it
+// asks for (a short run asks nothing, and a reader that goes early still finds the run
+// writing). Where the pipe cannot be widened it stays as it is.
+void widenOutputPipe(std::size_t written) {
+#ifdef F_SETPIPE_SZ
+  static std::size_t before = 0;
+  if (before >= kPipeRoom || outputIsTerminal) return;
+  before += written;
+  if (before < kPipeRoom) return;
+  struct stat status {};
+  if (fstat(STDOUT_FILENO, &status) == 0 && S_ISFIFO(status.st_mode)) {
+    static_cast<void>(fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(kPipeRoom)));
+  }
+#else
+  static_cast<void>(written);
+#endif
+}
+
 void flushCollected() {
   if (!collectedText.empty()) flushCollected(textDescriptor, collectedText);
+  widenOutputPipe(collected.size());
   flushCollected(STDOUT_FILENO, collected);
 }
 
