@@ -25,6 +25,7 @@ them, so that a generated file needs no expected output on disk.
 import argparse
 import datetime
 import errno
+import fcntl
 import os
 import pwd
 import random
@@ -474,6 +475,36 @@ def closed_pipe(rows, problems):
             problems.append("%s: status %d, expected %d; standard error %r"
                             % ("SIGPIPE ignored" if preexec else "SIGPIPE default",
                                child.returncode, status, stderr[:300]))
+
+
+F_GETPIPE_SZ = 1032  # Linux's; the fcntl module names it from Python 3.10 on
+PIPE_ROOM = 1024 * 1024  # what the run asks a pipe of its long output to hold
+
+
+@row
+def pipe_of_a_long_output(rows, problems):
+    """A pipe to a long output is asked to hold more once the output has passed as much; a
+    pipe to a shorter one is left as it was, so a reader that goes early still finds the run
+    writing."""
+    plan = rows.write("plan.dat", b"12/22 x\n")
+    with open("/proc/sys/fs/pipe-max-size") as f:
+        widened = int(f.read()) >= PIPE_ROOM
+    ends = os.pipe()
+    before = fcntl.fcntl(ends[0], F_GETPIPE_SZ)  # what a pipe holds unless asked
+    for end in ends:
+        os.close(end)
+    for args, long_output in [(["/M", "/S0", "/E3000"], False),
+                              (["/M", "/S-32768", "/E32767"], True)]:
+        child = rows.start(plan, args)
+        out = child.stdout.read()
+        after = fcntl.fcntl(child.stdout.fileno(), F_GETPIPE_SZ)
+        _, stderr = child.communicate(timeout=60)
+        if child.returncode != 0 or stderr:
+            problems.append("%s: status %d, standard error %r" % (args, child.returncode, stderr))
+        expected = PIPE_ROOM if long_output and widened else before
+        if long_output != (len(out) > PIPE_ROOM) or after != expected:
+            problems.append("%s: %d bytes out, the pipe held %d, then %d; expected %d"
+                            % (args, len(out), before, after, expected))
 
 
 @row
