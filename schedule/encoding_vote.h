@@ -39,6 +39,11 @@ class EncodingVote {
   std::uint64_t counted_ = 0;     // bytes of the lines counted
   std::uint64_t utf8Lines_ = 0;   // lines with a byte above 127, valid UTF-8
   std::uint64_t otherLines_ = 0;  // lines with a byte above 127, not valid UTF-8
+  // Where decided() last worked it out, and how far the outcome was then from being decided: a
+  // line of n bytes brings it at most 2 n nearer, so that it is not worked out again before the
+  // lines counted since take half as many bytes.
+  mutable std::uint64_t workedOutAt_ = 0;
+  mutable std::uint64_t distance_ = 0;
 };
 
 }  // namespace pirsut

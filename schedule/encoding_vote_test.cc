@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace pirsut {
 namespace {
@@ -41,6 +44,32 @@ TEST(EncodingVote, DecidedWhereTheRestCanNoLongerChangeIt) {
   EXPECT_TRUE(vote.decided());
   EXPECT_EQ(vote.outcome(), TextEncoding::kUtf8);
   EXPECT_FALSE(EncodingVote(0).decided());  // a size not known: to the end
+}
+
+// Asked after every line, the vote says what a vote asked once at that line says: what it keeps
+// between two questions never hides a decision.
+TEST(EncodingVote, AskedAtEveryLineAsAskedOnce) {
+  const std::string lines[] = {"x\x93\n", "\xc2\x80\n", "# ascii\n", "\x93",
+                               "a\xe6\x97\xa5"
+                               "b\n"};
+  std::uint32_t seed = 7;
+  for (int file = 0; file < 200; ++file) {
+    std::vector<std::string> picked;
+    std::uint64_t size = 0;
+    const int count = 1 + static_cast<int>(seed % 40);
+    for (int i = 0; i < count; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      picked.push_back(lines[(seed >> 16) % std::size(lines)]);
+      size += picked.back().size();
+    }
+    EncodingVote asked(size + seed % 7);
+    for (std::size_t i = 0; i < picked.size(); ++i) {
+      asked.count(picked[i]);
+      EncodingVote once(size + seed % 7);
+      for (std::size_t j = 0; j <= i; ++j) once.count(picked[j]);
+      ASSERT_EQ(asked.decided(), once.decided()) << "file " << file << ", line " << i;
+    }
+  }
 }
 
 }  // namespace
