@@ -49,9 +49,7 @@ TEST(EncodingVote, DecidedWhereTheRestCanNoLongerChangeIt) {
 // Asked after every line, the vote says what a vote asked once at that line says: what it keeps
 // between two questions never hides a decision.
 TEST(EncodingVote, AskedAtEveryLineAsAskedOnce) {
-  const std::string lines[] = {"x\x93\n", "\xc2\x80\n", "# ascii\n", "\x93",
-                               "a\xe6\x97\xa5"
-                               "b\n"};
+  const std::string lines[] = {"x\x93\n", "\xc2\x80\n", "# ascii\n", "\x93", "a\xe6\x97\xa5\x62\n"};
   std::uint32_t seed = 7;
   for (int file = 0; file < 200; ++file) {
     std::vector<std::string> picked;
