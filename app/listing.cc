@@ -17,6 +17,7 @@
 #include "schedule/schedule_file.h"
 #include "terminal/console.h"
 #include "terminal/system.h"
+#include "text/shown_text.h"
 
 namespace pirsut {
 namespace {
@@ -92,7 +93,7 @@ std::string dateLine(const Today& today, const DayKey& key) {
 
 std::string entryLine(std::string_view text) {
   std::string line{texts::kEntryStart.bytes};
-  line += text;
+  appendShownEntry(line, text);
   if (text.empty() || text.back() != '\n') line += '\n';
   line += texts::kEntryEnd.bytes;
   return line;

@@ -29,7 +29,9 @@ RunInputs gatherInputs(int argc, char** argv, const Today& today);
 std::string dateLine(const Today& today, const DayKey& key);
 
 /// The entry line of `text`: indented and white, and always ending its console line, whether or
-/// not the text has a line end; bytes in the text's own encoding.
+/// not the text has a line end; bytes in the text's own encoding. An escape in the text that does
+/// not begin a colour sequence is shown as "^[" (see appendShownEntry), so that colour written
+/// into a schedule file works and nothing else in it acts on the terminal.
 std::string entryLine(std::string_view text);
 
 /// Performs the run and ends it.

@@ -162,9 +162,14 @@ TEST(EntryLine, WritesOneWholeConsoleLine) {
     std::string_view text;
     std::string_view written;
   } cases[] = {
-      {"x\n", "        \x1b[37mx\n\x1b[m"}, {"x\r\n", "        \x1b[37mx\r\n\x1b[m"},
+      {"x\n", "        \x1b[37mx\n\x1b[m"},
+      {"x\r\n", "        \x1b[37mx\r\n\x1b[m"},
       {"x", "        \x1b[37mx\n\x1b[m"},  // the line end is added where the text has none
-      {"", "        \x1b[37m\n\x1b[m"},     {"%s %d\n", "        \x1b[37m%s %d\n\x1b[m"},
+      {"", "        \x1b[37m\n\x1b[m"},
+      {"%s %d\n", "        \x1b[37m%s %d\n\x1b[m"},
+      // Colour written into the file works; any other escape is only shown.
+      {"\x1b[31mred\x1b[m \x1b]0;title\a \x1b[2J\x1b\n",
+       "        \x1b[37m\x1b[31mred\x1b[m ^[]0;title\a ^[[2J^[\n\x1b[m"},
   };
   for (const auto& c : cases) EXPECT_EQ(entryLine(c.text), c.written);
 }

@@ -26,6 +26,7 @@ import errno
 import os
 import pwd
 import random
+import re
 import shutil
 import signal
 import stat
@@ -72,6 +73,11 @@ def records(schedule):
     return found
 
 
+def shown_entry(text):
+    """An entry's text as it is written: an escape that starts no colour sequence as "^["."""
+    return re.sub(rb"\x1b(?!\[[0-9;:]*m)", b"^[", text)
+
+
 def period_selects(period, month):
     if period == ord("1"):
         return month % 2 == 1
@@ -103,7 +109,8 @@ def listing(schedule, start, end, paged=False):
             if month_field != month_text and not (
                     month_field[0] == ord("*") and period_selects(month_field[1], day.month)):
                 continue
-            out.append(b"        \x1b[37m" + text + (b"" if text.endswith(b"\n") else b"\n")
+            out.append(b"        \x1b[37m" + shown_entry(text)
+                       + (b"" if text.endswith(b"\n") else b"\n")
                        + b"\x1b[m")
             count()
         out.append(SEPARATOR)
