@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/listing_fixture.h"
+#include "app/reports.h"
 #include "app/settings.h"
 #include "app/texts.h"
 #include "terminal/fake_terminal.h"
@@ -102,6 +103,11 @@ TEST_F(ListingTest, TheLineOnStandardErrorNamesThePathAndTheReason) {
        {"/F" + (dir_ / "x" / "y").string()},
        "pirsut: cannot open " + (dir_ / "x" / "y").string() + ": No such file or directory"},
       {writeSchedule("12/22 x\n"), {"/M"}, ""},
+      // Control bytes of the name are shown, not sent to the terminal.
+      {(dir_ / "a\x1b]0;t\a\nb").string(),
+       {},
+       "pirsut: cannot open " + (dir_ / "a\\x1b]0;t\\x07\\x0ab").string() +
+           ": No such file or directory"},
   };
   for (const auto& c : cases) {
     fake::reset().environment["PIRSUT"] = c.path;
@@ -155,6 +161,14 @@ TEST_F(ListingTest, CheckOfAFileThatCannotBeOpened) {
     EXPECT_EQ(output(), std::string{texts::kBannerStart} + std::string{texts::kBannerNotice} +
                             std::string{texts::kNoFileMessage.bytes});
   }
+}
+
+TEST(CauseLines, ControlBytesOfAWordOrValueAreShownAsHexadecimal) {
+  EXPECT_EQ(badOptionCause("a\x1b[2J\r"),
+            "pirsut: 'a\\x1b[2J\\x0d' is not an option (options begin with / or -)");
+  EXPECT_EQ(
+      badDateCause("2/30\n\x7f", 2026),
+      "pirsut: /D value '2/30\\x0a\\x7f' is not a date in 2026 (give the base date as /Dmm/dd)");
 }
 
 TEST(EntryLine, WritesOneWholeConsoleLine) {

@@ -3,6 +3,7 @@
 #include "app/exit_status.h"
 #include "app/texts.h"
 #include "terminal/console.h"
+#include "text/shown_text.h"
 
 namespace pirsut {
 
@@ -32,7 +33,7 @@ std::string noFileCause(std::string_view path, std::string_view reason) {
     line = texts::kCannotOpenUnnamed;
   } else {
     line = texts::kCannotOpenStart;
-    line += path;
+    appendShownWord(line, path);
     line += ": ";
     line += reason;
   }
@@ -42,14 +43,14 @@ std::string noFileCause(std::string_view path, std::string_view reason) {
 
 std::string badOptionCause(std::string_view word) {
   std::string line{texts::kNotAnOptionStart};
-  line += word;
+  appendShownWord(line, word);
   line += texts::kNotAnOptionEnd;
   return line;
 }
 
 std::string badDateCause(std::string_view value, std::int32_t year) {
   std::string line{texts::kNotADateStart};
-  line += value;
+  appendShownWord(line, value);
   line += texts::kNotADateMiddle;
   line += std::to_string(year);
   line += texts::kNotADateEnd;

@@ -24,6 +24,9 @@ void printUsage();
 /// Writes the usage text with the long options among its lines.
 void printHelp();
 
+// In the lines for standard error, a control byte of a path, word or value (below 32, or 127) is
+// written as "\xNN" (see appendShownWord): the line stays one line, and the terminal only shows it.
+
 /// The line for standard error when the schedule file `path` cannot be opened, for the system's
 /// `reason`.
 std::string noFileCause(std::string_view path, std::string_view reason);

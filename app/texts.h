@@ -61,7 +61,7 @@ inline constexpr SjisText kBadDateMessage{
 
 /// The lines on standard error that name the cause of an error report. They are plain ASCII,
 /// for any terminal and for logs, not texts of the console: the path, word or value goes between
-/// a start and an end as its bytes are.
+/// a start and an end as its bytes are, but for its control bytes, written as "\xNN".
 inline constexpr std::string_view kCannotOpenStart = "pirsut: cannot open ";
 inline constexpr std::string_view kCannotOpenUnnamed = "pirsut: cannot open the schedule file: its name is empty";
 inline constexpr std::string_view kCannotOpenHint = " (name the schedule file with PIRSUT=FILE or /FFILE)";

@@ -34,7 +34,7 @@ TEST(ShownEntry, OnlyColourSequencesKeepTheirEscape) {
       // A lone escape at the end of the line, and ESC c (a full reset).
       {"text\x1b\n", "text^[\n"},
       {"text\x1b", "text^["},
-      {"\x1b" "c", "^[c"},
+      {"\033c", "^[c"},
       // Escapes one after another: only the one that starts colour is kept.
       {"\x1b\x1b[m", "^[\x1b[m"},
       {"\x1b[\x1b[32m", "^[[\x1b[32m"},
@@ -61,7 +61,8 @@ TEST(ShownWord, ControlBytesAreWrittenAsHexadecimalEscapes) {
       {std::string_view{"\0\x01\x1f \x7e\x7f", 6}, "\\x00\\x01\\x1f ~\\x7f"},
       {"\t\r", "\\x09\\x0d"},
       // Bytes above 127 are a name in the system's encoding, UTF-8 or Shift_JIS.
-      {"\xe4\xba\x88\xe5\xae\x9a.dat \x97\x5c\x80\xff", "\xe4\xba\x88\xe5\xae\x9a.dat \x97\x5c\x80\xff"},
+      {"\xe4\xba\x88\xe5\xae\x9a.dat \x97\x5c\x80\xff",
+       "\xe4\xba\x88\xe5\xae\x9a.dat \x97\x5c\x80\xff"},
       {"\\x1b", "\\x1b"},
   };
   for (const auto& c : cases) {
