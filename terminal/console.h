@@ -18,7 +18,10 @@ inline constexpr int kEndOfInput = -1;
 /// the locale (from the locale's name where it is not installed) and colour from NO_COLOR, and
 /// catches the user interrupt, unless the run started with it ignored. A user interrupt at any
 /// moment, also in a read of the schedule file, and output that cannot be written, end the run
-/// with `failureStatus`. Called once, before anything is written.
+/// with `failureStatus`. Every other signal whose default action ends the process at once (a
+/// fault, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS, SIGABRT) still ends it by that
+/// signal, with the terminal put back first; one the run started with ignored stays ignored.
+/// Called once, before anything is written.
 void initConsole(int failureStatus);
 
 /// Writes `bytes`, in `encoding`, to standard output, converted for the console's character

@@ -56,6 +56,7 @@ class PtyRun {
     cfmakeraw(&initial);  // start from something no program would leave behind by chance
     initial.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
     initial.c_oflag |= OPOST | ONLCR;
+    initial.c_cflag |= CREAD;  // as a pseudo-terminal always has it
     initial.c_cc[VMIN] = 1;
     initial.c_cc[VINTR] = 3;
     before_ = initial;
@@ -243,8 +244,12 @@ class PtyRun {
     for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     const std::string variable = "PIRSUT=" + schedule;
+    // A sanitized build would otherwise take the faults for itself and end with a report.
     char* env[] = {const_cast<char*>(variable.c_str()), const_cast<char*>("LC_ALL=C"),
-                   const_cast<char*>("PIRSUT_TEST_TODAY=2026-12-20"), nullptr};
+                   const_cast<char*>("PIRSUT_TEST_TODAY=2026-12-20"),
+                   const_cast<char*>("ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
+                                     "handle_sigill=0:handle_abort=0:handle_sigtrap=0"),
+                   nullptr};
     execve(programPath.c_str(), argv.data(), env);
     _exit(127);
   }
@@ -302,8 +307,10 @@ void expectSameAttributes(const termios& before, const termios& after) {
   EXPECT_EQ(before.c_lflag, after.c_lflag);
   EXPECT_EQ(before.c_iflag, after.c_iflag);
   EXPECT_EQ(before.c_oflag, after.c_oflag);
-  EXPECT_EQ(before.c_cc[VMIN], after.c_cc[VMIN]);
-  EXPECT_EQ(before.c_cc[VTIME], after.c_cc[VTIME]);
+  EXPECT_EQ(before.c_cflag, after.c_cflag);
+  for (std::size_t at = 0; at < NCCS; ++at) {
+    EXPECT_EQ(before.c_cc[at], after.c_cc[at]) << "control character " << at;
+  }
 }
 
 std::size_t count(const std::string& text, const std::string& part) {
@@ -482,9 +489,41 @@ TEST(PagerOnATerminal, SignalsDuringAKeyWaitRestoreTheTerminal) {
   }
 }
 
+// Signals whose default action ends the process at once, from a fault, a limit of the system,
+// a write to a closed pipe or another process: the run ends by each, the terminal as it was.
+const int kEndingSignals[] = {SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+                              SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGABRT, SIGTRAP};
+
+TEST(PagerOnATerminal, SignalsThatEndAProcessAtOnceRestoreTheTerminalDuringAKeyWait) {
+  for (const int number : kEndingSignals) {
+    PtyRun run("", {"/S2", "/E40"});
+    run.readUntil(kPromptLine);
+    ASSERT_TRUE(run.waitForKeyWait()) << number;
+    run.signal(number);
+    const int status = run.finish();
+    ASSERT_TRUE(WIFSIGNALED(status)) << number << ": status " << status;
+    EXPECT_EQ(WTERMSIG(status), number);
+    EXPECT_EQ(run.rest(), "") << number;
+    expectSameAttributes(run.attributesBefore(), run.attributes());
+  }
+}
+
+TEST(PagerOnATerminal, SignalsThatEndAProcessAtOnceEndItDuringOutput) {
+  for (const int number : kEndingSignals) {
+    PtyRun run("", {"/S-32768", "/E32767", "/M"});
+    run.readUntil(kSeparator + "\r\n" + std::string(35, ' ') + "1940");
+    run.signal(number);
+    const int status = run.finish();
+    ASSERT_TRUE(WIFSIGNALED(status)) << number << ": status " << status;
+    EXPECT_EQ(WTERMSIG(status), number);
+    EXPECT_LT(count(run.rest(), kSeparator), 65536u);
+    expectSameAttributes(run.attributesBefore(), run.attributes());
+  }
+}
+
 // As nohup leaves them: no handler, so the signal does nothing and the wait goes on.
 TEST(PagerOnATerminal, SignalsIgnoredFromTheStartStayIgnored) {
-  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXCPU, SIGPROF, SIGSEGV}) {
     RunSetup setup;
     setup.ignored = {number};
     PtyRun run("", {"/S2", "/E12"}, setup);
