@@ -48,7 +48,9 @@ void writeBytes(std::string_view bytes);
 void sendTextToStandardError();
 
 /// Waits for one byte of standard input without echo and returns it (0 to 255); Ctrl-C comes
-/// back as 3. `kEndOfInput` when standard input has ended. Everything written before is out
+/// back as 3, Ctrl-\ as 28. The terminal's suspend character (Ctrl-Z) stops the run, unless it
+/// started with SIGTSTP ignored, when it is a key too. `kEndOfInput` when standard input has
+/// ended. Everything written before is out
 /// before the wait begins.
 ///
 /// From a terminal, the terminal is in its own mode again as soon as the byte is read, whatever

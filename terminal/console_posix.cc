@@ -428,7 +428,13 @@ int waitForKey() {
   const CaughtSignal& stop = caught.back();
   savedTerminal.attributes = attributes;
   savedTerminal.raw = attributes;
-  savedTerminal.raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
+  savedTerminal.raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  // The interrupt and quit characters are keys like any other here (Ctrl-C comes as byte 3); the
+  // suspend character still stops the run, as at the shell. Where a stop is not taken (SIGTSTP
+  // ignored from the start), it is a key as well.
+  savedTerminal.raw.c_cc[VINTR] = _POSIX_VDISABLE;
+  savedTerminal.raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  if (!stop.installed) savedTerminal.raw.c_lflag &= static_cast<tcflag_t>(~ISIG);
   savedTerminal.raw.c_cc[VMIN] = 1;
   savedTerminal.raw.c_cc[VTIME] = 0;
   stopAsked = 0;

@@ -59,6 +59,8 @@ class PtyRun {
     initial.c_cflag |= CREAD;  // as a pseudo-terminal always has it
     initial.c_cc[VMIN] = 1;
     initial.c_cc[VINTR] = 3;
+    initial.c_cc[VQUIT] = 28;
+    initial.c_cc[VSUSP] = 26;
     before_ = initial;
     winsize size{24, 80, 0, 0};
     int output[2] = {-1, -1};
@@ -351,6 +353,44 @@ TEST(PagerOnATerminal, CtrlCAtThePromptGoesOn) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(count(run.rest(), kSeparator), 1u);  // the 11th day's separator
+  expectSameAttributes(run.attributesBefore(), run.attributes());
+}
+
+// The key-reading mode keeps the terminal's signals for the suspend character alone.
+TEST(PagerOnATerminal, CtrlBackslashAtThePromptIsAKeyToo) {
+  PtyRun run("", {"/S2", "/E12"});
+  run.readUntil(kPromptLine);
+  ASSERT_TRUE(run.waitForKeyWait());
+  const termios keyMode = run.attributes();
+  EXPECT_NE(keyMode.c_lflag & ISIG, 0u);
+  EXPECT_EQ(keyMode.c_cc[VINTR], _POSIX_VDISABLE);
+  EXPECT_EQ(keyMode.c_cc[VQUIT], _POSIX_VDISABLE);
+  EXPECT_EQ(keyMode.c_cc[VSUSP], run.attributesBefore().c_cc[VSUSP]);
+  run.type("\x1c");
+  const int status = run.finish();
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  expectSameAttributes(run.attributesBefore(), run.attributes());
+}
+
+// Ctrl-Z typed at the prompt of a job stops it, the terminal as it was; once continued, the
+// prompt waits again for its key.
+TEST(PagerOnATerminal, CtrlZAtThePromptStopsTheRun) {
+  RunSetup setup;
+  setup.asJob = true;
+  PtyRun run("", {"/S2", "/E12"}, setup);
+  run.readUntil(kPromptLine);
+  run.type("\x1a");
+  ASSERT_TRUE(run.waitUntilStopped());
+  expectSameAttributes(run.attributesBefore(), run.attributes());
+  run.signal(SIGCONT);
+  ASSERT_TRUE(run.waitForKeyWait());
+  EXPECT_TRUE(run.quietFor(100));
+  run.type("k");
+  const int status = run.finish();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(run.rest().substr(0, kUpAndErase.size()), kUpAndErase);
   expectSameAttributes(run.attributesBefore(), run.attributes());
 }
 
