@@ -1,6 +1,7 @@
 #include "app/listing.h"
 
 #include <charconv>
+#include <new>
 #include <utility>
 
 #include "app/check_report.h"
@@ -67,6 +68,8 @@ class DayWriter final : public DayVisitor {
 }  // namespace
 
 RunInputs gatherInputs(int argc, char** argv, const Today& today) {
+  // Memory the system refuses ends the run with a line that says so, never with an abort.
+  std::set_new_handler(reportOutOfMemory);
   RunInputs inputs;
   inputs.today = today;
   inputs.programDirectory = programDirectory(argc > 0 ? argv[0] : nullptr);

@@ -22,7 +22,8 @@ struct RunInputs {
 };
 
 /// The inputs of a real run: the command line, the environment and the program's location,
-/// with `today` as read from the clock.
+/// with `today` as read from the clock. From here on, a run that the system refuses memory ends
+/// as `reportOutOfMemory` ends it.
 RunInputs gatherInputs(int argc, char** argv, const Today& today);
 
 /// The date line of the listed day `key`: its year, month, day and weekday.

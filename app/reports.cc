@@ -57,6 +57,8 @@ std::string badDateCause(std::string_view value, std::int32_t year) {
   return line;
 }
 
+void reportOutOfMemory() { endRunAtOnce(texts::kOutOfMemory, kStatusOutOfMemory); }
+
 void reportError(ErrorCode code, std::string_view cause) {
   printBanner();
   writeError(cause);

@@ -37,6 +37,10 @@ std::string badOptionCause(std::string_view word);
 /// The line for standard error when the /D `value` is no date of the year `year`.
 std::string badDateCause(std::string_view value, std::int32_t year);
 
+/// Ends the run at once with kStatusOutOfMemory and the one line "pirsut: out of memory" on
+/// standard error, written without taking memory. The handler of a failed `new` for the whole run.
+[[noreturn]] void reportOutOfMemory();
+
 /// Writes the banner line and the message of `code` (for ERR_BAD_OPTION also the usage text)
 /// to standard output and the line `cause` to standard error, then ends the run with the code's
 /// status. Standard output keeps its old report for whatever reads it; the cause is for the user.

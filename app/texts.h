@@ -70,6 +70,7 @@ inline constexpr std::string_view kNotAnOptionEnd = "' is not an option (options
 inline constexpr std::string_view kNotADateStart = "pirsut: /D value '";
 inline constexpr std::string_view kNotADateMiddle = "' is not a date in ";
 inline constexpr std::string_view kNotADateEnd = " (give the base date as /Dmm/dd)";
+inline constexpr std::string_view kOutOfMemory = "pirsut: out of memory";
 
 /// The usage text, one line each.
 inline constexpr SjisText kUsage1{

@@ -61,6 +61,11 @@ void sendTextToStandardError();
 /// write to it.
 int waitForKey();
 
+/// Writes `line`, then a line feed, to standard error, restores the terminal and ends the process
+/// with `status` at once, taking no memory on the way: output not written yet is dropped. For a
+/// run that cannot go on, out of memory.
+[[noreturn]] void endRunAtOnce(std::string_view line, int status);
+
 /// Writes out what is collected, restores the terminal and ends the process with `status`.
 /// When the output cannot be written, says so on standard error and ends with status 1.
 [[noreturn]] void endRun(int status);

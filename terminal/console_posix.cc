@@ -448,6 +448,13 @@ int waitForKey() {
   return key;
 }
 
+void endRunAtOnce(std::string_view line, int status) {
+  if (savedTerminal.active) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal.attributes);
+  writeErrorBytes(line);
+  writeErrorBytes("\n");
+  std::_Exit(status);
+}
+
 void endRun(int status) {
   encoder.finish(textDescriptor == STDOUT_FILENO ? collected : collectedText);
   flushCollected();

@@ -3,8 +3,8 @@
 
 Each row runs the program and checks its exact output, its standard error and how it ended.
 The rows here need files made at test time (too big, or random), a user without the right to
-read, or standard descriptors closed, full, non-blocking or cut off. The other rows of the same
-table are elsewhere, so that nothing is tested twice:
+read, a limit of memory, or standard descriptors closed, full, non-blocking or cut off. The
+other rows of the same table are elsewhere, so that nothing is tested twice:
 
   case folders (run_cases.py): missing-file, missing-directory, variable-empty (an empty
     PIRSUT), directory-as-file, empty-file, only-line-feeds, bad-bytes (zero bytes in an entry,
@@ -27,6 +27,7 @@ import os
 import pwd
 import random
 import re
+import resource
 import shutil
 import signal
 import stat
@@ -238,6 +239,58 @@ def random_schedule(rng, size):
         pieces.append(piece)
         total += len(piece)
     return b"".join(pieces)
+
+
+def sanitized(program):
+    """Whether the program is built with AddressSanitizer, whose shadow memory no limit of the
+    address space leaves room for, and whose allocator ends a run that it refuses memory itself."""
+    with open(program, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
+OUT_OF_MEMORY = b"pirsut: out of memory\n"
+
+
+def limited(kib):
+    def set_limit():
+        resource.setrlimit(resource.RLIMIT_AS, (kib * 1024, kib * 1024))
+    return set_limit
+
+
+@row
+def out_of_memory(rows, problems):
+    """Under a limit of the address space (ulimit -v), memory refused ends the run with status 1
+    and one line, never an abort. The limits run up from one too small to load the program, past
+    those at which an allocation fails, to the first at which the run goes through; and a line of
+    200 MB under 64 MiB, which the run lists whole or ends with that line."""
+    if sanitized(rows.program):
+        return
+    schedule = b"12/22 x\n*1/03 y\n"
+    plan = rows.write("plan.dat", schedule)
+    whole = listing(schedule, 2, 10)
+    failed_at = []
+    for kib in range(1024, 256 * 1024, 256):
+        result = rows.run(plan, ["/M"], preexec_fn=limited(kib))
+        if result.returncode == 0 and result.stdout == whole and not result.stderr:
+            break
+        if result.returncode == 1 and result.stderr == OUT_OF_MEMORY:
+            failed_at.append(kib)
+        elif result.returncode != 127 or b"error while loading shared libraries" not in result.stderr:
+            problems.append("ulimit -v %d: status %d, standard error %r"
+                            % (kib, result.returncode, result.stderr[-300:]))
+    else:
+        problems.append("no limit up to 256 MiB lets the run go through")
+    if not failed_at:
+        problems.append("no limit made an allocation fail")
+    line = b"12/22 " + b"x" * (200 * 1000 * 1000) + b"\n"
+    big = rows.write("big.dat", line)
+    del line
+    result = rows.run(big, ["/M"], preexec_fn=limited(64 * 1024))
+    ended = result.returncode == 1 and result.stderr == OUT_OF_MEMORY
+    listed = (result.returncode == 0 and not result.stderr and len(result.stdout) > 200 * 1000 * 1000)
+    if not (ended or listed):
+        problems.append("200 MB line under 64 MiB: status %d, standard error %r"
+                        % (result.returncode, result.stderr[-300:]))
 
 
 @row
