@@ -8,6 +8,7 @@ inline constexpr int kStatusOk = 0;            ///< a listing, the usage text, E
 inline constexpr int kStatusNoFile = 1;        ///< the schedule file cannot be opened
 inline constexpr int kStatusInterrupted = 1;   ///< interrupted, or the output could not be written
 inline constexpr int kStatusOutOfMemory = 1;   ///< the system gave no more memory
+inline constexpr int kStatusNoCopy = 1;        ///< a piped schedule cannot be copied to keep
 inline constexpr int kStatusBadOption = 2;     ///< a word that is not an option
 inline constexpr int kStatusBadDate = 3;       ///< a /D date that does not exist
 inline constexpr int kStatusNeverShows = 4;    ///< --check: a line of the schedule file never shows

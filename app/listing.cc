@@ -17,6 +17,7 @@
 #include "schedule/check.h"
 #include "schedule/schedule_file.h"
 #include "terminal/console.h"
+#include "terminal/files.h"
 #include "terminal/system.h"
 #include "text/shown_text.h"
 
@@ -115,6 +116,11 @@ void runPirsut(const RunInputs& inputs) {
 
   ScheduleFile file;
   if (!file.open(settings.schedulePath)) {
+    // The file was there and read; the system refused room for its copy, which the cause says.
+    if (file.failureKind() == ScheduleFailure::kCannotKeepCopy) {
+      writeError(noCopyCause(temporaryFolder(), file.failure()));
+      endRun(kStatusNoCopy);
+    }
     reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, file.failure()));
   }
   if (settings.checkOnly) runCheckAndEnd(file);

@@ -41,6 +41,14 @@ std::string noFileCause(std::string_view path, std::string_view reason) {
   return line;
 }
 
+std::string noCopyCause(std::string_view folder, std::string_view reason) {
+  std::string line{texts::kCannotKeepCopyStart};
+  appendShownWord(line, folder);
+  line += ": ";
+  line += reason;
+  return line;
+}
+
 std::string badOptionCause(std::string_view word) {
   std::string line{texts::kNotAnOptionStart};
   appendShownWord(line, word);

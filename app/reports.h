@@ -31,6 +31,10 @@ void printHelp();
 /// `reason`.
 std::string noFileCause(std::string_view path, std::string_view reason);
 
+/// The line for standard error when a schedule that can be read once (a pipe) cannot be copied to
+/// a temporary file in `folder`, for the system's `reason`.
+std::string noCopyCause(std::string_view folder, std::string_view reason);
+
 /// The line for standard error when `word` is not an option.
 std::string badOptionCause(std::string_view word);
 

@@ -71,6 +71,7 @@ inline constexpr std::string_view kNotADateStart = "pirsut: /D value '";
 inline constexpr std::string_view kNotADateMiddle = "' is not a date in ";
 inline constexpr std::string_view kNotADateEnd = " (give the base date as /Dmm/dd)";
 inline constexpr std::string_view kOutOfMemory = "pirsut: out of memory";
+inline constexpr std::string_view kCannotKeepCopyStart = "pirsut: cannot keep a copy of the piped schedule in ";
 
 /// The usage text, one line each.
 inline constexpr SjisText kUsage1{

@@ -45,8 +45,9 @@ bool ScheduleFile::reload() {
   return true;
 }
 
-bool ScheduleFile::fail(const InputFile& file) {
+bool ScheduleFile::fail(const InputFile& file, ScheduleFailure kind) {
   failure_ = file.failure();
+  failureKind_ = kind;
   return false;
 }
 
@@ -86,7 +87,7 @@ bool ScheduleFile::spillToTemporary() {
   while (written && (count = file_.read(block_.data(), block_.size())) > 0) {
     written = spilled_.write({block_.data(), static_cast<std::size_t>(count)});
   }
-  if (!written || !spilled_.rewind()) return fail(spilled_);
+  if (!written || !spilled_.rewind()) return fail(spilled_, ScheduleFailure::kCannotKeepCopy);
   source_ = &spilled_;
   inMemory_ = false;
   fill();

@@ -36,6 +36,12 @@ class ByteBlock {
   std::size_t size_ = 0;
 };
 
+/// Why a schedule file could not be had.
+enum class ScheduleFailure {
+  kCannotOpen,      ///< the file cannot be opened or read
+  kCannotKeepCopy,  ///< a file that cannot be read twice cannot be copied to a temporary file
+};
+
 class ScheduleFile {
  public:
   /// Bytes read from the disk at a time, and the largest file kept in memory across passes.
@@ -51,6 +57,9 @@ class ScheduleFile {
   /// Why the last `open` or `reload` gave false, in the system's words ("No such file or
   /// directory").
   const std::string& failure() const { return failure_; }
+
+  /// What failed in the last `open` or `reload` that gave false.
+  ScheduleFailure failureKind() const { return failureKind_; }
 
   /// UTF-8 when, of the lines that hold a byte above 127, more are valid UTF-8 than are not;
   /// otherwise Shift_JIS. A file larger than a block is told by the first pass that reads it
@@ -116,7 +125,7 @@ class ScheduleFile {
   void settleVoteWhenDecided();
   void settleVote();
   bool nextLineAcrossBlocks(std::string_view& line);
-  bool fail(const InputFile& file);
+  bool fail(const InputFile& file, ScheduleFailure kind = ScheduleFailure::kCannotOpen);
 
   InputFile file_;               // the file as opened
   InputFile spilled_;            // the copy of a stream too large for memory
@@ -131,6 +140,7 @@ class ScheduleFile {
   FileIdentity identity_;  // of the version the passes read
   TextEncoding encoding_ = TextEncoding::kShiftJis;
   std::string failure_;
+  ScheduleFailure failureKind_ = ScheduleFailure::kCannotOpen;
   // The count of the lines that tells the encoding, while it is not settled: since the start of
   // the current pass, over a file of voteSize_ bytes (0: not known).
   bool voting_ = false;

@@ -294,6 +294,49 @@ def out_of_memory(rows, problems):
 
 
 @row
+def no_room_for_the_copy_of_a_pipe(rows, problems):
+    """A pipe larger than the program holds in memory is copied to a temporary file; where the
+    copy cannot be written, the run says so with status 1: a file size limit (ulimit -f) with
+    SIGXFSZ ignored, and, where the tests may mount one (as root), a full file system."""
+    schedule = b"".join(b"12/22 line %07d %s\n" % (i, b"x" * 80) for i in range(80000))  # 7.6 MB
+    source = rows.write("plan.dat", schedule)
+
+    def run(folder, setup):
+        with subprocess.Popen(["cat", source], stdout=subprocess.PIPE) as cat:
+            result = subprocess.run([rows.program, "/F/dev/stdin", "/M"],
+                                    env=dict(rows.env(""), TMPDIR=folder), stdin=cat.stdout,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120,
+                                    preexec_fn=setup)
+            cat.stdout.close()
+        return result
+
+    def limit_file_size():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (1024 * 1024, 1024 * 1024))
+
+    cases = [(rows.work, limit_file_size, os.strerror(errno.EFBIG))]
+    full = os.path.join(rows.work, "full")
+    os.mkdir(full)
+    mounted = os.geteuid() == 0 and subprocess.run(
+        ["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", full], stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL).returncode == 0
+    if mounted:
+        cases.append((full, None, os.strerror(errno.ENOSPC)))
+    try:
+        for folder, setup, reason in cases:
+            result = run(folder, setup)
+            before = len(problems)
+            expect(problems, result, 1, b"", b"pirsut: cannot keep a copy of the piped schedule in "
+                   + folder.encode() + b": " + reason.encode() + b"\n")
+            problems[before:] = ["%s: %s" % (reason, p) for p in problems[before:]]
+    finally:
+        if mounted:
+            subprocess.run(["umount", full])
+    # With room for the copy, the same pipe lists whole.
+    expect(problems, run(rows.work, None), 0, listing(schedule, 2, 10))
+
+
+@row
 def random_binary_bytes(rows, problems):
     # 200 kB: lines fall across the reader's blocks; the window passes two New Years.
     schedule = random_schedule(random.Random(20261220), 200 * 1024)
