@@ -540,15 +540,19 @@ def signals_ignored_from_the_start(rows, problems):
     none of them, and the key wait goes on through them."""
     schedule = b"12/22 x\n"
     plan = rows.write("plan.dat", schedule)
-    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE, signal.SIGXCPU,
+                   signal.SIGPROF):
         child = rows.start(plan, ["/S0", "/E12"], stdin=subprocess.PIPE,
                            preexec_fn=lambda number=number: signal.signal(number, signal.SIG_IGN))
         page = read_until_prompt(child)
         caught = signal_mask(child.pid, "SigCgt")
         child.send_signal(number)
         time.sleep(0.1)
-        child.stdin.write(b"k")
-        child.stdin.flush()
+        try:
+            child.stdin.write(b"k")
+            child.stdin.flush()
+        except BrokenPipeError:
+            pass  # the signal ended the run: reported below
         rest, stderr = finish(child, problems, signal.Signals(number).name)
         name = signal.Signals(number).name
         if number in caught:
