@@ -22,6 +22,7 @@
 namespace {
 
 std::string programPath;  // pirsut_e2e, from the command line
+std::string faultPath;    // pirsut_fault, from the command line
 
 const std::string kPrompt =
     "\x1b[45m\x83L\x81[\x82\xf0\x82\xa8\x82\xb5\x82\xc4\x82\xcb\x81\x99\x1b[0m";
@@ -42,6 +43,7 @@ struct RunSetup {
   // a stop stops it only there (a lone session leader's group is orphaned, and the system
   // discards a stop sent to it).
   bool asJob = false;
+  const std::string* program = &programPath;  // what is run
 };
 
 // One run of the program with its standard input, output and error on a new pseudo-terminal.
@@ -87,7 +89,7 @@ class PtyRun {
         close(file);
       }
       if (setup.asJob) standInShell(report);
-      execProgram(words, path);
+      execProgram(*setup.program, words, path);
     }
     program_ = pid_;
     if (setup.outputToPipe) {
@@ -248,9 +250,10 @@ class PtyRun {
     return true;
   }
 
-  [[noreturn]] static void execProgram(const std::vector<std::string>& words,
+  [[noreturn]] static void execProgram(const std::string& program,
+                                       const std::vector<std::string>& words,
                                        const std::string& schedule) {
-    std::vector<char*> argv{const_cast<char*>(programPath.c_str())};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     const std::string variable = "PIRSUT=" + schedule;
@@ -260,7 +263,7 @@ class PtyRun {
                    const_cast<char*>("ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
                                      "handle_sigill=0:handle_abort=0:handle_sigtrap=0"),
                    nullptr};
-    execve(programPath.c_str(), argv.data(), env);
+    execve(program.c_str(), argv.data(), env);
     _exit(127);
   }
 
@@ -564,6 +567,19 @@ TEST(PagerOnATerminal, SignalsThatEndAProcessAtOnceEndItDuringOutput) {
   }
 }
 
+// A fault that the processor raises: the handler returns, and the instruction, run again, meets
+// the action the run started with, which ends the process by the signal at once.
+TEST(PagerOnATerminal, ARealFaultEndsTheRunByItsSignal) {
+  RunSetup setup;
+  setup.program = &faultPath;
+  PtyRun run("", {}, setup);
+  const int status = run.finish();
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGILL);
+  EXPECT_EQ(run.rest(), "faulting\r\n");
+  expectSameAttributes(run.attributesBefore(), run.attributes());
+}
+
 // As nohup leaves them: no handler, so the signal does nothing and the wait goes on.
 TEST(PagerOnATerminal, SignalsIgnoredFromTheStartStayIgnored) {
   for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXCPU, SIGPROF, SIGSEGV}) {
@@ -613,10 +629,11 @@ TEST(PagerOnATerminal, InterruptDuringOutputEndsWithStatusOne) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s PROGRAM\n", argv[0]);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s PROGRAM FAULTING-PROGRAM\n", argv[0]);
     return 2;
   }
   programPath = argv[1];
+  faultPath = argv[2];
   return RUN_ALL_TESTS();
 }
