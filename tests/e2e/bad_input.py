@@ -357,7 +357,10 @@ def out_of_memory(rows, problems):
     whole = listing(schedule, 2, 10)
     failed_at = []
     for kib in range(1024, 256 * 1024, 256):
-        result = rows.run(plan, ["/M"], preexec_fn=limited(kib))
+        try:
+            result = rows.run(plan, ["/M"], preexec_fn=limited(kib))
+        except OSError:
+            continue  # too small for the system to start the program at all
         if result.returncode == 0 and result.stdout == whole and not result.stderr:
             break
         if result.returncode == 1 and result.stderr == OUT_OF_MEMORY:
