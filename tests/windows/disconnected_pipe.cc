@@ -22,9 +22,9 @@ int main(int argc, char** argv) {
   }
   const std::string name =
       "\\\\.\\pipe\\pirsut-disconnected-" + std::to_string(GetCurrentProcessId());
-  const HANDLE server = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND,
-                                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 4096,
-                                         4096, 0, nullptr);
+  const HANDLE server =
+      CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND,
+                       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
   if (server == INVALID_HANDLE_VALUE) {
     std::fprintf(stderr, "no named pipe: error %lu\n", GetLastError());
     return 2;
