@@ -7,6 +7,7 @@ namespace pirsut {
 inline constexpr int kStatusOk = 0;            ///< a listing, the usage text, Escape at a prompt
 inline constexpr int kStatusNoFile = 1;        ///< the schedule file cannot be opened
 inline constexpr int kStatusInterrupted = 1;   ///< interrupted, or the output could not be written
+inline constexpr int kStatusReadFailed = 1;    ///< a read of the schedule file failed on the way
 inline constexpr int kStatusOutOfMemory = 1;   ///< the system gave no more memory
 inline constexpr int kStatusNoCopy = 1;        ///< a piped schedule cannot be copied to keep
 inline constexpr int kStatusBadOption = 2;     ///< a word that is not an option

@@ -30,11 +30,18 @@ RunInputs gatherInputs(int argc, char** argv, const Today& today);
 /// `showHolidays`, on a national holiday the weekday is red and the holiday's name follows it.
 std::string dateLine(const Today& today, const DayKey& key, bool showHolidays = false);
 
-/// The entry line of `text`: indented and white, and always ending its console line, whether or
-/// not the text has a line end; bytes in the text's own encoding. An escape in the text that does
-/// not begin a colour sequence is shown as "^[" (see appendShownEntry), so that colour written
-/// into a schedule file works and nothing else in it acts on the terminal.
-std::string entryLine(std::string_view text);
+/// Appends the entry line of `text` to `line`: indented and white, and always ending its console
+/// line, whether or not the text has a line end; bytes in the text's own encoding. An escape in
+/// the text that does not begin a colour sequence is shown as "^[" (see appendShownEntry), so
+/// that colour written into a schedule file works and nothing else in it acts on the terminal.
+void entryLine(std::string_view text, std::string& line);
+
+/// The entry line of `text` alone.
+inline std::string entryLine(std::string_view text) {
+  std::string line;
+  entryLine(text, line);
+  return line;
+}
 
 /// Performs the run and ends it.
 [[noreturn]] void runPirsut(const RunInputs& inputs);

@@ -50,6 +50,16 @@ std::string noCopyCause(std::string_view folder, std::string_view reason) {
   return line;
 }
 
+std::string cannotReadCause(std::string_view path, std::string_view reason) {
+  std::string line{texts::kCannotReadStart};
+  appendShownWord(line, path);
+  line += ": ";
+  line += reason;
+  return line;
+}
+
+std::string cannotReadTemporaryCause() { return std::string{texts::kCannotReadTemporary}; }
+
 std::string badOptionCause(std::string_view word) {
   std::string line{texts::kNotAnOptionStart};
   appendShownWord(line, word);
