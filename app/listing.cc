@@ -69,6 +69,7 @@ RunInputs gatherInputs(int argc, char** argv, const Today& today) {
   RunInputs inputs;
   inputs.today = today;
   inputs.programDirectory = programDirectory(argc > 0 ? argv[0] : nullptr);
+  inputs.userDataDirectory = userDataDirectory();
   inputs.scheduleVariable = environmentValue(texts::kScheduleVariable);
   inputs.clock = readClock();
   inputs.words = commandWords(argc, argv);
@@ -99,8 +100,8 @@ std::string entryLine(std::string_view text) {
 }
 
 void runPirsut(const RunInputs& inputs) {
-  RunSettings settings =
-      startSettings(inputs.today, inputs.programDirectory, inputs.scheduleVariable);
+  RunSettings settings = startSettings(inputs.today, inputs.programDirectory,
+                                       inputs.scheduleVariable, inputs.userDataDirectory);
   // Output for other programs keeps standard output for itself from the first word on: a report
   // that ends the run before the word is read goes to standard error too.
   if (requestedOutput(inputs.words) != OutputKind::kListing) sendTextToStandardError();
@@ -111,7 +112,15 @@ void runPirsut(const RunInputs& inputs) {
 
   ScheduleFile file;
   if (!file.open(settings.schedulePath)) {
-    reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, file.failure()));
+    // Then the user's own file, when no name was given; the cause names every place tried.
+    if (settings.userSchedulePath.empty()) {
+      reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, file.failure()));
+    }
+    const std::string besideFailure = file.failure();
+    if (!file.open(settings.userSchedulePath)) {
+      reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, besideFailure,
+                                           settings.userSchedulePath, file.failure()));
+    }
   }
   if (settings.checkOnly) runCheckAndEnd(file);
   if (settings.output == OutputKind::kJson) {

@@ -40,6 +40,20 @@ std::string noFileCause(std::string_view path, std::string_view reason) {
   return line;
 }
 
+std::string noFileCause(std::string_view path, std::string_view reason, std::string_view userPath,
+                        std::string_view userReason) {
+  std::string line{texts::kCannotOpenStart};
+  line += path;
+  line += ": ";
+  line += reason;
+  line += texts::kCannotOpenNor;
+  line += userPath;
+  line += ": ";
+  line += userReason;
+  line += texts::kCannotOpenHint;
+  return line;
+}
+
 std::string badOptionCause(std::string_view word) {
   std::string line{texts::kNotAnOptionStart};
   line += word;

@@ -28,6 +28,11 @@ void printHelp();
 /// `reason`.
 std::string noFileCause(std::string_view path, std::string_view reason);
 
+/// The same for the two places tried in turn when no name was given: the file beside the
+/// program, `path`, then the user's own, `userPath`, each with the reason it did not open.
+std::string noFileCause(std::string_view path, std::string_view reason, std::string_view userPath,
+                        std::string_view userReason);
+
 /// The line for standard error when `word` is not an option.
 std::string badOptionCause(std::string_view word);
 

@@ -27,6 +27,7 @@ struct Terminal {
   std::int64_t clock = 1797768000;                 ///< 20 December 2026, 12:00:00 UTC
   std::map<std::string, std::string> environment;  ///< the variables that are set
   std::string programDirectory;                    ///< with its separator, or empty
+  std::string userDataDirectory;                   ///< with its separator, or empty
 };
 
 /// The fake's state, reset to its defaults.
