@@ -5,13 +5,14 @@
 # the null runner, inside that root); the package installed there and run. A second build in
 # another folder, later and without the tests, must give the same bytes. Each stage prints its
 # time. Nothing is kept from an earlier run: the root is made anew every time.
-#   .ci/debian_root.sh BUILD_FOLDER
+#   .ci/debian_root.sh BUILD_FOLDER   (JOBS: the parallel jobs of the builds, by default nproc)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_tree=$PWD
 out=$(realpath -m "$1")
 root=$out/root
 suite=bookworm
+jobs=${JOBS:-$(nproc)}
 export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8
 
 stage_start=$SECONDS
@@ -101,13 +102,13 @@ echo "   $(in_root dpkg-query -W -f '${Package}\n' | wc -l) packages in the root
 
 stage "dpkg-buildpackage -us -uc, with the tests"
 in_root sh -c "cd /build/first && dpkg-source -x $dsc pirsut >/dev/null &&
-  cd pirsut && DEB_BUILD_OPTIONS=parallel=$(nproc) dpkg-buildpackage -us -uc" \
+  cd pirsut && DEB_BUILD_OPTIONS=parallel=$jobs dpkg-buildpackage -us -uc" \
   >"$out/build.log" 2>&1 || { tail -n 80 "$out/build.log"; exit 1; }
 grep -E '^(100% tests passed|[0-9]+% tests passed)' "$out/build.log" | sed 's/^/   /'
 
 stage "a second build elsewhere, later, without the tests"
 in_root sh -c "cd /build/second/elsewhere && dpkg-source -x $dsc pirsut-copy >/dev/null &&
-  cd pirsut-copy && umask 002 && TZ=Asia/Tokyo DEB_BUILD_OPTIONS='nocheck parallel=$(nproc)' \
+  cd pirsut-copy && umask 002 && TZ=Asia/Tokyo DEB_BUILD_OPTIONS='nocheck parallel=$jobs' \
   dpkg-buildpackage -us -uc -b" >"$out/build-second.log" 2>&1 ||
   { tail -n 60 "$out/build-second.log"; exit 1; }
 for deb in "$root"/build/first/*.deb; do
@@ -123,6 +124,8 @@ in_root sh -c 'cd /build/first && lintian --fail-on error,warning --display-info
   --tag-display-limit 0 pirsut_*.changes' >"$out/lintian.log" 2>&1 || status=$?
 grep -v '^running with root privileges' "$out/lintian.log" | sed 's/^/   /' || true
 [ "$status" -eq 0 ] || { echo "lintian --fail-on error,warning: status $status" >&2; exit 1; }
+! grep -q '^[EWIP]: pirsut[^:]*: hardening-' "$out/lintian.log" ||
+  { echo "lintian names a hardening tag" >&2; exit 1; }
 echo "   lintian --fail-on error,warning accepts the source and the binary package"
 in_root sh -c 'cd /build/first && mkdir -p x && dpkg-deb -x pirsut_*_*.deb x &&
   hardening-check --nocfprotection x/usr/bin/pirsut' >"$out/hardening.log" 2>&1 ||
@@ -130,7 +133,7 @@ in_root sh -c 'cd /build/first && mkdir -p x && dpkg-deb -x pirsut_*_*.deb x &&
 sed 's/^/   /' "$out/hardening.log"
 in_root sh -c 'cd /build/first && autopkgtest pirsut_*_*.deb pirsut_*.dsc -- null' \
   >"$out/autopkgtest.log" 2>&1 || { tail -n 40 "$out/autopkgtest.log"; exit 1; }
-sed -n '/^sample /p' "$out/autopkgtest.log" | sed 's/^/   /'
+grep -E '^sample +[A-Z]+' "$out/autopkgtest.log" | sort -u | sed 's/^/   /'
 
 stage "installed and run in the root"
 in_root sh -c 'apt-get install -y -q /build/first/pirsut_*_*.deb' >>"$out/apt.log" 2>&1 ||
