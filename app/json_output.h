@@ -23,7 +23,8 @@ void appendIsoDate(std::string& out, const Today& today, const DayKey& key);
 
 /// The line of the listed day `key` with the entry texts `entries` (in `encoding`, their line
 /// ends included or not): {"date":"2026-12-24","weekday":4,"entries":["..."]} and a line feed.
-/// The weekday is ISO's, 1 = Monday to 7 = Sunday.
+/// The weekday is ISO's, 1 = Monday to 7 = Sunday. On a national holiday "holiday" follows the
+/// weekday with its name: {"date":"2027-01-01","weekday":5,"holiday":"元日","entries":[]}.
 std::string jsonDayLine(const Today& today, const DayKey& key,
                         std::span<const std::string_view> entries, TextEncoding encoding,
                         Utf8Text& utf8);

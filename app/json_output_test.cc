@@ -77,7 +77,8 @@ TEST(JsonDayLine, DateWeekdayAndEntries) {
   EXPECT_EQ(jsonDayLine(today, resolveDay(today, 11, 24), none, TextEncoding::kShiftJis, utf8),
             "{\"date\":\"2026-12-24\",\"weekday\":4,\"entries\":[]}\n");
   EXPECT_EQ(jsonDayLine(today, resolveDay(today, 11, 32), two, TextEncoding::kShiftJis, utf8),
-            "{\"date\":\"2027-01-01\",\"weekday\":5,\"entries\":[\"元日\",\"a\\\"b\"]}\n");
+            "{\"date\":\"2027-01-01\",\"weekday\":5,\"holiday\":\"元日\",\"entries\":[\"元日\","
+            "\"a\\\"b\"]}\n");
   // Sunday is 7, Monday 1; the year runs back across New Year too.
   EXPECT_EQ(jsonDayLine(today, resolveDay(today, 11, 20), none, TextEncoding::kUtf8, utf8),
             "{\"date\":\"2026-12-20\",\"weekday\":7,\"entries\":[]}\n");
@@ -85,6 +86,15 @@ TEST(JsonDayLine, DateWeekdayAndEntries) {
             "{\"date\":\"2025-12-31\",\"weekday\":3,\"entries\":[]}\n");
   EXPECT_EQ(jsonDayLine(today, resolveDay(today, 11, 21), none, TextEncoding::kUtf8, utf8),
             "{\"date\":\"2026-12-21\",\"weekday\":1,\"entries\":[]}\n");
+  // A national holiday's name, and the day off for one on a Sunday, whatever the options.
+  const Today may{127, 4, 1, 6};  // Saturday 1 May 2027
+  EXPECT_EQ(jsonDayLine(may, resolveDay(may, 4, 3), none, TextEncoding::kUtf8, utf8),
+            "{\"date\":\"2027-05-03\",\"weekday\":1,\"holiday\":\"憲法記念日\",\"entries\":[]}\n");
+  EXPECT_EQ(jsonDayLine(may, resolveDay(may, 4, 2), none, TextEncoding::kUtf8, utf8),
+            "{\"date\":\"2027-05-02\",\"weekday\":7,\"entries\":[]}\n");
+  const Today september{126, 8, 1, 2};  // Tuesday 1 September 2026
+  EXPECT_EQ(jsonDayLine(september, resolveDay(september, 8, 22), none, TextEncoding::kUtf8, utf8),
+            "{\"date\":\"2026-09-22\",\"weekday\":2,\"holiday\":\"国民の休日\",\"entries\":[]}\n");
   const Today early{-1890, 0, 1, 1};  // 1 January of the year 10
   EXPECT_EQ(jsonDayLine(early, resolveDay(early, 0, 1), none, TextEncoding::kUtf8, utf8),
             "{\"date\":\"0010-01-01\",\"weekday\":1,\"entries\":[]}\n");
@@ -102,7 +112,8 @@ TEST_F(JsonRunTest, OneLinePerDayWithoutTitleOrPager) {
   EXPECT_EQ(run(schedule, {"/D1/1", "/E29", "--json", "/B"}), 0);
   const std::string& out = fake::terminal().output;
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 30);
-  EXPECT_TRUE(out.starts_with("{\"date\":\"2026-01-01\",\"weekday\":4,\"entries\":[\"odd\"]}\n"));
+  EXPECT_TRUE(out.starts_with(
+      "{\"date\":\"2026-01-01\",\"weekday\":4,\"holiday\":\"元日\",\"entries\":[\"odd\"]}\n"));
   EXPECT_TRUE(out.ends_with("{\"date\":\"2026-01-30\",\"weekday\":5,\"entries\":[\"odd\"]}\n"));
   EXPECT_EQ(fake::terminal().keysRead, 0);
   EXPECT_EQ(out.find(texts::kTitleLine.bytes), std::string::npos);

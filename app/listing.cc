@@ -13,6 +13,8 @@
 #include "app/settings.h"
 #include "app/texts.h"
 #include "app/window.h"
+#include "calendar/holidays.h"
+#include "calendar/texts.h"
 #include "schedule/check.h"
 #include "schedule/schedule_file.h"
 #include "terminal/console.h"
@@ -43,10 +45,11 @@ void appendNumber(std::string& out, std::int32_t value, std::size_t width) {
 // The lines of one listed day, each counted, with the pager between them.
 class DayWriter final : public DayVisitor {
  public:
-  DayWriter(const Today& today, bool pagingOff) : today_(today), pager_(pagingOff) {}
+  DayWriter(const Today& today, bool pagingOff, bool showHolidays)
+      : today_(today), pager_(pagingOff), showHolidays_(showHolidays) {}
 
   void beginDay(const DayKey& key) override {
-    writeText(dateLine(today_, key));
+    writeText(dateLine(today_, key, showHolidays_));
     pager_.countLineThenWaitAtPageEnd();
   }
   void entry(std::string_view text, TextEncoding encoding) override {
@@ -61,6 +64,7 @@ class DayWriter final : public DayVisitor {
  private:
   const Today& today_;
   Pager pager_;
+  bool showHolidays_;
 };
 
 }  // namespace
@@ -76,7 +80,7 @@ RunInputs gatherInputs(int argc, char** argv, const Today& today) {
   return inputs;
 }
 
-std::string dateLine(const Today& today, const DayKey& key) {
+std::string dateLine(const Today& today, const DayKey& key, bool showHolidays) {
   std::string line{kDateIndent};
   appendNumber(line, listedYear(today, key), 4);
   line += texts::kYearMark.bytes;
@@ -85,8 +89,19 @@ std::string dateLine(const Today& today, const DayKey& key) {
   appendNumber(line, key.day, 2);
   line += texts::kDayMark.bytes;
   line += kWeekdayGap;
-  line += weekdayName(weekdayOf(today, key));  // every weekday text fills the 2 columns
-  line += texts::kWeekdayWord.bytes;
+  const int weekday = weekdayOf(today, key);
+  const Holiday holiday =
+      showHolidays ? holidayOn({listedYear(today, key), key.month, key.day}) : Holiday::kNone;
+  if (holiday == Holiday::kNone) {
+    line += weekdayName(weekday);  // every weekday text fills the 2 columns
+    line += texts::kWeekdayWord.bytes;
+  } else {
+    line += texts::kHolidayColour.bytes;
+    line += plainWeekdayName(weekday);
+    line += texts::kWeekdayWord.bytes;
+    line += ' ';
+    line += holidayName(holiday).bytes;
+  }
   line += kDateLineEnd;
   return line;
 }
@@ -133,7 +148,7 @@ void runPirsut(const RunInputs& inputs) {
   }
 
   writeText(texts::kTitleLine.bytes);
-  DayWriter writer(inputs.today, settings.pagingOff);
+  DayWriter writer(inputs.today, settings.pagingOff, settings.showHolidays);
   visitWindow(settings, inputs.today, file, writer);
   endRun(file.close() == 0 ? kStatusOk : kStatusCloseFailed);
 }

@@ -28,6 +28,7 @@ struct RunSettings {
   bool hideBirthdays = false;    ///< leave out entries that are birthdays (/B)
   bool pagingOff = false;        ///< never stop for a key (/M)
   bool checkOnly = false;        ///< check the schedule file instead of listing (--check)
+  bool showHolidays = false;     ///< name the national holidays on the date line (--holidays)
   OutputKind output = OutputKind::kListing;  ///< --json, --ics; the last of these and --check wins
 };
 

@@ -63,7 +63,8 @@ std::string shownBy(const std::string& word) {
     const std::string_view last = pirsut::texts::kUsage.back()->bytes;
     const std::string longWords = std::string{pirsut::texts::kUsageCheck.bytes} +
                                   std::string{pirsut::texts::kUsageJson.bytes} +
-                                  std::string{pirsut::texts::kUsageCalendar.bytes};
+                                  std::string{pirsut::texts::kUsageCalendar.bytes} +
+                                  std::string{pirsut::texts::kUsageHolidays.bytes};
     text.insert(text.size() - last.size(), longWords);
     return text;
   }
@@ -122,6 +123,9 @@ void checkRead(const std::vector<std::string>& words, const pirsut::Today& today
         "the output asked for before the words are read is the one they set");
   check(!settings.checkOnly || settings.output == pirsut::RunSettings{}.output,
         "--check and an output for other programs are never both chosen");
+  bool holidays = false;
+  for (const std::string& word : words) holidays = holidays || word == "--holidays";
+  check(settings.showHolidays == holidays, "only --holidays names the holidays");
 }
 
 }  // namespace

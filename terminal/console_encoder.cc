@@ -65,8 +65,8 @@ std::string_view codesetOfLocaleName(std::string_view localeName) {
 }
 
 bool showsUnchanged(std::string_view localeName, std::string_view codeset, TextEncoding encoding) {
-  if (localeName == "C" || localeName == "POSIX") return true;
-  return encoding == TextEncoding::kShiftJis && isShiftJisCodeset(codeset);
+  const bool cLocale = localeName == "C" || localeName == "POSIX";
+  return encoding == TextEncoding::kShiftJis && (cLocale || isShiftJisCodeset(codeset));
 }
 
 struct ConsoleEncoder::Converters {
@@ -82,11 +82,12 @@ ConsoleEncoder::~ConsoleEncoder() = default;
 
 bool ConsoleEncoder::setTarget(std::string_view localeName, std::string_view codeset) {
   converters_.reset();
-  if (showsUnchanged(localeName, codeset, TextEncoding::kUtf8)) return true;
   auto converters = std::make_unique<Converters>();
   converters->shiftJisUnchanged = showsUnchanged(localeName, codeset, TextEncoding::kShiftJis);
   converters->targetIsUtf8 = isUtf8Codeset(codeset);
-  const std::string target{codeset};
+  // An output that shows Shift_JIS as it is (the C locale's too) gets UTF-8 entries in Shift_JIS
+  // as well, so that it holds one encoding: in CP932, the form the program's own texts are in.
+  const std::string target{converters->shiftJisUnchanged ? "CP932" : codeset};
   if (!converters->shiftJisUnchanged && !converters->fromShiftJis.open("UTF-8", "CP932")) {
     return false;
   }

@@ -46,6 +46,7 @@ cat >"$work/expected" <<'LIST'
 ./share/bash-completion/completions/pirsut
 ./share/doc/pirsut/LICENSE
 ./share/doc/pirsut/README.md
+./share/doc/pirsut/docs/holidays.png
 ./share/doc/pirsut/docs/screenshot.png
 ./share/doc/pirsut/examples/Welmar.dat
 ./share/fish/vendor_completions.d/pirsut.fish
