@@ -63,7 +63,11 @@ stage "debootstrap $suite"
 url=$(mirror)
 [ -n "$url" ] || { echo "no $suite source in this machine's apt set-up" >&2; exit 1; }
 echo "   mirror $url"
-rm -rf "$out"
+# A run that was killed may have left its mounts: they go before the old root does, and the
+# removal never crosses into another file system.
+awk -v root="$root/" 'index($2, root) == 1 { print $2 }' /proc/self/mounts | sort -r |
+  while read -r point; do umount -l "$point"; done
+rm -rf --one-file-system "$out"
 mkdir -p "$out"
 # A mirror that answers badly once is tried again, with a fresh root each time.
 for attempt in 1 2 3; do
@@ -74,7 +78,7 @@ for attempt in 1 2 3; do
   tail -n 20 "$out/debootstrap.log" >&2
   [ "$attempt" -lt 3 ] || { echo "debootstrap failed three times" >&2; exit 1; }
   echo "   debootstrap failed (attempt $attempt); again" >&2
-  rm -rf "$root"
+  rm -rf --one-file-system "$root"
   sleep 10
 done
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
