@@ -102,10 +102,13 @@ class JsonDayWriter final : public DayVisitor {
     line_ = dayLineStart(today_, key);
     first_ = true;
   }
-  void entry(std::string_view text, TextEncoding encoding) override {
+  void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) override {
+    appendJsonString(out, utf8_.convert(text, encoding));
+  }
+  void entry(std::string_view shown, TextEncoding /*encoding*/) override {
     if (!first_) line_ += ',';
     first_ = false;
-    appendJsonString(line_, utf8_.convert(text, encoding));
+    line_ += shown;
     if (line_.size() >= kChunk) {
       writeBytes(line_);
       line_.clear();
@@ -115,6 +118,7 @@ class JsonDayWriter final : public DayVisitor {
     line_ += kDayLineEnd;
     writeBytes(line_);
   }
+  bool waitedForKey() override { return false; }
 
  private:
   static constexpr std::size_t kChunk = std::size_t{64} * 1024;
@@ -126,9 +130,10 @@ class JsonDayWriter final : public DayVisitor {
 
 }  // namespace
 
-void writeJsonWindow(const RunSettings& settings, const Today& today, ScheduleFile& file) {
+bool writeJsonWindow(const RunSettings& settings, const Today& today, ScheduleFile& file,
+                     std::string& failure) {
   JsonDayWriter writer(today);
-  visitWindow(settings, today, file, writer);
+  return visitWindow(settings, today, file, writer, failure);
 }
 
 }  // namespace pirsut

@@ -30,8 +30,10 @@ std::string jsonDayLine(const Today& today, const DayKey& key,
                         Utf8Text& utf8);
 
 /// Writes the line of every day of the window of `settings`, in order, with the entries `file`
-/// holds for it. Holds the entries of one run of days at a time, as the listing does.
-void writeJsonWindow(const RunSettings& settings, const Today& today, ScheduleFile& file);
+/// holds for it, read as the listing reads them. False, with `failure` the line for standard
+/// error, when a read of the file fails.
+[[nodiscard]] bool writeJsonWindow(const RunSettings& settings, const Today& today,
+                                   ScheduleFile& file, std::string& failure);
 
 }  // namespace pirsut
 

@@ -36,10 +36,22 @@ void appendNumber(std::string& out, std::int32_t value, std::size_t width) {
   out.append(digits, length);
 }
 
+// A read of the schedule file that failed on the way: what was read is not all there is.
+[[noreturn]] void endForFailedRead(std::string_view cause) {
+  writeError(cause);
+  endRun(kStatusReadFailed);
+}
+
+// Ends the run after its output, unless a read of the file failed on the way.
+[[noreturn]] void endAfterOutput(ScheduleFile& file, int status) {
+  if (file.readFailed()) endForFailedRead(cannotReadCause(file.path(), file.failure()));
+  endRun(file.close() == 0 ? status : kStatusCloseFailed);
+}
+
 // Writes what the check finds in the whole file instead of a listing; never waits for a key.
 [[noreturn]] void runCheckAndEnd(ScheduleFile& file) {
   const CheckCounts counts = writeCheckReport(file);
-  endRun(file.close() == 0 ? checkStatus(counts) : kStatusCloseFailed);
+  endAfterOutput(file, checkStatus(counts));
 }
 
 // The lines of one listed day, each counted, with the pager between them.
@@ -52,14 +64,18 @@ class DayWriter final : public DayVisitor {
     writeText(dateLine(today_, key, showHolidays_));
     pager_.countLineThenWaitAtPageEnd();
   }
-  void entry(std::string_view text, TextEncoding encoding) override {
-    writeText(entryLine(text), encoding);
+  void formatEntry(std::string_view text, TextEncoding /*encoding*/, std::string& out) override {
+    entryLine(text, out);
+  }
+  void entry(std::string_view shown, TextEncoding encoding) override {
+    writeText(shown, encoding);
     pager_.countLineThenWaitAtPageEnd();
   }
   void endDay() override {
     writeText(texts::kSeparatorLine.bytes);
     pager_.countLineThenWaitAtPageEnd();
   }
+  bool waitedForKey() override { return pager_.takeKeyWait(); }
 
  private:
   const Today& today_;
@@ -106,12 +122,11 @@ std::string dateLine(const Today& today, const DayKey& key, bool showHolidays) {
   return line;
 }
 
-std::string entryLine(std::string_view text) {
-  std::string line{texts::kEntryStart.bytes};
+void entryLine(std::string_view text, std::string& line) {
+  line += texts::kEntryStart.bytes;
   line += text;
   if (text.empty() || text.back() != '\n') line += '\n';
   line += texts::kEntryEnd.bytes;
-  return line;
 }
 
 void runPirsut(const RunInputs& inputs) {
@@ -127,30 +142,33 @@ void runPirsut(const RunInputs& inputs) {
 
   ScheduleFile file;
   if (!file.open(settings.schedulePath)) {
+    if (file.readFailed()) endForFailedRead(cannotReadCause(file.path(), file.failure()));
     // Then the user's own file, when no name was given; the cause names every place tried.
     if (settings.userSchedulePath.empty()) {
       reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, file.failure()));
     }
     const std::string besideFailure = file.failure();
     if (!file.open(settings.userSchedulePath)) {
+      if (file.readFailed()) endForFailedRead(cannotReadCause(file.path(), file.failure()));
       reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, besideFailure,
                                            settings.userSchedulePath, file.failure()));
     }
   }
   if (settings.checkOnly) runCheckAndEnd(file);
+  std::string failure;
   if (settings.output == OutputKind::kJson) {
-    writeJsonWindow(settings, inputs.today, file);
-    endRun(file.close() == 0 ? kStatusOk : kStatusCloseFailed);
+    if (!writeJsonWindow(settings, inputs.today, file, failure)) endForFailedRead(failure);
+    endAfterOutput(file, kStatusOk);
   }
   if (settings.output == OutputKind::kCalendar) {
     writeCalendar(settings, inputs.today, inputs.clock, file);
-    endRun(file.close() == 0 ? kStatusOk : kStatusCloseFailed);
+    endAfterOutput(file, kStatusOk);
   }
 
   writeText(texts::kTitleLine.bytes);
   DayWriter writer(inputs.today, settings.pagingOff, settings.showHolidays);
-  visitWindow(settings, inputs.today, file, writer);
-  endRun(file.close() == 0 ? kStatusOk : kStatusCloseFailed);
+  if (!visitWindow(settings, inputs.today, file, writer, failure)) endForFailedRead(failure);
+  endAfterOutput(file, kStatusOk);
 }
 
 }  // namespace pirsut

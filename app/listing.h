@@ -30,9 +30,16 @@ RunInputs gatherInputs(int argc, char** argv, const Today& today);
 /// `showHolidays`, on a national holiday the weekday is red and the holiday's name follows it.
 std::string dateLine(const Today& today, const DayKey& key, bool showHolidays = false);
 
-/// The entry line of `text`: indented and white, and always ending its console line, whether or
-/// not the text has a line end; bytes in the text's own encoding.
-std::string entryLine(std::string_view text);
+/// Appends the entry line of `text` to `line`: indented and white, and always ending its console
+/// line, whether or not the text has a line end; bytes in the text's own encoding.
+void entryLine(std::string_view text, std::string& line);
+
+/// The entry line of `text` alone.
+inline std::string entryLine(std::string_view text) {
+  std::string line;
+  entryLine(text, line);
+  return line;
+}
 
 /// Performs the run and ends it.
 [[noreturn]] void runPirsut(const RunInputs& inputs);
