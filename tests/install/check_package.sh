@@ -140,6 +140,10 @@ echo "ok   hardening-check passes on usr/bin/pirsut"
 for dbgsym in "$out"/first/pirsut-dbgsym_*.deb; do
   [ -f "$dbgsym" ] && dpkg-deb -x "$dbgsym" "$work/root"
 done
+# The debug sections are compressed: the names in them are searched for in a plain copy.
+find "$work/root/usr/lib/debug" -type f -name '*.debug' 2>/dev/null | while read -r debug; do
+  objcopy --decompress-debug-sections "$debug" "$debug.plain"
+done
 for folder in "$out/first/pirsut" "$out/second/elsewhere/pirsut-copy" "$out"; do
   named=$(grep -rlaF "$folder" "$work/root" || true)
   [ -z "$named" ] || fail "these files name the build folder $folder: $named"
