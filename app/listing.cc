@@ -1,6 +1,7 @@
 #include "app/listing.h"
 
 #include <charconv>
+#include <new>
 #include <utility>
 
 #include "app/check_report.h"
@@ -18,7 +19,9 @@
 #include "schedule/check.h"
 #include "schedule/schedule_file.h"
 #include "terminal/console.h"
+#include "terminal/files.h"
 #include "terminal/system.h"
+#include "text/shown_text.h"
 
 namespace pirsut {
 namespace {
@@ -86,6 +89,8 @@ class DayWriter final : public DayVisitor {
 }  // namespace
 
 RunInputs gatherInputs(int argc, char** argv, const Today& today) {
+  // Memory the system refuses ends the run with a line that says so, never with an abort.
+  std::set_new_handler(reportOutOfMemory);
   RunInputs inputs;
   inputs.today = today;
   inputs.programDirectory = programDirectory(argc > 0 ? argv[0] : nullptr);
@@ -124,7 +129,7 @@ std::string dateLine(const Today& today, const DayKey& key, bool showHolidays) {
 
 void entryLine(std::string_view text, std::string& line) {
   line += texts::kEntryStart.bytes;
-  line += text;
+  appendShownEntry(line, text);
   if (text.empty() || text.back() != '\n') line += '\n';
   line += texts::kEntryEnd.bytes;
 }
@@ -141,15 +146,24 @@ void runPirsut(const RunInputs& inputs) {
   }
 
   ScheduleFile file;
-  if (!file.open(settings.schedulePath)) {
+  // A file that is there but cannot be read, or kept, ends the run with its own cause.
+  const auto endForUnreadFile = [&file] {
     if (file.readFailed()) endForFailedRead(cannotReadCause(file.path(), file.failure()));
+    // The file was there and read; the system refused room for its copy, which the cause says.
+    if (file.failureKind() == ScheduleFailure::kCannotKeepCopy) {
+      writeError(noCopyCause(temporaryFolder(), file.failure()));
+      endRun(kStatusNoCopy);
+    }
+  };
+  if (!file.open(settings.schedulePath)) {
+    endForUnreadFile();
     // Then the user's own file, when no name was given; the cause names every place tried.
     if (settings.userSchedulePath.empty()) {
       reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, file.failure()));
     }
     const std::string besideFailure = file.failure();
     if (!file.open(settings.userSchedulePath)) {
-      if (file.readFailed()) endForFailedRead(cannotReadCause(file.path(), file.failure()));
+      endForUnreadFile();
       reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, besideFailure,
                                            settings.userSchedulePath, file.failure()));
     }
