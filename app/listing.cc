@@ -98,6 +98,7 @@ RunInputs gatherInputs(int argc, char** argv, const Today& today) {
   RunInputs inputs;
   inputs.today = today;
   inputs.programDirectory = programDirectory(argc > 0 ? argv[0] : nullptr);
+  inputs.userDataDirectory = userDataDirectory();
   inputs.scheduleVariable = environmentValue(texts::kScheduleVariable);
   inputs.clock = readClock();
   inputs.words = commandWords(argc, argv);
@@ -138,8 +139,8 @@ void entryLine(std::string_view text, std::string& line) {
 }
 
 void runPirsut(const RunInputs& inputs) {
-  RunSettings settings =
-      startSettings(inputs.today, inputs.programDirectory, inputs.scheduleVariable);
+  RunSettings settings = startSettings(inputs.today, inputs.programDirectory,
+                                       inputs.scheduleVariable, inputs.userDataDirectory);
   // Output for other programs keeps standard output for itself from the first word on: a report
   // that ends the run before the word is read goes to standard error too.
   if (requestedOutput(inputs.words) != OutputKind::kListing) sendTextToStandardError();
@@ -149,14 +150,27 @@ void runPirsut(const RunInputs& inputs) {
   }
 
   ScheduleFile file;
-  if (!file.open(settings.schedulePath)) {
+  // A file that is there but cannot be read, or kept, ends the run with its own cause.
+  const auto endForUnreadFile = [&file] {
     if (file.readFailed()) endForFailedRead(cannotReadCause(file.path(), file.failure()));
     // The file was there and read; the system refused room for its copy, which the cause says.
     if (file.failureKind() == ScheduleFailure::kCannotKeepCopy) {
       writeError(noCopyCause(temporaryFolder(), file.failure()));
       endRun(kStatusNoCopy);
     }
-    reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, file.failure()));
+  };
+  if (!file.open(settings.schedulePath)) {
+    endForUnreadFile();
+    // Then the user's own file, when no name was given; the cause names every place tried.
+    if (settings.userSchedulePath.empty()) {
+      reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, file.failure()));
+    }
+    const std::string besideFailure = file.failure();
+    if (!file.open(settings.userSchedulePath)) {
+      endForUnreadFile();
+      reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, besideFailure,
+                                           settings.userSchedulePath, file.failure()));
+    }
   }
   if (settings.checkOnly) runCheckAndEnd(file);
   std::string failure;

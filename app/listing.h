@@ -15,7 +15,8 @@ namespace pirsut {
 /// Everything a run takes from outside the program.
 struct RunInputs {
   Today today;
-  std::string programDirectory;  ///< the program's folder with its separator, or empty
+  std::string programDirectory;   ///< the program's folder with its separator, or empty
+  std::string userDataDirectory;  ///< the user's folder of the program's data, or empty
   std::optional<std::string> scheduleVariable;  ///< the value of "PIRSUT", when it is set
   std::vector<std::string> words;               ///< the command-line words after the name
   std::int64_t clock = 0;  ///< the time of the run in seconds since 1970, UTC (for --ics)

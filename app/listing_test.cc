@@ -241,18 +241,26 @@ TEST(StartSettings, ScheduleFileChoice) {
   const struct {
     const char* directory;
     std::optional<std::string> variable;
+    const char* userDirectory;
     const char* path;
+    const char* userPath;
   } cases[] = {
-      {"", std::nullopt, "Welmar.dat"},
-      {"/opt/pirsut/bin/", std::nullopt, "/opt/pirsut/bin/Welmar.dat"},
-      {"/", std::nullopt, "/Welmar.dat"},
-      {"/opt/pirsut/bin/", "/home/me/plan.dat", "/home/me/plan.dat"},
-      {"", "plan.dat", "plan.dat"},
-      {"/opt/", "", ""},  // an empty value is an empty name
+      {"", std::nullopt, "", "Welmar.dat", ""},
+      {"/opt/pirsut/bin/", std::nullopt, "", "/opt/pirsut/bin/Welmar.dat", ""},
+      {"/", std::nullopt, "", "/Welmar.dat", ""},
+      {"/opt/pirsut/bin/", "/home/me/plan.dat", "", "/home/me/plan.dat", ""},
+      {"", "plan.dat", "", "plan.dat", ""},
+      {"/opt/", "", "", "", ""},  // an empty value is an empty name
+      {"/usr/bin/", std::nullopt, "/home/me/.local/share/pirsut/", "/usr/bin/Welmar.dat",
+       "/home/me/.local/share/pirsut/Welmar.dat"},
+      // A file named by the variable is the only one tried, even when its name is empty.
+      {"/usr/bin/", "plan.dat", "/home/me/.local/share/pirsut/", "plan.dat", ""},
+      {"/usr/bin/", "", "/home/me/.local/share/pirsut/", "", ""},
   };
   for (const auto& c : cases) {
-    const RunSettings settings = startSettings(today, c.directory, c.variable);
+    const RunSettings settings = startSettings(today, c.directory, c.variable, c.userDirectory);
     EXPECT_EQ(settings.schedulePath, c.path) << c.directory;
+    EXPECT_EQ(settings.userSchedulePath, c.userPath) << c.directory << " " << c.userDirectory;
     EXPECT_EQ(settings.startOffset, 2);
     EXPECT_EQ(settings.endOffset, 10);
     EXPECT_EQ(settings.baseMonth, 11);

@@ -42,6 +42,20 @@ std::string noFileCause(std::string_view path, std::string_view reason) {
   return line;
 }
 
+std::string noFileCause(std::string_view path, std::string_view reason, std::string_view userPath,
+                        std::string_view userReason) {
+  std::string line{texts::kCannotOpenStart};
+  appendShownWord(line, path);
+  line += ": ";
+  line += reason;
+  line += texts::kCannotOpenNor;
+  appendShownWord(line, userPath);
+  line += ": ";
+  line += userReason;
+  line += texts::kCannotOpenHint;
+  return line;
+}
+
 std::string noCopyCause(std::string_view folder, std::string_view reason) {
   std::string line{texts::kCannotKeepCopyStart};
   appendShownWord(line, folder);

@@ -31,6 +31,11 @@ void printHelp();
 /// `reason`.
 std::string noFileCause(std::string_view path, std::string_view reason);
 
+/// The same for the two places tried in turn when no name was given: the file beside the
+/// program, `path`, then the user's own, `userPath`, each with the reason it did not open.
+std::string noFileCause(std::string_view path, std::string_view reason, std::string_view userPath,
+                        std::string_view userReason);
+
 /// The line for standard error when a schedule that can be read once (a pipe) cannot be copied to
 /// a temporary file in `folder`, for the system's `reason`.
 std::string noCopyCause(std::string_view folder, std::string_view reason);

@@ -64,6 +64,7 @@ inline constexpr SjisText kBadDateMessage{
 /// a start and an end as its bytes are, but for its control bytes, written as "\xNN".
 inline constexpr std::string_view kCannotOpenStart = "pirsut: cannot open ";
 inline constexpr std::string_view kCannotOpenUnnamed = "pirsut: cannot open the schedule file: its name is empty";
+inline constexpr std::string_view kCannotOpenNor = ", nor ";
 #ifdef _WIN32  // cmd's syntax
 inline constexpr std::string_view kCannotOpenHint = " (name the schedule file with set PIRSUT=FILE or /FFILE)";
 #else  // the shell's

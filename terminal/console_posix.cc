@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -326,7 +327,10 @@ void dropRestOfSequence() {
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0 || (input.revents & POLLIN) == 0) break;
     std::array<char, 64> bytes{};
-    const ssize_t got = read(STDIN_FILENO, bytes.data(), bytes.size());
+    // No more than the longest sequence still holds.
+    const std::size_t wanted =
+        std::min(bytes.size(), static_cast<std::size_t>(kSequenceBytesAtMost - dropped));
+    const ssize_t got = read(STDIN_FILENO, bytes.data(), wanted);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     dropped += static_cast<int>(got);

@@ -79,4 +79,6 @@ std::vector<std::string> commandWords(int argc, char** argv) {
 
 std::string programDirectory(const char* /*argv0*/) { return fake::terminal().programDirectory; }
 
+std::string userDataDirectory() { return fake::terminal().userDataDirectory; }
+
 }  // namespace pirsut
