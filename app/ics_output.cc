@@ -9,6 +9,7 @@
 #include "schedule/scan.h"
 #include "schedule/schedule_file.h"
 #include "terminal/console.h"
+#include "text/utf8.h"
 
 namespace pirsut {
 namespace {
@@ -19,8 +20,6 @@ constexpr std::int64_t kSecondsPerDay = 86400;
 // A record that shows at all shows within this many years: 29 February comes back after eight
 // years at the most (2096, then 2104).
 constexpr std::int32_t kYearsToFirstDay = 8;
-
-bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xc0) == 0x80; }
 
 // The longest day month `month` (1 = January) can have, in a leap year for February.
 int longestDay(int month) {
@@ -138,7 +137,8 @@ void appendFoldedLine(std::string& out, std::string_view line) {
   std::size_t room = kFoldWidth;
   while (line.size() > room) {
     std::size_t cut = room;
-    while (cut > 0 && isContinuationByte(line[cut])) --cut;  // before the character it splits
+    while (cut > 0 && isUtf8ContinuationByte(static_cast<unsigned char>(line[cut])))
+      --cut;  // before the character it splits
     out.append(line.substr(0, cut));
     out += kLineEnd;
     out += ' ';

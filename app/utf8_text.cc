@@ -3,23 +3,10 @@
 #include <charconv>
 
 #include "terminal/console_encoder.h"
+#include "text/utf8.h"
 
 namespace pirsut {
 namespace {
-
-// Appends `bytes` with every byte that starts no valid UTF-8 character replaced.
-void appendValidUtf8(std::string_view bytes, std::string& out) {
-  while (!bytes.empty()) {
-    const std::size_t length = utf8CharacterLength(bytes);
-    if (length == 0) {
-      out += kReplacementCharacter;
-      bytes.remove_prefix(1);
-    } else {
-      out.append(bytes.substr(0, length));
-      bytes.remove_prefix(length);
-    }
-  }
-}
 
 // Without a converter from Shift_JIS, every character beyond ASCII is replaced: the output stays
 // valid UTF-8, and no text is shown as the wrong characters.

@@ -9,13 +9,11 @@
 #include <string_view>
 
 #include "text/encoding.h"
+#include "text/utf8.h"
 
 namespace pirsut {
 
 class ConsoleEncoder;
-
-/// The replacement character U+FFFD in UTF-8.
-inline constexpr std::string_view kReplacementCharacter = "\xef\xbf\xbd";
 
 /// Turns entry texts into UTF-8.
 class Utf8Text {

@@ -11,6 +11,7 @@
 
 #include "fuzz/check.h"
 #include "terminal/console_encoder.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -63,9 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   encoder.finish(out);
 
   if ((switches & 3u) == 0) {
-    pirsut::Utf8Scan scan;
-    scan.feed(out);
-    check(scan.valid(), "a UTF-8 terminal gets valid UTF-8");
+    check(pirsut::isValidUtf8(out), "a UTF-8 terminal gets valid UTF-8");
   }
   if ((switches & 3u) == 3 && !colourOff) check(out == bytes, "the C locale gets every byte");
   if (colourOff && (switches & 3u) != 2) {

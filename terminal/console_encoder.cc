@@ -5,12 +5,12 @@
 #include <cctype>
 
 #include "terminal/charset.h"
+#include "text/utf8.h"
 
 namespace pirsut {
 namespace {
 
 constexpr char kEscape = '\x1b';
-constexpr std::string_view kReplacementUtf8 = "\xef\xbf\xbd";  // U+FFFD
 constexpr std::string_view kUnshowable = "?";
 
 // Character set names compared as the C library's converters do: case and "-" or "_" aside.
@@ -94,8 +94,8 @@ bool ConsoleEncoder::setTarget(std::string_view localeName, std::string_view cod
     return false;
   }
   if (converters->targetIsUtf8 ||
-      !converters->toTarget.convert(kReplacementUtf8, converters->replacement)) {
-    converters->replacement = converters->targetIsUtf8 ? kReplacementUtf8 : kUnshowable;
+      !converters->toTarget.convert(kReplacementCharacter, converters->replacement)) {
+    converters->replacement = converters->targetIsUtf8 ? kReplacementCharacter : kUnshowable;
   }
   converters_ = std::move(converters);
   return true;
@@ -155,7 +155,7 @@ void ConsoleEncoder::encodeShiftJis(std::string_view bytes, std::string& out) {
       out += c;
     } else if (isShiftJisLeadByte(byte)) {
       leadByte_ = c;
-    } else if (isHalfWidthKatakana(byte)) {
+    } else if (isShiftJisHalfWidthKatakana(byte)) {
       run += c;
     } else {
       convertRun(run, out);
@@ -196,16 +196,14 @@ void ConsoleEncoder::convertRun(std::string& run, std::string& out) {
 // begins no valid character becomes the replacement character, so the output stays valid.
 void ConsoleEncoder::encodeUtf8(std::string_view bytes, std::string& out) {
   Converters& c = *converters_;
+  if (c.targetIsUtf8) {
+    appendValidUtf8(bytes, out, c.replacement);
+    return;
+  }
   while (!bytes.empty()) {
-    std::size_t valid = 0;
-    for (std::size_t length = 0;
-         valid < bytes.size() && (length = utf8CharacterLength(bytes.substr(valid))) > 0;) {
-      valid += length;
-    }
+    const std::size_t valid = endOfValidUtf8(bytes);
     const std::string_view text = bytes.substr(0, valid);
-    if (c.targetIsUtf8 || c.toTarget.convert(text, out)) {
-      if (c.targetIsUtf8) out += text;
-    } else {
+    if (!c.toTarget.convert(text, out)) {
       for (std::size_t at = 0; at < text.size();) {
         const std::size_t length = utf8CharacterLength(text.substr(at));
         if (!c.toTarget.convert(text.substr(at, length), out)) out += kUnshowable;
