@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "terminal/charset.h"
+#include "text/shift_jis.h"
 #include "text/utf8.h"
 
 namespace pirsut {
@@ -72,9 +73,8 @@ bool showsUnchanged(std::string_view localeName, std::string_view codeset, TextE
 struct ConsoleEncoder::Converters {
   bool shiftJisUnchanged = false;
   bool targetIsUtf8 = false;
-  CharsetConverter fromShiftJis;  // to UTF-8, where each character's fate is decided
-  CharsetConverter toTarget;      // from UTF-8, unless the target is UTF-8
-  std::string replacement;        // U+FFFD as the target shows it, or "?"
+  CharsetConverter toTarget;  // from UTF-8, unless the target is UTF-8
+  std::string replacement;    // U+FFFD as the target shows it, or "?"
 };
 
 ConsoleEncoder::ConsoleEncoder() = default;
@@ -87,9 +87,6 @@ bool ConsoleEncoder::setTarget(std::string_view localeName, std::string_view cod
   converters->shiftJisUnchanged = showsUnchanged(localeName, codeset, TextEncoding::kShiftJis);
   converters->targetIsUtf8 = isUtf8Codeset(codeset);
   const std::string target{codeset};
-  if (!converters->shiftJisUnchanged && !converters->fromShiftJis.open("UTF-8", "CP932")) {
-    return false;
-  }
   if (!converters->targetIsUtf8 && !converters->toTarget.open(target.c_str(), "UTF-8")) {
     return false;
   }
@@ -133,9 +130,24 @@ void ConsoleEncoder::finish(std::string& out) {
   }
 }
 
-// ASCII goes out as it is, escape sequences and the bytes 5C and 7E included; runs of other
-// characters are converted together.
+// ASCII goes out as it is, escape sequences and the bytes 5C and 7E included. Shift_JIS becomes
+// UTF-8 by the table of text/shift_jis.h; for any other target, runs of other characters are
+// converted from there together.
 void ConsoleEncoder::encodeShiftJis(std::string_view bytes, std::string& out) {
+  if (converters_->targetIsUtf8) {
+    if (!leadByte_.empty() && !bytes.empty()) {
+      if (isShiftJisTrailByte(static_cast<unsigned char>(bytes[0]))) {
+        const char pair[] = {leadByte_[0], bytes[0]};
+        appendShiftJisInUtf8({pair, sizeof pair}, out);
+        bytes.remove_prefix(1);
+      } else {
+        out += converters_->replacement;
+      }
+      leadByte_.clear();
+    }
+    if (appendShiftJisInUtf8(bytes, out) < bytes.size()) leadByte_ = bytes.back();
+    return;
+  }
   std::string run;
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
@@ -165,26 +177,31 @@ void ConsoleEncoder::encodeShiftJis(std::string_view bytes, std::string& out) {
   convertRun(run, out);
 }
 
-// Converts a run of whole Shift_JIS characters: in one go when every one of them converts,
-// else one by one, each that is not Shift_JIS becoming the replacement character and each that
-// the target cannot show becoming "?".
+// Converts a run of whole Shift_JIS characters to a target other than UTF-8: in one go when
+// every one of them converts, else one by one, each that CP932 gives no character becoming the
+// replacement character and each that the target cannot show becoming "?".
 void ConsoleEncoder::convertRun(std::string& run, std::string& out) {
   if (run.empty()) return;
   Converters& c = *converters_;
   std::string utf8;
-  if (c.fromShiftJis.convert(run, utf8) && (c.targetIsUtf8 || c.toTarget.convert(utf8, out))) {
-    if (c.targetIsUtf8) out += utf8;
+  bool whole = true;
+  for (std::size_t at = 0; at < run.size();) {
+    const std::size_t length = isShiftJisLeadByte(static_cast<unsigned char>(run[at])) ? 2 : 1;
+    const std::string_view character = shiftJisCharacterInUtf8(run.substr(at, length));
+    whole = whole && !character.empty();
+    utf8 += character;
+    at += length;
+  }
+  if (whole && c.toTarget.convert(utf8, out)) {
     run.clear();
     return;
   }
   for (std::size_t at = 0; at < run.size();) {
     const std::size_t length = isShiftJisLeadByte(static_cast<unsigned char>(run[at])) ? 2 : 1;
-    utf8.clear();
-    if (!c.fromShiftJis.convert(std::string_view{run}.substr(at, length), utf8)) {
+    const std::string_view character = shiftJisCharacterInUtf8(run.substr(at, length));
+    if (character.empty()) {
       out += c.replacement;
-    } else if (c.targetIsUtf8) {
-      out += utf8;
-    } else if (!c.toTarget.convert(utf8, out)) {
+    } else if (!c.toTarget.convert(character, out)) {
       out += kUnshowable;
     }
     at += length;
