@@ -1,22 +1,12 @@
 #include "app/listing.h"
 
 #include <charconv>
-#include <utility>
 
-#include "app/check_report.h"
-#include "app/exit_status.h"
-#include "app/ics_output.h"
-#include "app/json_output.h"
-#include "app/options.h"
 #include "app/pager.h"
-#include "app/reports.h"
 #include "app/settings.h"
 #include "app/texts.h"
 #include "app/window.h"
-#include "schedule/check.h"
-#include "schedule/schedule_file.h"
 #include "terminal/console.h"
-#include "terminal/system.h"
 
 namespace pirsut {
 namespace {
@@ -32,12 +22,6 @@ void appendNumber(std::string& out, std::int32_t value, std::size_t width) {
   const auto length = static_cast<std::size_t>(result.ptr - digits);
   if (length < width) out.append(width - length, ' ');
   out.append(digits, length);
-}
-
-// Writes what the check finds in the whole file instead of a listing; never waits for a key.
-[[noreturn]] void runCheckAndEnd(ScheduleFile& file) {
-  const CheckCounts counts = writeCheckReport(file);
-  endRun(file.close() == 0 ? checkStatus(counts) : kStatusCloseFailed);
 }
 
 // The lines of one listed day, each counted, with the pager between them.
@@ -65,16 +49,6 @@ class DayWriter final : public DayVisitor {
 
 }  // namespace
 
-RunInputs gatherInputs(int argc, char** argv, const Today& today) {
-  RunInputs inputs;
-  inputs.today = today;
-  inputs.programDirectory = programDirectory(argc > 0 ? argv[0] : nullptr);
-  inputs.scheduleVariable = environmentValue(texts::kScheduleVariable);
-  inputs.clock = readClock();
-  inputs.words = commandWords(argc, argv);
-  return inputs;
-}
-
 std::string dateLine(const Today& today, const DayKey& key) {
   std::string line{kDateIndent};
   appendNumber(line, listedYear(today, key), 4);
@@ -98,35 +72,10 @@ std::string entryLine(std::string_view text) {
   return line;
 }
 
-void runPirsut(const RunInputs& inputs) {
-  RunSettings settings =
-      startSettings(inputs.today, inputs.programDirectory, inputs.scheduleVariable);
-  // Output for other programs keeps standard output for itself from the first word on: a report
-  // that ends the run before the word is read goes to standard error too.
-  if (requestedOutput(inputs.words) != OutputKind::kListing) sendTextToStandardError();
-  readOptions(inputs.words, settings, inputs.today);
-  if (settings.endOffset < settings.startOffset) {
-    std::swap(settings.startOffset, settings.endOffset);
-  }
-
-  ScheduleFile file;
-  if (!file.open(settings.schedulePath)) {
-    reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, file.failure()));
-  }
-  if (settings.checkOnly) runCheckAndEnd(file);
-  if (settings.output == OutputKind::kJson) {
-    writeJsonWindow(settings, inputs.today, file);
-    endRun(file.close() == 0 ? kStatusOk : kStatusCloseFailed);
-  }
-  if (settings.output == OutputKind::kCalendar) {
-    writeCalendar(settings, inputs.today, inputs.clock, file);
-    endRun(file.close() == 0 ? kStatusOk : kStatusCloseFailed);
-  }
-
+void writeListing(const RunSettings& settings, const Today& today, ScheduleFile& file) {
   writeText(texts::kTitleLine.bytes);
-  DayWriter writer(inputs.today, settings.pagingOff);
-  visitWindow(settings, inputs.today, file, writer);
-  endRun(file.close() == 0 ? kStatusOk : kStatusCloseFailed);
+  DayWriter writer(today, settings.pagingOff);
+  visitWindow(settings, today, file, writer);
 }
 
 }  // namespace pirsut

@@ -1,29 +1,17 @@
-// A whole run: settings, the schedule file, and one block of lines for every listed day.
+// The listing: a title, then one block of lines for every listed day.
 #ifndef PIRSUT_APP_LISTING_H_
 #define PIRSUT_APP_LISTING_H_
 
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "app/settings.h"
 #include "calendar/calendar.h"
 #include "text/encoding.h"
 
 namespace pirsut {
 
-/// Everything a run takes from outside the program.
-struct RunInputs {
-  Today today;
-  std::string programDirectory;  ///< the program's folder with its separator, or empty
-  std::optional<std::string> scheduleVariable;  ///< the value of "PIRSUT", when it is set
-  std::vector<std::string> words;               ///< the command-line words after the name
-  std::int64_t clock = 0;  ///< the time of the run in seconds since 1970, UTC (for --ics)
-};
-
-/// The inputs of a real run: the command line, the environment and the program's location,
-/// with `today` as read from the clock.
-RunInputs gatherInputs(int argc, char** argv, const Today& today);
+class ScheduleFile;
 
 /// The date line of the listed day `key`: its year, month, day and weekday.
 std::string dateLine(const Today& today, const DayKey& key);
@@ -32,8 +20,9 @@ std::string dateLine(const Today& today, const DayKey& key);
 /// not the text has a line end; bytes in the text's own encoding.
 std::string entryLine(std::string_view text);
 
-/// Performs the run and ends it.
-[[noreturn]] void runPirsut(const RunInputs& inputs);
+/// Writes the listing: the title line, then the lines of every day of the window of `settings`
+/// with the entries `file` holds for it, the pager between them.
+void writeListing(const RunSettings& settings, const Today& today, ScheduleFile& file);
 
 }  // namespace pirsut
 

@@ -1,5 +1,5 @@
 #include "app/exit_status.h"
-#include "app/listing.h"
+#include "app/run.h"
 #include "terminal/console.h"
 #include "terminal/system.h"
 

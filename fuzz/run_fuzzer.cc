@@ -34,8 +34,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/listing.h"
 #include "app/options.h"
+#include "app/run.h"
 #include "app/settings.h"
 #include "calendar/calendar.h"
 #include "fuzz/check.h"

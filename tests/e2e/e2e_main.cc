@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "app/exit_status.h"
-#include "app/listing.h"
+#include "app/run.h"
 #include "calendar/calendar.h"
 #include "terminal/console.h"
 #include "terminal/system.h"

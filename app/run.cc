@@ -1,0 +1,55 @@
+#include "app/run.h"
+
+#include <utility>
+
+#include "app/check_report.h"
+#include "app/exit_status.h"
+#include "app/ics_output.h"
+#include "app/json_output.h"
+#include "app/listing.h"
+#include "app/options.h"
+#include "app/reports.h"
+#include "app/settings.h"
+#include "schedule/schedule_file.h"
+#include "terminal/console.h"
+
+namespace pirsut {
+namespace {
+
+// Writes what the check finds in the whole file instead of a listing; never waits for a key.
+[[noreturn]] void runCheckAndEnd(ScheduleFile& file) {
+  const CheckCounts counts = writeCheckReport(file);
+  endRun(file.close() == 0 ? checkStatus(counts) : kStatusCloseFailed);
+}
+
+}  // namespace
+
+void runPirsut(const RunInputs& inputs) {
+  RunSettings settings =
+      startSettings(inputs.today, inputs.programDirectory, inputs.scheduleVariable);
+  // Output for other programs keeps standard output for itself from the first word on: a report
+  // that ends the run before the word is read goes to standard error too.
+  if (requestedOutput(inputs.words) != OutputKind::kListing) sendTextToStandardError();
+  readOptions(inputs.words, settings, inputs.today);
+  if (settings.endOffset < settings.startOffset) {
+    std::swap(settings.startOffset, settings.endOffset);
+  }
+
+  ScheduleFile file;
+  if (!file.open(settings.schedulePath)) {
+    reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, file.failure()));
+  }
+  if (settings.checkOnly) runCheckAndEnd(file);
+  if (settings.output == OutputKind::kJson) {
+    writeJsonWindow(settings, inputs.today, file);
+    endRun(file.close() == 0 ? kStatusOk : kStatusCloseFailed);
+  }
+  if (settings.output == OutputKind::kCalendar) {
+    writeCalendar(settings, inputs.today, inputs.clock, file);
+    endRun(file.close() == 0 ? kStatusOk : kStatusCloseFailed);
+  }
+  writeListing(settings, inputs.today, file);
+  endRun(file.close() == 0 ? kStatusOk : kStatusCloseFailed);
+}
+
+}  // namespace pirsut
