@@ -29,7 +29,10 @@ void runPirsut(const RunInputs& inputs) {
       startSettings(inputs.today, inputs.programDirectory, inputs.scheduleVariable);
   // Output for other programs keeps standard output for itself from the first word on: a report
   // that ends the run before the word is read goes to standard error too.
-  if (requestedOutput(inputs.words) != OutputKind::kListing) sendTextToStandardError();
+  const OutputKind requested = requestedOutput(inputs.words);
+  if (requested == OutputKind::kJson || requested == OutputKind::kCalendar) {
+    sendTextToStandardError();
+  }
   readOptions(inputs.words, settings, inputs.today);
   if (settings.endOffset < settings.startOffset) {
     std::swap(settings.startOffset, settings.endOffset);
@@ -39,16 +42,19 @@ void runPirsut(const RunInputs& inputs) {
   if (!file.open(settings.schedulePath)) {
     reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, file.failure()));
   }
-  if (settings.checkOnly) runCheckAndEnd(file);
-  if (settings.output == OutputKind::kJson) {
-    writeJsonWindow(settings, inputs.today, file);
-    endRun(file.close() == 0 ? kStatusOk : kStatusCloseFailed);
+  switch (settings.output) {
+    case OutputKind::kCheck:
+      runCheckAndEnd(file);
+    case OutputKind::kJson:
+      writeJsonWindow(settings, inputs.today, file);
+      break;
+    case OutputKind::kCalendar:
+      writeCalendar(settings, inputs.today, inputs.clock, file);
+      break;
+    case OutputKind::kListing:
+      writeListing(settings, inputs.today, file);
+      break;
   }
-  if (settings.output == OutputKind::kCalendar) {
-    writeCalendar(settings, inputs.today, inputs.clock, file);
-    endRun(file.close() == 0 ? kStatusOk : kStatusCloseFailed);
-  }
-  writeListing(settings, inputs.today, file);
   endRun(file.close() == 0 ? kStatusOk : kStatusCloseFailed);
 }
 

@@ -483,7 +483,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const pirsut::fake::RunEnded& end) {
     optionsStatus = end.status;
   }
-  if (optionsStatus || settings.checkOnly) {
+  if (optionsStatus || settings.output == pirsut::OutputKind::kCheck) {
     checkRunWithoutListing(input, path, optionsStatus);
     return 0;
   }
