@@ -9,6 +9,7 @@
 #include "schedule/scan.h"
 #include "schedule/schedule_file.h"
 #include "terminal/console.h"
+#include "text/decimal.h"
 #include "text/utf8.h"
 
 namespace pirsut {
@@ -28,9 +29,9 @@ int longestDay(int month) {
 
 // YYYYMMDD, as a DATE value.
 void appendDate(std::string& out, const CivilDate& date) {
-  appendZeroPadded(out, date.year, 4);
-  appendZeroPadded(out, date.month, 2);
-  appendZeroPadded(out, date.day, 2);
+  appendDecimal(out, date.year, 4, Fill::kZeros);
+  appendDecimal(out, date.month, 2, Fill::kZeros);
+  appendDecimal(out, date.day, 2, Fill::kZeros);
 }
 
 // YYYYMMDDTHHMMSSZ, as a DATE-TIME value in UTC.
@@ -43,9 +44,9 @@ void appendUtcTime(std::string& out, std::int64_t seconds) {
   }
   appendDate(out, civilFromDays(days));
   out += 'T';
-  appendZeroPadded(out, rest / 3600, 2);
-  appendZeroPadded(out, rest / 60 % 60, 2);
-  appendZeroPadded(out, rest % 60, 2);
+  appendDecimal(out, rest / 3600, 2, Fill::kZeros);
+  appendDecimal(out, rest / 60 % 60, 2, Fill::kZeros);
+  appendDecimal(out, rest % 60, 2, Fill::kZeros);
   out += 'Z';
 }
 
@@ -80,10 +81,10 @@ std::string eventText(const CalendarEvent& event, std::string_view uid, std::str
     if ((event.months & record::monthBit(month)) == 0) continue;
     if (!first) line += ',';
     first = false;
-    appendZeroPadded(line, month, 1);
+    appendDecimal(line, month);
   }
   line += ";BYMONTHDAY=";
-  appendZeroPadded(line, event.day, 1);
+  appendDecimal(line, event.day);
   appendFoldedLine(out, line);
   line = "SUMMARY:";
   appendCalendarText(line, summary);
@@ -188,7 +189,7 @@ void writeCalendar(const RunSettings& settings, const Today& today, std::int64_t
     uid.clear();
     appendHex(uid, hash);
     uid += '-';
-    appendZeroPadded(uid, ++seen[hash], 1);
+    appendDecimal(uid, ++seen[hash]);
     uid += "@pirsut";
     writeBytes(eventText(*event, uid, stamp, utf8.convert(text, encoding)));
   }

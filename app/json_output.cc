@@ -2,6 +2,7 @@
 
 #include "app/window.h"
 #include "terminal/console.h"
+#include "text/decimal.h"
 
 namespace pirsut {
 namespace {
@@ -17,7 +18,7 @@ std::string dayLineStart(const Today& today, const DayKey& key) {
   std::string line = "{\"date\":\"";
   appendIsoDate(line, today, key);
   line += "\",\"weekday\":";
-  appendZeroPadded(line, isoWeekday(weekdayOf(today, key)), 1);
+  appendDecimal(line, isoWeekday(weekdayOf(today, key)));
   line += ",\"entries\":[";
   return line;
 }
@@ -64,11 +65,11 @@ void appendJsonString(std::string& out, std::string_view text) {
 }
 
 void appendIsoDate(std::string& out, const Today& today, const DayKey& key) {
-  appendZeroPadded(out, listedYear(today, key), 4);
+  appendDecimal(out, listedYear(today, key), 4, Fill::kZeros);
   out += '-';
-  appendZeroPadded(out, key.month, 2);
+  appendDecimal(out, key.month, 2, Fill::kZeros);
   out += '-';
-  appendZeroPadded(out, key.day, 2);
+  appendDecimal(out, key.day, 2, Fill::kZeros);
 }
 
 std::string jsonDayLine(const Today& today, const DayKey& key,

@@ -1,12 +1,11 @@
 #include "app/listing.h"
 
-#include <charconv>
-
 #include "app/pager.h"
 #include "app/settings.h"
 #include "app/texts.h"
 #include "app/window.h"
 #include "terminal/console.h"
+#include "text/decimal.h"
 
 namespace pirsut {
 namespace {
@@ -14,15 +13,6 @@ namespace {
 constexpr std::string_view kDateIndent = "                                   ";  // 35 blanks
 constexpr std::string_view kWeekdayGap = "  ";
 constexpr std::string_view kDateLineEnd = "\x1b[m\n";
-
-// Writes `value` right-aligned in `width` columns, as printf's "%*d" does.
-void appendNumber(std::string& out, std::int32_t value, std::size_t width) {
-  char digits[16];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  const auto length = static_cast<std::size_t>(result.ptr - digits);
-  if (length < width) out.append(width - length, ' ');
-  out.append(digits, length);
-}
 
 // The lines of one listed day, each counted, with the pager between them.
 class DayWriter final : public DayVisitor {
@@ -51,11 +41,11 @@ class DayWriter final : public DayVisitor {
 
 std::string dateLine(const Today& today, const DayKey& key) {
   std::string line{kDateIndent};
-  appendNumber(line, listedYear(today, key), 4);
+  appendDecimal(line, listedYear(today, key), 4);
   line += texts::kYearMark.bytes;
-  appendNumber(line, key.month, 2);
+  appendDecimal(line, key.month, 2);
   line += texts::kMonthMark.bytes;
-  appendNumber(line, key.day, 2);
+  appendDecimal(line, key.day, 2);
   line += texts::kDayMark.bytes;
   line += kWeekdayGap;
   line += weekdayName(weekdayOf(today, key));  // every weekday text fills the 2 columns

@@ -1,7 +1,5 @@
 #include "app/utf8_text.h"
 
-#include <charconv>
-
 #include "terminal/console_encoder.h"
 #include "text/utf8.h"
 
@@ -58,17 +56,6 @@ std::string_view withoutLineEnd(std::string_view text) {
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
   }
   return text;
-}
-
-void appendZeroPadded(std::string& out, std::int64_t value, std::size_t width) {
-  if (value < 0) out += '-';
-  const std::uint64_t magnitude =
-      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  char digits[24];
-  const auto result = std::to_chars(digits, digits + sizeof digits, magnitude);
-  const auto length = static_cast<std::size_t>(result.ptr - digits);
-  if (length < width) out.append(width - length, '0');
-  out.append(digits, length);
 }
 
 }  // namespace pirsut

@@ -38,10 +38,6 @@ class Utf8Text {
 /// The entry text without its line end: "\n", and a "\r" before it.
 std::string_view withoutLineEnd(std::string_view text);
 
-/// Appends `value` in decimal with at least `width` digits, leading zeros before them and a "-"
-/// before those when it is negative.
-void appendZeroPadded(std::string& out, std::int64_t value, std::size_t width);
-
 }  // namespace pirsut
 
 #endif  // PIRSUT_APP_UTF8_TEXT_H_
