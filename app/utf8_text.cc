@@ -50,12 +50,4 @@ std::string_view Utf8Text::convert(std::string_view text, TextEncoding encoding)
   return valid_;
 }
 
-std::string_view withoutLineEnd(std::string_view text) {
-  if (!text.empty() && text.back() == '\n') {
-    text.remove_suffix(1);
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-  }
-  return text;
-}
-
 }  // namespace pirsut

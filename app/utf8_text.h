@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "text/encoding.h"
+#include "text/line_end.h"
 #include "text/utf8.h"
 
 namespace pirsut {
@@ -34,9 +35,6 @@ class Utf8Text {
   std::string converted_;
   std::string valid_;
 };
-
-/// The entry text without its line end: "\n", and a "\r" before it.
-std::string_view withoutLineEnd(std::string_view text);
 
 }  // namespace pirsut
 
