@@ -72,53 +72,29 @@ void appendIsoDate(std::string& out, const Today& today, const DayKey& key) {
   appendDecimal(out, key.day, 2, Fill::kZeros);
 }
 
-std::string jsonDayLine(const Today& today, const DayKey& key,
-                        std::span<const std::string_view> entries, TextEncoding encoding,
-                        Utf8Text& utf8) {
-  std::string line = dayLineStart(today, key);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i > 0) line += ',';
-    appendJsonString(line, utf8.convert(entries[i], encoding));
-  }
-  line += kDayLineEnd;
-  return line;
+JsonDayWriter::JsonDayWriter(const Today& today) : today_(today) {}
+
+JsonDayWriter::~JsonDayWriter() = default;
+
+void JsonDayWriter::beginDay(const DayKey& key) {
+  line_ = dayLineStart(today_, key);
+  first_ = true;
 }
 
-namespace {
-
-// A day's line, written when the day ends; a day whose entries fill more than a chunk is written
-// in pieces, so that memory stays bounded whatever the day holds.
-class JsonDayWriter final : public DayVisitor {
- public:
-  explicit JsonDayWriter(const Today& today) : today_(today) {}
-
-  void beginDay(const DayKey& key) override {
-    line_ = dayLineStart(today_, key);
-    first_ = true;
-  }
-  void entry(std::string_view text, TextEncoding encoding) override {
-    if (!first_) line_ += ',';
-    first_ = false;
-    appendJsonString(line_, utf8_.convert(text, encoding));
-    if (line_.size() >= kChunk) {
-      writeBytes(line_);
-      line_.clear();
-    }
-  }
-  void endDay() override {
-    line_ += kDayLineEnd;
+void JsonDayWriter::entry(std::string_view text, TextEncoding encoding) {
+  if (!first_) line_ += ',';
+  first_ = false;
+  appendJsonString(line_, utf8_.convert(text, encoding));
+  if (line_.size() >= kChunk) {
     writeBytes(line_);
+    line_.clear();
   }
+}
 
- private:
-  static constexpr std::size_t kChunk = std::size_t{64} * 1024;
-  const Today& today_;
-  Utf8Text utf8_;
-  std::string line_;
-  bool first_ = true;
-};
-
-}  // namespace
+void JsonDayWriter::endDay() {
+  line_ += kDayLineEnd;
+  writeBytes(line_);
+}
 
 void writeJsonWindow(const RunSettings& settings, const Today& today, ScheduleFile& file) {
   JsonDayWriter writer(today);
