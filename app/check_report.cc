@@ -30,6 +30,14 @@ const SjisText& reasonText(CheckReason reason, TextEncoding encoding) {
       return texts::kCheckNoMonth;
     case CheckReason::kNoSuchDay:
       return texts::kCheckNoSuchDay;
+    case CheckReason::kFullWidthDigits:
+      return texts::kCheckFullWidthDigits;
+    case CheckReason::kLeadingBlank:
+      return texts::kCheckLeadingBlank;
+    case CheckReason::kPeriodOneDigit:
+      return texts::kCheckPeriodOneDigit;
+    case CheckReason::kNoBlankAfterDate:
+      return texts::kCheckNoBlankAfterDate;
     case CheckReason::kRemovedByComma:
       return texts::kCheckRemovedByComma;
     case CheckReason::kLeapYearsOnly:

@@ -1,6 +1,7 @@
 #include "app/json_output.h"
 
 #include "app/window.h"
+#include "calendar/holidays.h"
 #include "terminal/console.h"
 #include "text/decimal.h"
 
@@ -13,12 +14,18 @@ constexpr std::string_view kDayLineEnd = "]}\n";
 // ISO 8601 counts the weekdays from Monday, 1, to Sunday, 7.
 int isoWeekday(int weekday) { return weekday == 0 ? 7 : weekday; }
 
-// The line of a day up to its first entry.
+// The line of a day up to its first entry. A national holiday's name is the readable form of its
+// text, which is UTF-8.
 std::string dayLineStart(const Today& today, const DayKey& key) {
   std::string line = "{\"date\":\"";
   appendIsoDate(line, today, key);
   line += "\",\"weekday\":";
   appendDecimal(line, isoWeekday(weekdayOf(today, key)));
+  const Holiday holiday = holidayOn({listedYear(today, key), key.month, key.day});
+  if (holiday != Holiday::kNone) {
+    line += ",\"holiday\":";
+    appendJsonString(line, holidayName(holiday).readable);
+  }
   line += ",\"entries\":[";
   return line;
 }

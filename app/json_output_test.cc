@@ -88,7 +88,8 @@ TEST(JsonDayWriter, DateWeekdayAndEntries) {
   EXPECT_EQ(jsonDays(today, {resolveDay(today, 11, 24)}, {}),
             "{\"date\":\"2026-12-24\",\"weekday\":4,\"entries\":[]}\n");
   EXPECT_EQ(jsonDays(today, {resolveDay(today, 11, 32)}, {"\x8c\xb3\x93\xfa\n", "a\"b\r\n"}),
-            "{\"date\":\"2027-01-01\",\"weekday\":5,\"entries\":[\"元日\",\"a\\\"b\"]}\n");
+            "{\"date\":\"2027-01-01\",\"weekday\":5,\"holiday\":\"元日\",\"entries\":[\"元日\","
+            "\"a\\\"b\"]}\n");
   // Sunday is 7, Monday 1; the year runs back across New Year too.
   EXPECT_EQ(jsonDays(today, {resolveDay(today, 11, 20), resolveDay(today, 0, 0)}, {"x\r"},
                      TextEncoding::kUtf8),
@@ -96,6 +97,15 @@ TEST(JsonDayWriter, DateWeekdayAndEntries) {
             "{\"date\":\"2025-12-31\",\"weekday\":3,\"entries\":[\"x\\r\"]}\n");
   EXPECT_EQ(jsonDays(today, {resolveDay(today, 11, 21)}, {}),
             "{\"date\":\"2026-12-21\",\"weekday\":1,\"entries\":[]}\n");
+  // A national holiday's name, and the day off for one on a Sunday, whatever the options.
+  const Today may{127, 4, 1, 6};  // Saturday 1 May 2027
+  EXPECT_EQ(jsonDays(may, {resolveDay(may, 4, 3)}, {}),
+            "{\"date\":\"2027-05-03\",\"weekday\":1,\"holiday\":\"憲法記念日\",\"entries\":[]}\n");
+  EXPECT_EQ(jsonDays(may, {resolveDay(may, 4, 2)}, {}),
+            "{\"date\":\"2027-05-02\",\"weekday\":7,\"entries\":[]}\n");
+  const Today september{126, 8, 1, 2};  // Tuesday 1 September 2026
+  EXPECT_EQ(jsonDays(september, {resolveDay(september, 8, 22)}, {}),
+            "{\"date\":\"2026-09-22\",\"weekday\":2,\"holiday\":\"国民の休日\",\"entries\":[]}\n");
   const Today early{-1890, 0, 1, 1};  // 1 January of the year 10
   EXPECT_EQ(jsonDays(early, {resolveDay(early, 0, 1)}, {}),
             "{\"date\":\"0010-01-01\",\"weekday\":1,\"entries\":[]}\n");
@@ -125,7 +135,8 @@ TEST_F(JsonRunTest, OneLinePerDayWithoutTitleOrPager) {
   EXPECT_EQ(run(schedule, {"/D1/1", "/E29", "--json", "/B"}), 0);
   const std::string& out = fake::terminal().output;
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 30);
-  EXPECT_TRUE(out.starts_with("{\"date\":\"2026-01-01\",\"weekday\":4,\"entries\":[\"odd\"]}\n"));
+  EXPECT_TRUE(out.starts_with(
+      "{\"date\":\"2026-01-01\",\"weekday\":4,\"holiday\":\"元日\",\"entries\":[\"odd\"]}\n"));
   EXPECT_TRUE(out.ends_with("{\"date\":\"2026-01-30\",\"weekday\":5,\"entries\":[\"odd\"]}\n"));
   EXPECT_EQ(fake::terminal().keysRead, 0);
   EXPECT_EQ(out.find(texts::kTitleLine.bytes), std::string::npos);

@@ -4,6 +4,8 @@
 #include "app/settings.h"
 #include "app/texts.h"
 #include "app/window.h"
+#include "calendar/holidays.h"
+#include "calendar/texts.h"
 #include "terminal/console.h"
 #include "text/decimal.h"
 
@@ -17,10 +19,11 @@ constexpr std::string_view kDateLineEnd = "\x1b[m\n";
 // The lines of one listed day, each counted, with the pager between them.
 class DayWriter final : public DayVisitor {
  public:
-  DayWriter(const Today& today, bool pagingOff) : today_(today), pager_(pagingOff) {}
+  DayWriter(const Today& today, bool pagingOff, bool showHolidays)
+      : today_(today), pager_(pagingOff), showHolidays_(showHolidays) {}
 
   void beginDay(const DayKey& key) override {
-    writeText(dateLine(today_, key));
+    writeText(dateLine(today_, key, showHolidays_));
     pager_.countLineThenWaitAtPageEnd();
   }
   void entry(std::string_view text, TextEncoding encoding) override {
@@ -35,11 +38,12 @@ class DayWriter final : public DayVisitor {
  private:
   const Today& today_;
   Pager pager_;
+  bool showHolidays_;
 };
 
 }  // namespace
 
-std::string dateLine(const Today& today, const DayKey& key) {
+std::string dateLine(const Today& today, const DayKey& key, bool showHolidays) {
   std::string line{kDateIndent};
   appendDecimal(line, listedYear(today, key), 4);
   line += texts::kYearMark.bytes;
@@ -48,8 +52,19 @@ std::string dateLine(const Today& today, const DayKey& key) {
   appendDecimal(line, key.day, 2);
   line += texts::kDayMark.bytes;
   line += kWeekdayGap;
-  line += weekdayName(weekdayOf(today, key));  // every weekday text fills the 2 columns
-  line += texts::kWeekdayWord.bytes;
+  const int weekday = weekdayOf(today, key);
+  const Holiday holiday =
+      showHolidays ? holidayOn({listedYear(today, key), key.month, key.day}) : Holiday::kNone;
+  if (holiday == Holiday::kNone) {
+    line += weekdayName(weekday);  // every weekday text fills the 2 columns
+    line += texts::kWeekdayWord.bytes;
+  } else {
+    line += texts::kHolidayColour.bytes;
+    line += plainWeekdayName(weekday);
+    line += texts::kWeekdayWord.bytes;
+    line += ' ';
+    line += holidayName(holiday).bytes;
+  }
   line += kDateLineEnd;
   return line;
 }
@@ -64,7 +79,7 @@ std::string entryLine(std::string_view text) {
 
 void writeListing(const RunSettings& settings, const Today& today, ScheduleFile& file) {
   writeText(texts::kTitleLine.bytes);
-  DayWriter writer(today, settings.pagingOff);
+  DayWriter writer(today, settings.pagingOff, settings.showHolidays);
   visitWindow(settings, today, file, writer);
 }
 

@@ -13,8 +13,9 @@ namespace pirsut {
 
 class ScheduleFile;
 
-/// The date line of the listed day `key`: its year, month, day and weekday.
-std::string dateLine(const Today& today, const DayKey& key);
+/// The date line of the listed day `key`: its year, month, day and weekday. With
+/// `showHolidays`, on a national holiday the weekday is red and the holiday's name follows it.
+std::string dateLine(const Today& today, const DayKey& key, bool showHolidays = false);
 
 /// The entry line of `text`: indented and white, and always ending its console line, whether or
 /// not the text has a line end; bytes in the text's own encoding.

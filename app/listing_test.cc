@@ -26,6 +26,38 @@ TEST_F(ListingTest, DateLinesByteForByte) {
             "\x8b\xe0\x97\x6a\x93\xfa\x1b[m\n");
 }
 
+// A holiday's date line: the weekday in red, and a blank and the name before the closing reset.
+std::string holidayLineOf(int year, int month, int day, std::string_view weekday,
+                          std::string_view name) {
+  std::string line = dateLineOf(year, month, day, "\x1b[31m" + std::string{weekday});
+  line.insert(line.size() - 4, " " + std::string{name});
+  return line;
+}
+
+TEST_F(ListingTest, HolidayDateLines) {
+  const Today today{126, 3, 20, 1};  // Monday 20 April 2026
+  const auto day = [&](int month, int number) { return resolveDay(today, month - 1, number); };
+  // 憲法記念日 on a Sunday, みどりの日 on the Monday, the day off for the Sunday on Wednesday.
+  EXPECT_EQ(dateLine(today, day(5, 3), true),
+            holidayLineOf(2026, 5, 3, "\x93\xfa", "\x8c\x9b\x96\x40\x8b\x4c\x94\x4f\x93\xfa"));
+  EXPECT_EQ(dateLine(today, day(5, 4), true),
+            holidayLineOf(2026, 5, 4, "\x8c\x8e", "\x82\xdd\x82\xc7\x82\xe8\x82\xcc\x93\xfa"));
+  EXPECT_EQ(dateLine(today, day(5, 6), true),
+            holidayLineOf(2026, 5, 6, "\x90\x85", "\x90\x55\x91\xd6\x8b\x78\x93\xfa"));
+  // A Saturday that is no holiday keeps its cyan; one that is turns red.
+  EXPECT_EQ(dateLine(today, day(5, 2), true), dateLineOf(2026, 5, 2, "\x1b[36m\x93\x79"));
+  EXPECT_EQ(dateLine(today, day(12, 32 + 365), true),
+            holidayLineOf(2028, 1, 1, "\x93\x79", "\x8c\xb3\x93\xfa"));
+  // Without the word a holiday's line is any other day's.
+  EXPECT_EQ(dateLine(today, day(5, 3), false), dateLineOf(2026, 5, 3, "\x1b[31m\x93\xfa"));
+  EXPECT_EQ(dateLine(today, day(5, 4)), dateLineOf(2026, 5, 4, "\x8c\x8e"));
+  // 1 January 2026, written out.
+  const Today newYear{126, 0, 1, 4};  // Thursday 1 January 2026
+  EXPECT_EQ(dateLine(newYear, resolveDay(newYear, 0, 1), true),
+            "                                   2026\x94\x4e 1\x8c\x8e 1\x93\xfa  "
+            "\x1b[31m\x96\xd8\x97\x6a\x93\xfa \x8c\xb3\x93\xfa\x1b[m\n");
+}
+
 TEST_F(ListingTest, DefaultWindowIsTwoToTenDaysAfterToday) {
   // Sunday 20 December 2026: the window runs from Tuesday 22 December to Wednesday 30.
   ASSERT_EQ(run("12/22 a\n*2/30 b\n"), 0);
@@ -87,7 +119,11 @@ TEST_F(ListingTest, UnreadableFilesAreReportedLikeMissingOnes) {
 // Standard output keeps its report; standard error names the path as it was used and the
 // system's reason, and a run that succeeds writes nothing there.
 TEST_F(ListingTest, TheLineOnStandardErrorNamesThePathAndTheReason) {
+#ifdef _WIN32  // in cmd's syntax
+  const std::string hint = " (name the schedule file with set PIRSUT=FILE or /FFILE)\n";
+#else
   const std::string hint = " (name the schedule file with PIRSUT=FILE or /FFILE)\n";
+#endif
   const struct {
     std::string path;
     std::vector<std::string> words;

@@ -11,6 +11,7 @@ namespace {
 constexpr std::string_view kCheckWord = "--check";
 constexpr std::string_view kJsonWord = "--json";
 constexpr std::string_view kCalendarWord = "--ics";
+constexpr std::string_view kHolidaysWord = "--holidays";
 
 // Whether `word` is one of the words that choose what the run writes.
 bool choosesOutput(std::string_view word) {
@@ -47,11 +48,13 @@ void setBaseDate(std::string_view value, RunSettings& settings, const Today& tod
 }
 
 // A word beginning with "--". "--help" and "--version" are typed by habit by users of Unix
-// tools, "--check" asks for the schedule file to be checked instead of listed, and "--json" and
-// "--ics" for it in a form for other programs; every other such word is passed over, as is any
-// word whose letter is no option letter.
+// tools, "--check" asks for the schedule file to be checked instead of listed, "--json" and
+// "--ics" for it in a form for other programs, and "--holidays" for the national holidays on the
+// date lines; every other such word is passed over, as is any word whose letter is no option
+// letter.
 void applyLongWordOrEnd(std::string_view word, RunSettings& settings) {
   if (choosesOutput(word)) settings.output = outputOf(word);
+  if (word == kHolidaysWord) settings.showHolidays = true;
   if (word == "--help") {
     printBanner();
     printHelp();

@@ -179,6 +179,27 @@ TEST(ReadOptions, TheLastOutputWordWins) {
   }
 }
 
+TEST(ReadOptions, HolidaysWord) {
+  const struct {
+    std::vector<std::string> words;
+    bool holidays;
+  } cases[] = {
+      {{"--holidays"}, true},           {{"/M", "--holidays", "/B"}, true},
+      {{"--json", "--holidays"}, true}, {{"/B"}, false},
+      {{"--HOLIDAYS"}, false},          {{"--holiday"}, false},
+      {{"/holidays"}, false},           {{"-holidays"}, false},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = read(c.words);
+    EXPECT_EQ(outcome.status, -100) << ::testing::PrintToString(c.words);
+    EXPECT_EQ(outcome.settings.showHolidays, c.holidays) << ::testing::PrintToString(c.words);
+  }
+  // It chooses no output of its own.
+  EXPECT_EQ(read({"--json", "--holidays"}).settings.output, OutputKind::kJson);
+  EXPECT_EQ(read({"--holidays", "/M"}).settings.output, OutputKind::kListing);
+  EXPECT_EQ(requestedOutput({"--ics", "--holidays"}), OutputKind::kCalendar);
+}
+
 std::string usage() {
   std::string text;
   for (const SjisText* line : texts::kUsage) text += line->bytes;
@@ -189,9 +210,9 @@ std::string usage() {
 std::string help() {
   std::string text = usage();
   const std::string_view last = texts::kUsage.back()->bytes;
-  const std::string longWords = std::string{texts::kUsageCheck.bytes} +
-                                std::string{texts::kUsageJson.bytes} +
-                                std::string{texts::kUsageCalendar.bytes};
+  const std::string longWords =
+      std::string{texts::kUsageCheck.bytes} + std::string{texts::kUsageJson.bytes} +
+      std::string{texts::kUsageCalendar.bytes} + std::string{texts::kUsageHolidays.bytes};
   text.insert(text.size() - last.size(), longWords);
   return text;
 }

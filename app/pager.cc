@@ -11,6 +11,11 @@ constexpr int kEscape = 27;
 
 }  // namespace
 
+// A prompt written into a file or a pipe cannot be seen: the run would seem to hang, waiting for
+// keys, and leave the prompts and the sequences that erase them in the output; a pager reading
+// the pipe would share the terminal's keys with it.
+Pager::Pager(bool pagingOff) : pagingOff_(pagingOff || !standardOutputIsTerminal()) {}
+
 void Pager::countLineThenWaitAtPageEnd() {
   ++countedLines_;
   if (pagingOff_ || countedLines_ % kPageLines != 0) return;

@@ -10,10 +10,11 @@ namespace pirsut {
 inline constexpr std::int64_t kPageLines = 21;
 
 /// Counts the date, entry and separator lines of a listing and prompts for a key after every
-/// `kPageLines`th of them.
+/// `kPageLines`th of them, where the prompt can be seen: only when standard output is a terminal.
 class Pager {
  public:
-  explicit Pager(bool pagingOff) : pagingOff_(pagingOff) {}
+  /// `pagingOff`: never prompt (/M). Output to a file or a pipe never prompts either.
+  explicit Pager(bool pagingOff);
 
   /// Counts a line just written. After every 21st counted line, unless paging is off, writes the
   /// prompt and waits for a key; the next line is then written over the prompt. On Escape,

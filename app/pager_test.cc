@@ -67,6 +67,17 @@ TEST(Pager, PagingOffNeverWaits) {
   EXPECT_EQ(pager.countedLines(), 100);
 }
 
+// Output to a file or a pipe: a prompt there would be seen by no one, and the key it waited for
+// would be typed by no one.
+TEST(Pager, NeverWaitsWhenTheOutputIsNoTerminal) {
+  fake::reset().outputIsTerminal = false;
+  fake::terminal().keys = "\x1b";
+  Pager pager(false);
+  EXPECT_EQ(countLines(pager, 100), std::string(100, 'L'));
+  EXPECT_EQ(fake::terminal().keysRead, 0);
+  EXPECT_EQ(pager.countedLines(), 100);
+}
+
 // Past 32,767 lines a count held in 16 bits would wrap, and its prompts would come after lines
 // 32,776, 32,797 and on instead of 32,781, 32,802: each prompt is checked where it comes, not
 // only how many there were (as many, by then).

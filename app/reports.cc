@@ -21,6 +21,7 @@ void printHelp() {
       writeText(texts::kUsageCheck.bytes);
       writeText(texts::kUsageJson.bytes);
       writeText(texts::kUsageCalendar.bytes);
+      writeText(texts::kUsageHolidays.bytes);
     }
     writeText(line->bytes);
   }

@@ -27,6 +27,7 @@ struct RunSettings {
   std::int16_t baseDay = 1;      ///< day of the month of the base date, 1 to 31
   bool hideBirthdays = false;    ///< leave out entries that are birthdays (/B)
   bool pagingOff = false;        ///< never stop for a key (/M)
+  bool showHolidays = false;     ///< name the national holidays on the date line (--holidays)
   OutputKind output = OutputKind::kListing;  ///< --check, --json, --ics: the last of them wins
 };
 

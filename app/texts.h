@@ -65,7 +65,11 @@ inline constexpr SjisText kBadDateMessage{
 /// a start and an end as its bytes are.
 inline constexpr std::string_view kCannotOpenStart = "pirsut: cannot open ";
 inline constexpr std::string_view kCannotOpenUnnamed = "pirsut: cannot open the schedule file: its name is empty";
+#ifdef _WIN32  // cmd's syntax
+inline constexpr std::string_view kCannotOpenHint = " (name the schedule file with set PIRSUT=FILE or /FFILE)";
+#else  // the shell's
 inline constexpr std::string_view kCannotOpenHint = " (name the schedule file with PIRSUT=FILE or /FFILE)";
+#endif
 inline constexpr std::string_view kNotAnOptionStart = "pirsut: '";
 inline constexpr std::string_view kNotAnOptionEnd = "' is not an option (options begin with / or -)";
 inline constexpr std::string_view kNotADateStart = "pirsut: /D value '";
@@ -116,6 +120,11 @@ inline constexpr SjisText kUsageJson{
 inline constexpr SjisText kUsageCalendar{
     "       --ics       \x97\x5c\x92\xe8\x82\xf0iCalendar\x82\xc5\x8f\x91\x82\xab\x8f\x6f\x82\xb5\x82\xdc\x82\xb7\n",
     "       --ics       予定をiCalendarで書き出します\n"};
+
+/// --help adds this line last of the long words.
+inline constexpr SjisText kUsageHolidays{
+    "       --holidays  \x8f\x6a\x93\xfa\x82\xf0\x90\xd4\x82\xc5\x8e\xa6\x82\xb5\x81\x41\x82\xbb\x82\xcc\x96\xbc\x91\x4f\x82\xf0\x95\x5c\x8e\xa6\x82\xb5\x82\xdc\x82\xb7\n",
+    "       --holidays  祝日を赤で示し、その名前を表示します\n"};
 
 inline constexpr std::array kUsage{&kUsage1, &kUsage2, &kUsage3, &kUsage4, &kUsage5,
                                    &kUsage6, &kUsage7, &kUsage8, &kUsage9, &kUsage10};
@@ -174,6 +183,18 @@ inline constexpr SjisText kCheckNoMonth{
 inline constexpr SjisText kCheckNoSuchDay{
     "\x91\x49\x82\xf1\x82\xbe\x8c\x8e\x82\xc9\x82\xbb\x82\xcc\x93\xfa\x82\xaa\x82\xc8\x82\xa2\x82\xc5\x82\xb7",
     "選んだ月にその日がないです"};
+inline constexpr SjisText kCheckFullWidthDigits{
+    "\x90\x94\x8e\x9a\x82\xaa\x91\x53\x8a\x70\x82\xc5\x82\xb7(\x94\xbc\x8a\x70\x82\xcc\x30\x82\xa9\x82\xe7\x39\x82\xc5\x8f\x91\x82\xab\x82\xdc\x82\xb7)",
+    "数字が全角です(半角の0から9で書きます)"};
+inline constexpr SjisText kCheckLeadingBlank{
+    "\x8d\x73\x93\xaa\x82\xc9\x8b\xf3\x94\x92\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb7(\x93\xfa\x95\x74\x82\xcd\x8d\x73\x82\xcc\x8d\xc5\x8f\x89\x82\xa9\x82\xe7\x8f\x91\x82\xab\x82\xdc\x82\xb7)",
+    "行頭に空白があります(日付は行の最初から書きます)"};
+inline constexpr SjisText kCheckPeriodOneDigit{
+    "\x8e\xfc\x8a\xfa\x82\xcd\x88\xea\x8c\x85\x82\xc5\x82\xb7",
+    "周期は一桁です"};
+inline constexpr SjisText kCheckNoBlankAfterDate{
+    "\x93\xfa\x95\x74\x82\xc6\x96\x7b\x95\xb6\x82\xcc\x8a\xd4\x82\xc9\x82\xcd\x8b\xf3\x94\x92\x82\xf0\x93\xfc\x82\xea\x82\xdc\x82\xb7(6\x83\x6f\x83\x43\x83\x67\x96\xda\x82\xcd\x95\x5c\x8e\xa6\x82\xb5\x82\xdc\x82\xb9\x82\xf1)",
+    "日付と本文の間には空白を入れます(6バイト目は表示しません)"};
 inline constexpr SjisText kCheckRemovedByComma{
     "18\x83\x6f\x83\x43\x83\x67\x96\xda\x82\xcc\x83\x4a\x83\x93\x83\x7d\x82\xc5\x8f\xc1\x82\xa6\x82\xc4\x82\xa2\x82\xdc\x82\xb7",
     "18バイト目のカンマで消えています"};
@@ -241,6 +262,7 @@ inline constexpr std::array kAllTexts{
     &kUsageCheck,
     &kUsageJson,
     &kUsageCalendar,
+    &kUsageHolidays,
     &kEntryStart,
     &kEntryEnd,
     &kPrompt,
@@ -256,6 +278,10 @@ inline constexpr std::array kAllTexts{
     &kCheckBadDay,
     &kCheckNoMonth,
     &kCheckNoSuchDay,
+    &kCheckFullWidthDigits,
+    &kCheckLeadingBlank,
+    &kCheckPeriodOneDigit,
+    &kCheckNoBlankAfterDate,
     &kCheckRemovedByComma,
     &kCheckLeapYearsOnly,
     &kCheckOddMonthsOnly,

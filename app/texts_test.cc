@@ -23,6 +23,8 @@ std::string toShiftJis(std::string_view utf8) {
 TEST(Texts, BytesAreTheShiftJisOfTheReadableForm) {
   std::vector<const SjisText*> all(texts::kAllTexts.begin(), texts::kAllTexts.end());
   all.insert(all.end(), texts::kWeekdayTexts.begin(), texts::kWeekdayTexts.end());
+  all.insert(all.end(), texts::kHolidayNames.begin(), texts::kHolidayNames.end());
+  all.push_back(&texts::kHolidayColour);
   all.insert(all.end(), texts::kBirthdayTexts.begin(), texts::kBirthdayTexts.end());
   for (const SjisText* text : all) {
     EXPECT_EQ(toShiftJis(text->readable), text->bytes) << text->readable;

@@ -1,6 +1,6 @@
-// Microbenchmarks of the hot paths: judging one record, and one listed day's pass over a file
-// of 100,000 lines held in memory. Entry lines go to the fake console, so the pass is measured
-// without the cost of the output device.
+// Microbenchmarks of the hot paths: judging one record, one listed day's pass over a file of
+// 100,000 lines held in memory, and a day's national holiday and date line. Entry lines go to the
+// fake console, so the pass is measured without the cost of the output device.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -16,7 +16,9 @@
 #endif
 #include <unistd.h>
 
+#include "app/listing.h"
 #include "calendar/calendar.h"
+#include "calendar/holidays.h"
 #include "schedule/scan.h"
 #include "schedule/schedule_file.h"
 #include "terminal/console_encoder.h"
@@ -231,6 +233,32 @@ void BM_ReadPass(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_ReadPass)->Unit(benchmark::kMicrosecond);
+
+// The holiday of every day of 2026, a year with each kind of day off; per day.
+void BM_HolidayOn(benchmark::State& state) {
+  std::vector<CivilDate> dates;
+  for (std::int64_t day = daysFromCivil({2026, 1, 1}); day <= daysFromCivil({2026, 12, 31});
+       ++day) {
+    dates.push_back(civilFromDays(day));
+  }
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop
+    for (const CivilDate& date : dates) benchmark::DoNotOptimize(holidayOn(date));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(dates.size()));
+}
+BENCHMARK(BM_HolidayOn);
+
+// The date lines of the 365 days from 1 January 2026, without (0) and with (1) --holidays.
+void BM_DateLine(benchmark::State& state) {
+  const bool showHolidays = state.range(0) != 0;
+  std::vector<DayKey> days;
+  for (int day = 1; day <= 365; ++day) days.push_back(resolveDay(kToday, 0, day));
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop
+    for (const DayKey& key : days) benchmark::DoNotOptimize(dateLine(kToday, key, showHolidays));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(days.size()));
+}
+BENCHMARK(BM_DateLine)->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace pirsut

@@ -6,7 +6,8 @@ with /M and the output to /dev/null), each tool is first run once with its outpu
 checked to print the expected number of entries, then timed over --runs runs. There are two
 floors: one bare read(2) pass over the file per listed day ("floor"), and a single pass
 ("one-pass floor"), the limit that a design reading the file once approaches. The program also
-lists each file from a pipe (cat FILE | pirsut /F/dev/stdin), for its memory. A run that takes
+lists each file from a pipe (cat FILE | pirsut /F/dev/stdin), for its memory, and with
+--holidays, whose date lines name the national holidays, for its cost. A run that takes
 longer than --timeout seconds is stopped and reported as not finished. Then the default run on
 the sample file is timed beside /bin/true and `cat` of the sample. Prints Markdown tables and
 whether the targets hold; missed targets are reported, not failed. The exit status is 1 only
@@ -38,6 +39,8 @@ TRUE_RATIO_LIMIT = 2.0
 # A row where the program takes less than this many times its own start-up (the default run on
 # the sample) is decided by starting the process, not by the program's work.
 STARTUP_BOUND = 3.0
+# The listing with --holidays takes at most this much longer than without.
+HOLIDAYS_COST_LIMIT = 0.05
 
 
 class Result:
@@ -161,7 +164,7 @@ def benchmark_sizes(bench, pirsut, floor):
     args = bench.args
     first = datetime.date.today()
     # (lines, days, [Result]): the program, the floor, the one-pass floor, the program from a
-    # pipe, then the peers
+    # pipe, the program with --holidays, then the peers
     rows = []
     for lines_wanted in args.sizes:
         lines = generate.generate(lines_wanted, args.seed)
@@ -190,6 +193,8 @@ def benchmark_sizes(bench, pirsut, floor):
                               bench.env, int, feeds),
                 bench.checked("pirsut from a pipe", sizes["pirsut"], piped, bench.env,
                               count_pirsut, expected),
+                bench.checked("pirsut --holidays", sizes["pirsut"], argv + ["--holidays"],
+                              bench.env, count_pirsut, expected),
             ]
             for peer in args.peers:
                 if shutil.which(peer) is None:
@@ -275,7 +280,7 @@ def targets(args, rows, defaults):
     checks = []
     startup = defaults[0].median
     for lines, days, results in rows:
-        ours, floor, one_pass, piped = results[:4]
+        ours, floor, one_pass, piped, holidays = results[:5]
         where = "%d lines × %d days" % (lines, days)
         if ours.median is None:
             checks.append(("pirsut on " + where, False, ours.note))
@@ -293,12 +298,20 @@ def targets(args, rows, defaults):
                 figure += "; %.2f × the one-pass floor" % (ours.median / one_pass.median)
             checks.append(("%s at most %g × the floor" % (where, FLOOR_RATIO_LIMIT),
                            ratio <= FLOOR_RATIO_LIMIT, figure))
+        if holidays.median is not None:
+            name = "%s with --holidays at most %d %% slower" % (
+                where, round(HOLIDAYS_COST_LIMIT * 100))
+            cost = holidays.median / ours.median - 1
+            if ours.median < STARTUP_BOUND * startup:
+                checks.append((name, "start-up decides", "%+.1f %%" % (cost * 100)))
+            else:
+                checks.append((name, cost <= HOLIDAYS_COST_LIMIT, "%+.1f %%" % (cost * 100)))
         if ours.median < STARTUP_BOUND * startup:
             checks.append(("%s against the peers" % where, "start-up decides",
                            "under %g × the default run's %.4f s: no peer target" % (
                                STARTUP_BOUND, startup)))
             continue
-        for peer in results[4:]:
+        for peer in results[5:]:
             name = "%s more than %g × faster than %s" % (where, PEER_SPEEDUP, peer.tool)
             if peer.unfinished:
                 bound = args.timeout / ours.median

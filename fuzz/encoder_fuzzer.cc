@@ -11,6 +11,7 @@
 
 #include "fuzz/check.h"
 #include "terminal/console_encoder.h"
+#include "text/encoding.h"
 #include "text/utf8.h"
 
 namespace {
@@ -37,6 +38,21 @@ bool holdsColourSequence(std::string_view text) {
     if (end < text.size() && text[end] == 'm') return true;
   }
   return false;
+}
+
+// Whether `text` is whole Shift_JIS characters: ASCII, half-width katakana, and two-byte
+// characters whose lead byte has its trail byte.
+bool isWholeShiftJis(std::string_view text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80 || pirsut::isShiftJisHalfWidthKatakana(byte)) continue;
+    if (!pirsut::isShiftJisLeadByte(byte) || at + 1 == text.size() ||
+        !pirsut::isShiftJisTrailByte(static_cast<unsigned char>(text[at + 1]))) {
+      return false;
+    }
+    ++at;
+  }
+  return true;
 }
 
 }  // namespace
@@ -66,7 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((switches & 3u) == 0) {
     check(pirsut::isValidUtf8(out), "a UTF-8 terminal gets valid UTF-8");
   }
-  if ((switches & 3u) == 3 && !colourOff) check(out == bytes, "the C locale gets every byte");
+  const bool shiftJisTerminal = (switches & 3u) >= 2;
+  if (shiftJisTerminal && encoding == pirsut::TextEncoding::kUtf8) {
+    check(isWholeShiftJis(out), "a Shift_JIS terminal, the C locale's too, gets Shift_JIS alone");
+  }
+  if ((switches & 3u) == 3 && !colourOff && encoding == pirsut::TextEncoding::kShiftJis) {
+    check(out == bytes, "the C locale gets the bytes of Shift_JIS text as they are");
+  }
   if (colourOff && (switches & 3u) != 2) {
     check(!holdsColourSequence(out) || holdsColourSequence(bytes),
           "colour off writes no colour sequence of its own");

@@ -63,7 +63,8 @@ std::string shownBy(const std::string& word) {
     const std::string_view last = pirsut::texts::kUsage.back()->bytes;
     const std::string longWords = std::string{pirsut::texts::kUsageCheck.bytes} +
                                   std::string{pirsut::texts::kUsageJson.bytes} +
-                                  std::string{pirsut::texts::kUsageCalendar.bytes};
+                                  std::string{pirsut::texts::kUsageCalendar.bytes} +
+                                  std::string{pirsut::texts::kUsageHolidays.bytes};
     text.insert(text.size() - last.size(), longWords);
     return text;
   }
@@ -120,6 +121,9 @@ void checkRead(const std::vector<std::string>& words, const pirsut::Today& today
   check(namesFile || settings.schedulePath == kStartPath, "only /F changes the schedule file");
   check(settings.output == pirsut::requestedOutput(words),
         "the output asked for before the words are read is the one they set");
+  bool holidays = false;
+  for (const std::string& word : words) holidays = holidays || word == "--holidays";
+  check(settings.showHolidays == holidays, "only --holidays names the holidays");
 }
 
 }  // namespace

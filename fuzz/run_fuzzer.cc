@@ -3,7 +3,8 @@
 // Input: a first line of command-line words separated by blanks, a second line of keys for the
 // pager's prompts, a third line with the length of a line of "#" put before the schedule (so that
 // the records fall across the reader's 64 KiB blocks; decimal, at most kMaxPadding), and then the
-// schedule file's bytes. /F words are left out, since the target chooses the file; so are windows
+// schedule file's bytes. /F words are left out, since the target chooses the file, and so is
+// --holidays, whose names have a test of their own against an independent list; so are windows
 // of more than kMaxDays days (kMaxPaddedDays with a padding line), which only make a run slower.
 // A run with --check is only checked to end as a check does; a run that the options end (usage,
 // a bad option or date) only to end with the status the options call for, without a listing.
@@ -109,7 +110,7 @@ Input readInput(std::string_view data) {
     words = blank == std::string_view::npos ? std::string_view{} : words.substr(blank + 1);
     const bool namesFile = word.size() >= 2 && (word[0] == '/' || word[0] == '-') &&
                            (word[1] == 'f' || word[1] == 'F');
-    if (!word.empty() && !namesFile) input.words.emplace_back(word);
+    if (!word.empty() && !namesFile && word != "--holidays") input.words.emplace_back(word);
   }
   input.keys = takeLine(data);
   std::size_t padding = 0;

@@ -6,6 +6,7 @@
 #include "schedule/line_encoding.h"
 #include "schedule/record.h"
 #include "schedule/schedule_file.h"
+#include "text/encoding.h"
 #include "text/line_end.h"
 
 namespace pirsut {
@@ -18,6 +19,100 @@ bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
 bool startsRecord(char byte) {
   return isDigit(byte) || byte == record::kPeriodMark || byte == record::kSkippedPrefix ||
          byte == 'P';
+}
+
+// The full-width forms of the characters a date is written with.
+constexpr std::string_view kFullWidthZeroShiftJis = "\x82\x4f";      // ０, to ９ at 82 58
+constexpr std::string_view kFullWidthZeroUtf8 = "\xef\xbc\x90";      // ０, to ９ at EF BC 99
+constexpr std::string_view kFullWidthAsteriskShiftJis = "\x81\x96";  // ＊
+constexpr std::string_view kFullWidthAsteriskUtf8 = "\xef\xbc\x8a";  // ＊
+constexpr std::string_view kFullWidthBlankShiftJis = "\x81\x40";     // the ideographic space
+constexpr std::string_view kFullWidthBlankUtf8 = "\xe3\x80\x80";
+
+// The length of the character at the start of `text` in `encoding`: 1 for ASCII and for a byte
+// that starts no character.
+std::size_t characterLength(std::string_view text, TextEncoding encoding) {
+  if (text.empty()) return 0;
+  if (encoding == TextEncoding::kUtf8) {
+    const std::size_t length = utf8CharacterLength(text);
+    return length > 0 ? length : 1;
+  }
+  return text.size() >= 2 && isShiftJisLeadByte(static_cast<unsigned char>(text[0])) ? 2 : 1;
+}
+
+// A character of a date: its kind, and whether it was written full-width.
+struct DateCharacter {
+  char ascii = 0;  // '0' to '9' or '*' for those, in either width; 0 for any other character
+  bool fullWidth = false;
+  std::size_t length = 0;
+};
+
+DateCharacter dateCharacter(std::string_view text, TextEncoding encoding) {
+  DateCharacter c;
+  c.length = characterLength(text, encoding);
+  if (c.length == 1) {
+    if (isDigit(text[0]) || text[0] == record::kPeriodMark) c.ascii = text[0];
+    return c;
+  }
+  const std::string_view character = text.substr(0, c.length);
+  const std::string_view zero =
+      encoding == TextEncoding::kUtf8 ? kFullWidthZeroUtf8 : kFullWidthZeroShiftJis;
+  const std::string_view asterisk =
+      encoding == TextEncoding::kUtf8 ? kFullWidthAsteriskUtf8 : kFullWidthAsteriskShiftJis;
+  const std::size_t last = zero.size() - 1;
+  if (character == asterisk) {
+    c.ascii = record::kPeriodMark;
+    c.fullWidth = true;
+  } else if (character.size() == zero.size() && character.substr(0, last) == zero.substr(0, last)) {
+    const int digit =
+        static_cast<unsigned char>(character[last]) - static_cast<unsigned char>(zero[last]);
+    if (digit >= 0 && digit <= 9) {
+      c.ascii = static_cast<char>('0' + digit);
+      c.fullWidth = true;
+    }
+  }
+  return c;
+}
+
+// How `text` starts a date written in the record's layout with digits of either width: two
+// digits or "*" and a digit, any character, two digits. Nothing when it does not.
+struct DateShape {
+  bool date = false;
+  bool fullWidth = false;  // one of its characters is full-width
+};
+
+DateShape dateShape(std::string_view text, TextEncoding encoding) {
+  DateShape shape;
+  for (int position = 0; position < 5; ++position) {
+    const DateCharacter c = dateCharacter(text, encoding);
+    if (c.length == 0) return {};
+    const bool digit = c.ascii >= '0' && c.ascii <= '9';
+    if (position == 2) {  // the separator, which may be any character
+      text.remove_prefix(c.length);
+      continue;
+    }
+    if (!(position == 0 ? c.ascii != 0 : digit)) return {};
+    shape.fullWidth = shape.fullWidth || c.fullWidth;
+    text.remove_prefix(c.length);
+  }
+  shape.date = true;
+  return shape;
+}
+
+// The blanks at the start of `line`: ASCII blanks and tabs, and full-width blanks.
+std::size_t leadingBlanks(std::string_view line, TextEncoding encoding) {
+  const std::string_view wide =
+      encoding == TextEncoding::kUtf8 ? kFullWidthBlankUtf8 : kFullWidthBlankShiftJis;
+  std::size_t at = 0;
+  for (;;) {
+    if (at < line.size() && (line[at] == ' ' || line[at] == '\t')) {
+      ++at;
+    } else if (line.substr(at, wide.size()) == wide) {
+      at += wide.size();
+    } else {
+      return at;
+    }
+  }
 }
 
 LineVerdict fault(CheckReason reason) {
@@ -34,16 +129,45 @@ std::string_view shownText(std::string_view line) {
   return line.substr(0, line.find('\0'));
 }
 
+// Byte 6 is never shown: where the text starts there ("07/02テキスト"), its first character, or
+// half of it, is lost. A blank, a tab, the line end and punctuation are taken for a separator.
+// `record`: the layout bytes, where a UTF-8 character stands as its Shift_JIS form's bytes.
+bool textAtSeparator(std::string_view record) {
+  constexpr std::size_t kSeparatorColumn = record::kDayFieldEnd + 1;
+  if (record.size() < kSeparatorColumn) return false;
+  const auto byte = static_cast<unsigned char>(record::at(record, kSeparatorColumn));
+  const bool letter = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+  return byte >= 0x80 || letter || isDigit(static_cast<char>(byte));
+}
+
 // Only a line whose record starts with "*2" can be the "*2" record of a day.
 bool mayBeEvenHalf(std::string_view line) {
   const std::string_view record = record::recordStart(line);
   return record.size() >= 2 && record[0] == record::kPeriodMark && record[1] == '2';
 }
 
+// A line that the layout takes for a comment, but that a person wrote as a record: a date in
+// full-width digits, or a date behind blanks.
+LineVerdict judgeMistypedDate(std::string_view line, TextEncoding encoding) {
+  const std::size_t blanks = leadingBlanks(line, encoding);
+  std::string_view rest = line.substr(blanks);
+  if (!rest.empty() && (rest[0] == record::kSkippedPrefix || rest[0] == 'P')) {
+    rest.remove_prefix(1);
+  }
+  const DateShape shape = dateShape(rest, encoding);
+  if (!shape.date) return {};
+  if (blanks > 0) return fault(CheckReason::kLeadingBlank);
+  return shape.fullWidth ? fault(CheckReason::kFullWidthDigits) : LineVerdict{};
+}
+
 // The verdict on what the line names as a record, its encoding left aside.
 LineVerdict judgeRecord(std::string_view line, TextEncoding encoding) {
-  if (line.empty() || !startsRecord(line[0])) return {};
+  if (line.empty()) return {};
+  if (!startsRecord(line[0])) return judgeMistypedDate(line, encoding);
   if (line[0] == 'P') return fault(CheckReason::kCapitalP);
+  if (dateShape(record::recordStart(line), encoding).fullWidth) {
+    return fault(CheckReason::kFullWidthDigits);
+  }
   record::ShiftJisHead head;
   const std::string_view record = record::layoutBytes(record::recordStart(line), encoding, head);
   if (!record.empty() && record[0] == record::kSkippedPrefix) return fault(CheckReason::kSecondP);
@@ -62,7 +186,11 @@ LineVerdict judgeRecord(std::string_view line, TextEncoding encoding) {
     months = monthBit(month);
   }
   const int day = record::twoDigitField(record, record::kDayColumn);
-  if (day < 1 || day > 31) return fault(CheckReason::kBadDay);
+  if (day < 1 || day > 31) {
+    // "*10/05": the day field is "/0", but the fault lies in the period's second digit.
+    const bool longPeriod = periodic && isDigit(record::at(record, record::kPeriodColumn + 1));
+    return fault(longPeriod ? CheckReason::kPeriodOneDigit : CheckReason::kBadDay);
+  }
 
   // kDaysInMonth holds a common year; the 29th of February comes only with a leap year.
   bool everyYear = false;
@@ -81,6 +209,7 @@ LineVerdict judgeRecord(std::string_view line, TextEncoding encoding) {
   verdict.periodMonths = periodic ? months : 0;
   const bool removed = record::isRemoved(record);
   verdict.kind = removed ? LineKind::kSwitchedOff : LineKind::kShows;
+  if (textAtSeparator(record)) verdict.reasons.push_back(CheckReason::kNoBlankAfterDate);
   if (removed) verdict.reasons.push_back(CheckReason::kRemovedByComma);
   if (!everyYear) verdict.reasons.push_back(CheckReason::kLeapYearsOnly);
   if (periodic && period == '1') verdict.reasons.push_back(CheckReason::kOddMonthsOnly);
@@ -91,7 +220,7 @@ LineVerdict judgeRecord(std::string_view line, TextEncoding encoding) {
 
 }  // namespace
 
-bool isNote(CheckReason reason) { return reason >= CheckReason::kRemovedByComma; }
+bool isNote(CheckReason reason) { return reason >= CheckReason::kNoBlankAfterDate; }
 
 LineVerdict judgeLine(std::string_view line, TextEncoding encoding) {
   LineVerdict verdict = judgeRecord(line, encoding);

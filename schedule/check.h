@@ -1,6 +1,7 @@
 // Checking a schedule file: which of its lines can never show on any day, and why.
 //
-// A line is meant to be a record when it starts with a digit, "*", "p" or "P"; every other line
+// A line is meant to be a record when it starts with a digit, "*", "p" or "P", or with a date
+// that the layout cannot read as one (in full-width digits, or behind blanks); every other line
 // (an empty one, "#", ";", a heading) is a comment. A record either shows on some day, is
 // switched off by the comma at byte 18, or never shows because of a fault. Notes point out what
 // is easily misread but not wrong; they change nothing about whether the line shows.
@@ -22,19 +23,23 @@ class ScheduleFile;
 /// Why a line is reported.
 enum class CheckReason : std::uint8_t {
   // Faults: the record never shows.
-  kCapitalP,   ///< starts with "P": only a lowercase "p" is skipped
-  kSecondP,    ///< "pp": only one "p" is skipped
-  kTooShort,   ///< fewer than 5 bytes from the record start, its line end included
-  kBadMonth,   ///< bytes 1-2 are neither "01" to "12" nor "*" and a period byte
-  kBadDay,     ///< bytes 4-5 are not "01" to "31"
-  kNoMonth,    ///< the period byte selects no month ("*0", or a byte far from the digits)
-  kNoSuchDay,  ///< none of the record's months has that day (02/30, 04/31, *9/31)
+  kCapitalP,         ///< starts with "P": only a lowercase "p" is skipped
+  kSecondP,          ///< "pp": only one "p" is skipped
+  kTooShort,         ///< fewer than 5 bytes from the record start, its line end included
+  kBadMonth,         ///< bytes 1-2 are neither "01" to "12" nor "*" and a period byte
+  kBadDay,           ///< bytes 4-5 are not "01" to "31"
+  kNoMonth,          ///< the period byte selects no month ("*0", or a byte far from the digits)
+  kNoSuchDay,        ///< none of the record's months has that day (02/30, 04/31, *9/31)
+  kFullWidthDigits,  ///< a date written in full-width digits (０７/０２), read as no date
+  kLeadingBlank,     ///< a date behind blanks at the line's start, which make it a comment
+  kPeriodOneDigit,   ///< a period of two digits (*10/05): the period is one digit
   // Notes.
-  kRemovedByComma,  ///< a "," at byte 18 switches the record off
-  kLeapYearsOnly,   ///< 02/29: shows in leap years only
-  kOddMonthsOnly,   ///< "*1" selects the odd months, not every month
-  kOddPeriod,       ///< a period byte that is not a digit but selects some months
-  kNotInEncoding,   ///< bytes that are not valid in the file's encoding: shown replaced
+  kNoBlankAfterDate,  ///< byte 6 is text ("07/02テキスト"): the entry shows without it
+  kRemovedByComma,    ///< a "," at byte 18 switches the record off
+  kLeapYearsOnly,     ///< 02/29: shows in leap years only
+  kOddMonthsOnly,     ///< "*1" selects the odd months, not every month
+  kOddPeriod,         ///< a period byte that is not a digit but selects some months
+  kNotInEncoding,     ///< bytes that are not valid in the file's encoding: shown replaced
 };
 
 /// Whether `reason` is a note rather than a fault.

@@ -121,8 +121,8 @@ TEST(JudgeLine, EveryReason) {
       {"\r\n", LineKind::kComment, {}},
       {"# 07/03 x\n", LineKind::kComment, {}},
       {"; x\n", LineKind::kComment, {}},
-      {" 07/03 x\n", LineKind::kComment, {}},
-      {"\t07/03 x\n", LineKind::kComment, {}},
+      {" 1. x\n", LineKind::kComment, {}},  // a list, not a date behind a blank
+      {"  x\n", LineKind::kComment, {}},
       {"\x8c\xa9\x8f\x6f\x82\xb5\n", LineKind::kComment, {}},  // 見出し
       {"\x1a", LineKind::kComment, {}},
       {"Q07/03 x\n", LineKind::kComment, {}},
@@ -190,13 +190,96 @@ TEST(JudgeLine, NotesBytesNotValidInTheFilesEncoding) {
   }
 }
 
+// What people type for a date that the layout cannot read: full-width digits, blanks before the
+// date, a period of two digits, the text where the separator belongs. Each line in Shift_JIS and
+// in UTF-8.
+TEST(JudgeLine, NamesMistypedDates) {
+  const struct {
+    std::string_view shiftJis;
+    std::string_view utf8;
+    LineKind kind;
+    std::vector<CheckReason> reasons;
+  } cases[] = {
+      // ０７/０２ 全角数字 (full-width digits), also behind a "p" or in one field only.
+      {"\x82\x4f\x82\x56/\x82\x4f\x82\x51 x\n",
+       "\xef\xbc\x90\xef\xbc\x97/\xef\xbc\x90\xef\xbc\x92 x\n",
+       LineKind::kNeverShows,
+       {R::kFullWidthDigits}},
+      {"\x82\x4f\x82\x56\x81\x5e\x82\x4f\x82\x51 x\n",  // ０７／０２
+       "\xef\xbc\x90\xef\xbc\x97\xef\xbc\x8f\xef\xbc\x90\xef\xbc\x92 x\n",
+       LineKind::kNeverShows,
+       {R::kFullWidthDigits}},
+      {"p\x82\x4f\x82\x56/02 x\n",
+       "p\xef\xbc\x90\xef\xbc\x97/02 x\n",
+       LineKind::kNeverShows,
+       {R::kFullWidthDigits}},
+      {"07/\x82\x4f\x82\x51 x\n",
+       "07/\xef\xbc\x90\xef\xbc\x92 x\n",
+       LineKind::kNeverShows,
+       {R::kFullWidthDigits}},
+      {"\x81\x96\x82\x50/25 x\n",
+       "\xef\xbc\x8a\xef\xbc\x91/25 x\n",
+       LineKind::kNeverShows,
+       {R::kFullWidthDigits}},  // ＊１/25
+      // A heading that starts with a full-width number is no date: １月の予定.
+      {"\x82\x50\x8c\x8e\x82\xcc\x97\x5c\x92\xe8\n",
+       "\xef\xbc\x91\xe6\x9c\x88\xe3\x81\xae\xe4\xba\x88\xe5\xae\x9a\n",
+       LineKind::kComment,
+       {}},
+      // A date behind blanks, tabs or a full-width blank.
+      {" 07/02 x\n", " 07/02 x\n", LineKind::kNeverShows, {R::kLeadingBlank}},
+      {"\t*1/25 x\n", "\t*1/25 x\n", LineKind::kNeverShows, {R::kLeadingBlank}},
+      {"  p07/02 x\n", "  p07/02 x\n", LineKind::kNeverShows, {R::kLeadingBlank}},
+      {"\x81\x40"
+       "07/02 x\n",
+       "\xe3\x80\x80"
+       "07/02 x\n",
+       LineKind::kNeverShows,
+       {R::kLeadingBlank}},
+      {" \x82\x4f\x82\x56/02 x\n",
+       " \xef\xbc\x90\xef\xbc\x97/02 x\n",
+       LineKind::kNeverShows,
+       {R::kLeadingBlank}},  // the first fault from the left
+      // *10/05: the period is one digit; *1005 names the 5th and shows.
+      {"*10/05 x\n", "*10/05 x\n", LineKind::kNeverShows, {R::kPeriodOneDigit}},
+      {"*12/25 x\n", "*12/25 x\n", LineKind::kNeverShows, {R::kPeriodOneDigit}},
+      {"*1005 x\n", "*1005 x\n", LineKind::kShows, {R::kOddMonthsOnly}},
+      {"12/3x x\n", "12/3x x\n", LineKind::kNeverShows, {R::kBadDay}},
+      // The text at byte 6: 07/02テキスト, 12/24あいう, 07/02text. Shows, but not as written.
+      {"07/02\x83\x65\x83\x4c\x83\x58\x83\x67\n",
+       "07/02\xe3\x83\x86\xe3\x82\xad\xe3\x82\xb9\xe3\x83\x88\n",
+       LineKind::kShows,
+       {R::kNoBlankAfterDate}},
+      {"12/24\x82\xa0\x82\xa2\x82\xa4\n",
+       "12/24\xe3\x81\x82\xe3\x81\x84\xe3\x81\x86\n",
+       LineKind::kShows,
+       {R::kNoBlankAfterDate}},
+      {"07/02text\n", "07/02text\n", LineKind::kShows, {R::kNoBlankAfterDate}},
+      {"07/0212:00\n", "07/0212:00\n", LineKind::kShows, {R::kNoBlankAfterDate}},
+      {"02/29x y\n", "02/29x y\n", LineKind::kShows, {R::kNoBlankAfterDate, R::kLeapYearsOnly}},
+      // A blank, a tab, punctuation or the line end at byte 6 is a separator.
+      {"07/02\ttext\n", "07/02\ttext\n", LineKind::kShows, {}},
+      {"07/02:text\n", "07/02:text\n", LineKind::kShows, {}},
+      {"07/02\r\n", "07/02\r\n", LineKind::kShows, {}},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [line, encoding] :
+         {std::pair{c.shiftJis, TextEncoding::kShiftJis}, std::pair{c.utf8, TextEncoding::kUtf8}}) {
+      const LineVerdict verdict = judgeLine(line, encoding);
+      EXPECT_EQ(verdict.kind, c.kind) << line;
+      EXPECT_EQ(verdict.reasons, c.reasons) << line;
+    }
+  }
+}
+
 TEST(JudgeLine, FaultsAndNotesAreToldApart) {
-  for (const CheckReason reason : {R::kCapitalP, R::kSecondP, R::kTooShort, R::kBadMonth,
-                                   R::kBadDay, R::kNoMonth, R::kNoSuchDay}) {
+  for (const CheckReason reason :
+       {R::kCapitalP, R::kSecondP, R::kTooShort, R::kBadMonth, R::kBadDay, R::kNoMonth,
+        R::kNoSuchDay, R::kFullWidthDigits, R::kLeadingBlank, R::kPeriodOneDigit}) {
     EXPECT_FALSE(isNote(reason)) << static_cast<int>(reason);
   }
-  for (const CheckReason reason : {R::kRemovedByComma, R::kLeapYearsOnly, R::kOddMonthsOnly,
-                                   R::kOddPeriod, R::kNotInEncoding}) {
+  for (const CheckReason reason : {R::kNoBlankAfterDate, R::kRemovedByComma, R::kLeapYearsOnly,
+                                   R::kOddMonthsOnly, R::kOddPeriod, R::kNotInEncoding}) {
     EXPECT_TRUE(isNote(reason)) << static_cast<int>(reason);
   }
 }

@@ -158,7 +158,7 @@ TEST(Utf8Layout, ColumnsCountTheBytesOfTheShiftJisForm) {
       {"07/03 😀😀😀😀😀1,x\n", "", "😀😀😀😀😀1,x\n", LineKind::kSwitchedOff},
       {"07/03 ü,x\n", "7", "ü,x\n", LineKind::kShows},
       // Fields that are not ASCII, or stand where the Shift_JIS form moves them.
-      {"０7/03 x\n", "", " x\n", LineKind::kComment},
+      {"０7/03 x\n", "", " x\n", LineKind::kNeverShows},  // a full-width digit
       {"*あ03 x\n", "", "x\n", LineKind::kNeverShows},
       {"07あ03 x\n", "", " x\n", LineKind::kNeverShows},
       {"07/あ x\n", "", "x\n", LineKind::kNeverShows},

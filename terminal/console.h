@@ -15,11 +15,16 @@ namespace pirsut {
 inline constexpr int kEndOfInput = -1;
 
 /// Sets the console up for a run: checks what standard output is, takes the character set from
-/// the locale (from the locale's name where it is not installed) and colour from NO_COLOR, and
+/// the locale (from the locale's name where it is not installed) and colour from NO_COLOR and
+/// TERM (a "dumb" terminal shows none), and
 /// catches the user interrupt, unless the run started with it ignored. A user interrupt at any
 /// moment, also in a read of the schedule file, and output that cannot be written, end the run
 /// with `failureStatus`. Called once, before anything is written.
 void initConsole(int failureStatus);
+
+/// Whether standard output is a terminal (on Windows a console), where a key prompt can be seen
+/// and answered. Output to a file or a pipe is read later or by another program.
+bool standardOutputIsTerminal();
 
 /// Writes `bytes`, in `encoding`, to standard output, converted for the console's character
 /// set. Output to a terminal goes out a line at a time, each line in one write; other output may
@@ -52,8 +57,6 @@ void sendTextToStandardError();
 /// ends the wait: a signal that ends the run (but those the run started with ignored), or a stop,
 /// after which the wait goes on. An Escape from a terminal comes with the rest of its key's
 /// sequence (an arrow key's, a function key's), which is dropped from the terminal's input.
-/// When standard output is a pipe whose reader goes away during the wait, the run ends as at a
-/// write to it.
 int waitForKey();
 
 /// Writes out what is collected, restores the terminal and ends the process with `status`.

@@ -66,15 +66,32 @@ std::string_view codesetOfLocaleName(std::string_view localeName) {
 }
 
 bool showsUnchanged(std::string_view localeName, std::string_view codeset, TextEncoding encoding) {
-  if (localeName == "C" || localeName == "POSIX") return true;
-  return encoding == TextEncoding::kShiftJis && isShiftJisCodeset(codeset);
+  const bool cLocale = localeName == "C" || localeName == "POSIX";
+  return encoding == TextEncoding::kShiftJis && (cLocale || isShiftJisCodeset(codeset));
 }
 
 struct ConsoleEncoder::Converters {
   bool shiftJisUnchanged = false;
   bool targetIsUtf8 = false;
+  std::string target;         // the character set converted to
   CharsetConverter toTarget;  // from UTF-8, unless the target is UTF-8
   std::string replacement;    // U+FFFD as the target shows it, or "?"
+  bool tried = false;
+  bool ready = false;
+
+  // Opens the converter to the target, once: false when the system has none.
+  bool open() {
+    if (tried) return ready;
+    tried = true;
+    if (targetIsUtf8) {
+      replacement = kReplacementCharacter;
+    } else {
+      if (!toTarget.open(target.c_str(), "UTF-8")) return false;
+      if (!toTarget.convert(kReplacementCharacter, replacement)) replacement = kUnshowable;
+    }
+    ready = true;
+    return true;
+  }
 };
 
 ConsoleEncoder::ConsoleEncoder() = default;
@@ -82,18 +99,15 @@ ConsoleEncoder::~ConsoleEncoder() = default;
 
 bool ConsoleEncoder::setTarget(std::string_view localeName, std::string_view codeset) {
   converters_.reset();
-  if (showsUnchanged(localeName, codeset, TextEncoding::kUtf8)) return true;
   auto converters = std::make_unique<Converters>();
   converters->shiftJisUnchanged = showsUnchanged(localeName, codeset, TextEncoding::kShiftJis);
   converters->targetIsUtf8 = isUtf8Codeset(codeset);
-  const std::string target{codeset};
-  if (!converters->targetIsUtf8 && !converters->toTarget.open(target.c_str(), "UTF-8")) {
-    return false;
-  }
-  if (converters->targetIsUtf8 ||
-      !converters->toTarget.convert(kReplacementCharacter, converters->replacement)) {
-    converters->replacement = converters->targetIsUtf8 ? kReplacementCharacter : kUnshowable;
-  }
+  // An output that shows Shift_JIS as it is (the C locale's too) gets UTF-8 entries in Shift_JIS
+  // as well, so that it holds one encoding: in CP932, the form the program's own texts are in.
+  // Its converter is opened at the first UTF-8 text, since most runs of such an output have none
+  // and the system's converter costs more to load than the rest of a short run.
+  converters->target = converters->shiftJisUnchanged ? "CP932" : codeset;
+  if (!converters->shiftJisUnchanged && !converters->open()) return false;
   converters_ = std::move(converters);
   return true;
 }
@@ -213,6 +227,10 @@ void ConsoleEncoder::convertRun(std::string& run, std::string& out) {
 // begins no valid character becomes the replacement character, so the output stays valid.
 void ConsoleEncoder::encodeUtf8(std::string_view bytes, std::string& out) {
   Converters& c = *converters_;
+  if (!c.open()) {  // as when no converter could be had at all: every byte as it is
+    out.append(bytes);
+    return;
+  }
   if (c.targetIsUtf8) {
     appendValidUtf8(bytes, out, c.replacement);
     return;

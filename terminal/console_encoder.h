@@ -11,8 +11,8 @@
 namespace pirsut {
 
 /// Whether a console whose locale is `localeName` with the character set `codeset` shows
-/// bytes in `encoding` as they are: the C and POSIX locales show every byte unchanged, and a
-/// Shift_JIS console shows Shift_JIS.
+/// bytes in `encoding` as they are: a Shift_JIS console, and one in the C or POSIX locale, show
+/// Shift_JIS; UTF-8 text is converted to Shift_JIS (CP932) for them.
 bool showsUnchanged(std::string_view localeName, std::string_view codeset, TextEncoding encoding);
 
 /// The character set a locale's name tells, for a locale that is not installed: "UTF-8" for a
@@ -29,8 +29,9 @@ class ConsoleEncoder {
   ConsoleEncoder();
   ~ConsoleEncoder();
 
-  /// Converts to `codeset` whatever the locale `localeName` does not show unchanged. False,
-  /// with nothing converted, when the system cannot convert to `codeset`.
+  /// Converts to `codeset` whatever the locale `localeName` does not show unchanged; for a console
+  /// that shows Shift_JIS unchanged, UTF-8 text to CP932, and a character that CP932 cannot hold
+  /// to "?". False, with nothing converted, when the system cannot convert to `codeset`.
   bool setTarget(std::string_view localeName, std::string_view codeset);
 
   /// Leaves out the colour and attribute sequences, ESC "[" parameters "m".

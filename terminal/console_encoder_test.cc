@@ -88,12 +88,15 @@ TEST(ConsoleEncoder, Utf8Text) {
        "a",
        std::string(kReplacement) + kReplacement + "a", "??a", "??a"},
       {"\xa5", kReplacement, "?", "?"},
+      {"\xe2\x91\xa0\xef\xbd\xb1", "\xe2\x91\xa0\xef\xbd\xb1", "?\x8e\xb1",
+       "\x87\x40\xb1"},  // ①ｱ: CP932
   };
   for (const auto& c : cases) {
     EXPECT_EQ(encode(kUtf8, {c.text}, TextEncoding::kUtf8), c.utf8) << c.text;
     EXPECT_EQ(encode(kEucJp, {c.text}, TextEncoding::kUtf8), c.eucJp) << c.text;
     EXPECT_EQ(encode(kShiftJisLocale, {c.text}, TextEncoding::kUtf8), c.shiftJis) << c.text;
-    EXPECT_EQ(encode(kCLocale, {c.text}, TextEncoding::kUtf8), c.text) << c.text;
+    // One encoding in one output: the C locale's Shift_JIS holds UTF-8 entries converted.
+    EXPECT_EQ(encode(kCLocale, {c.text}, TextEncoding::kUtf8), c.shiftJis) << c.text;
   }
 }
 
@@ -115,9 +118,11 @@ TEST(ConsoleEncoder, ColourOffLeavesOutOnlyColourSequences) {
             "\xe5\x9c\x9f");
 }
 
-TEST(ShowsUnchanged, CAndPosixShowEveryByteAndAShiftJisConsoleShiftJis) {
+TEST(ShowsUnchanged, CAndPosixAndAShiftJisConsoleShowShiftJis) {
   EXPECT_TRUE(showsUnchanged("C", "ANSI_X3.4-1968", TextEncoding::kShiftJis));
-  EXPECT_TRUE(showsUnchanged("POSIX", "ANSI_X3.4-1968", TextEncoding::kUtf8));
+  EXPECT_TRUE(showsUnchanged("POSIX", "ANSI_X3.4-1968", TextEncoding::kShiftJis));
+  EXPECT_FALSE(showsUnchanged("POSIX", "ANSI_X3.4-1968", TextEncoding::kUtf8));
+  EXPECT_FALSE(showsUnchanged("C", "ANSI_X3.4-1968", TextEncoding::kUtf8));
   EXPECT_TRUE(showsUnchanged("ja_JP.SJIS", "SHIFT_JIS", TextEncoding::kShiftJis));
   EXPECT_TRUE(showsUnchanged("ja_JP.PCK", "cp932", TextEncoding::kShiftJis));
   EXPECT_FALSE(showsUnchanged("ja_JP.SJIS", "SHIFT_JIS", TextEncoding::kUtf8));

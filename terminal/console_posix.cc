@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -39,7 +38,6 @@ std::string collected;
 int textDescriptor = STDOUT_FILENO;
 std::string collectedText;  // for standard error, written out line by line
 bool outputIsTerminal = false;
-bool outputIsPipe = false;
 ConsoleEncoder encoder;
 
 // A stop asked for by SIGTSTP and a continue after any stop, while a key is read from a
@@ -178,14 +176,6 @@ void flushCollected() {
   flushCollected(STDOUT_FILENO, collected);
 }
 
-// The reader of the output pipe has gone while a key was awaited: the run ends as at a write to
-// the closed pipe, by SIGPIPE or, with that ignored or blocked, quietly with the failure status.
-[[noreturn]] void endForClosedOutput() {
-  restoreTerminal();
-  std::raise(SIGPIPE);
-  std::_Exit(failedStatus);
-}
-
 // Stops the run as SIGTSTP asked, with the terminal as it was for whoever takes it meanwhile;
 // back in the key-reading mode once the run is continued. Called with the caught signals
 // blocked.
@@ -204,8 +194,8 @@ void stopHere(const CaughtSignal& stop) {
   enterKeyMode();
 }
 
-// Waits for one byte of standard input. Acts on signals that come meanwhile and ends the run
-// when the output pipe's reader goes away. `stop`: the catching of SIGTSTP, on a terminal.
+// Waits for one byte of standard input. Acts on signals that come meanwhile. `stop`: the
+// catching of SIGTSTP, on a terminal.
 int readByte(bool fromTerminal, const CaughtSignal* stop) {
   for (;;) {
     const signals::Blocked blocked;
@@ -219,15 +209,13 @@ int readByte(bool fromTerminal, const CaughtSignal* stop) {
       continued = 0;
       if (fromTerminal) enterKeyMode();  // whoever had the terminal may have changed it
     }
-    std::array<pollfd, 2> watched{{{STDIN_FILENO, POLLIN, 0}, {STDOUT_FILENO, 0, 0}}};
-    const nfds_t count = outputIsPipe ? 2 : 1;
-    const int ready = signals::pollWithMask(watched.data(), count, -1, blocked.waitMask());
+    pollfd watched{STDIN_FILENO, POLLIN, 0};
+    const int ready = signals::pollWithMask(&watched, 1, -1, blocked.waitMask());
     if (ready < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       return kEndOfInput;
     }
-    if (count == 2 && (watched[1].revents & (POLLERR | POLLHUP)) != 0) endForClosedOutput();
-    if (watched[0].revents == 0) continue;
+    if (watched.revents == 0) continue;
     unsigned char byte = 0;
     const ssize_t got = read(STDIN_FILENO, &byte, 1);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -275,7 +263,8 @@ void holdStandardDescriptors() {
 // first of LC_ALL, LC_CTYPE and LANG that is set names it. A name whose codeset part tells the
 // character set (ja_JP.UTF-8) decides without loading the locale, which costs more than the rest
 // of a short run; so does a locale that is named but not installed (a login over ssh, a
-// container). Only a name that tells nothing (ja_JP) is loaded, for the character set it has.
+// container). Only a name that tells nothing (ja_JP) is loaded, for the character set it has;
+// one that is not installed counts as the C locale.
 void takeCharacterSet() {
   const char* name = "C";
   for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -285,14 +274,20 @@ void takeCharacterSet() {
       break;
     }
   }
-  if (showsUnchanged(name, "", TextEncoding::kUtf8)) return;  // C and POSIX
   const std::string_view codeset = codesetOfLocaleName(name);
   if (!codeset.empty()) {
     encoder.setTarget(name, codeset);
-  } else if (const char* locale = std::setlocale(LC_CTYPE, "")) {
-    // Where the system cannot convert to the locale's character set, bytes go out as they are.
-    encoder.setTarget(locale, nl_langinfo(CODESET));
+    return;
   }
+  const std::string_view named{name};
+  if (named != "C" && named != "POSIX") {
+    if (const char* locale = std::setlocale(LC_CTYPE, "")) {
+      // Where the system cannot convert to the locale's character set, bytes go out as they are.
+      encoder.setTarget(locale, nl_langinfo(CODESET));
+      return;
+    }
+  }
+  encoder.setTarget("C", "");
 }
 
 }  // namespace
@@ -301,14 +296,16 @@ void initConsole(int failureStatus) {
   failedStatus = failureStatus;
   holdStandardDescriptors();
   outputIsTerminal = isatty(STDOUT_FILENO) == 1;
-  struct stat output {};
-  outputIsPipe = fstat(STDOUT_FILENO, &output) == 0 && S_ISFIFO(output.st_mode);
   signals::endRunBySignal = endBySignal;
   catchSignal(SIGINT, noteSignal);  // for the whole run
   takeCharacterSet();
   const char* noColour = std::getenv("NO_COLOR");
-  encoder.setColourOff(noColour != nullptr && noColour[0] != '\0');
+  const char* terminalType = std::getenv("TERM");
+  const bool dumbTerminal = terminalType != nullptr && std::string_view{terminalType} == "dumb";
+  encoder.setColourOff((noColour != nullptr && noColour[0] != '\0') || dumbTerminal);
 }
+
+bool standardOutputIsTerminal() { return outputIsTerminal; }
 
 void writeText(std::string_view bytes, TextEncoding encoding) {
   signals::actOnPending();

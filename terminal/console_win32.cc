@@ -2,8 +2,11 @@
 //
 // Output to a console goes out as the console's code page asks: the program's Shift_JIS bytes as
 // they are on code page 932, and as UTF-16 through WriteConsoleW on any other, so that 65001
-// (Windows Terminal) and 437 show the same text. Output to a file or a pipe is the program's bytes
-// unchanged, with CR LF line ends as the program has always written them.
+// (Windows Terminal) and 437 show the same text. Output to a file or a pipe is Shift_JIS: the
+// program's bytes unchanged and a UTF-8 file's entries converted, with CR LF line ends as the
+// program has always written them. Standard error is the same: the lines that name a cause are
+// UTF-8 (names come from the wide API as UTF-8) and go to a console as UTF-16, to a file or a pipe
+// in Shift_JIS.
 #include <windows.h>
 
 #include <atomic>
@@ -12,6 +15,7 @@
 
 #include "terminal/console.h"
 #include "terminal/console_encoder.h"
+#include "terminal/wide_names.h"
 
 namespace pirsut {
 namespace {
@@ -116,31 +120,52 @@ bool writeAllWide(HANDLE handle, std::wstring_view text) {
   return true;
 }
 
-// Standard error gets whole lines, unconverted but for a console, which gets them as UTF-16 so
-// that file names show as they are.
-void writeErrorBytes(std::string_view bytes) {
+// `utf8` in Shift_JIS (CP932); "?" for a character it cannot hold.
+std::string shiftJisText(std::string_view utf8) {
+  const std::wstring wide = wideText(utf8);
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int length =
+      WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0, "?", nullptr);
+  std::string bytes(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+  if (length > 0) {
+    WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide.data(), size, bytes.data(), length, "?",
+                        nullptr);
+  }
+  return bytes;
+}
+
+// Standard error gets whole lines of UTF-8: a console as UTF-16, so that file names show as they
+// are, a file or a pipe in Shift_JIS like the rest of the output.
+void writeErrorBytes(std::string_view utf8) {
   if (standardError.console) {
-    writeAllWide(standardError.handle, wideText(bytes));
+    writeAllWide(standardError.handle, wideText(utf8));
   } else {
-    writeAll(standardError.handle, bytes);
+    writeAll(standardError.handle, shiftJisText(utf8));
   }
 }
 
-[[noreturn]] void failOutput(DWORD error) {
-  // The reader has gone: end quietly.
-  if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) endQuietly();
-  std::string message = "pirsut: cannot write the output: ";
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
+// The system's message for `error`, in UTF-8 and without its line end.
+std::string systemMessage(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  if (length > 0) {
-    message.append(text, length);
-    LocalFree(text);
-  } else {
-    message += "error " + std::to_string(error) + "\r\n";
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  if (length == 0) return "error " + std::to_string(error);
+  std::u16string wide(text, text + length);
+  LocalFree(text);
+  while (!wide.empty() && (wide.back() == u'\n' || wide.back() == u'\r' || wide.back() == u' ')) {
+    wide.pop_back();
   }
-  writeErrorBytes(message);
+  return narrowName(wide);
+}
+
+[[noreturn]] void failOutput(DWORD error) {
+  // The reader has gone, or a named pipe's server has disconnected it: end quietly.
+  if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) {
+    endQuietly();
+  }
+  writeErrorBytes("pirsut: cannot write the output: " + systemMessage(error) + "\r\n");
   endQuietly();
 }
 
@@ -258,7 +283,7 @@ void setUpText(Output& output) {
       output.wide = encoder.setTarget(kConsoleLocale, "UTF-8");
     }
   } else {
-    encoder.setTarget("C", "");  // the program's bytes as they are
+    encoder.setTarget("C", "");  // Shift_JIS: the program's bytes as they are, UTF-8 converted
   }
   // A console that cannot take escape sequences would show colour sequences as text.
   encoder.setColourOff(noColourAsked || !escapes);
@@ -355,10 +380,14 @@ void initConsole(int failureStatus) {
   DWORD mode = 0;
   standardError.console = GetConsoleMode(standardError.handle, &mode) != 0;
   const char* noColour = std::getenv("NO_COLOR");
-  noColourAsked = noColour != nullptr && noColour[0] != '\0';
+  const char* terminalType = std::getenv("TERM");
+  const bool dumbTerminal = terminalType != nullptr && std::string_view{terminalType} == "dumb";
+  noColourAsked = (noColour != nullptr && noColour[0] != '\0') || dumbTerminal;
   setUpText(standardOutput);
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
+
+bool standardOutputIsTerminal() { return standardOutput.console; }
 
 void writeText(std::string_view bytes, TextEncoding encoding) {
   encoded.clear();

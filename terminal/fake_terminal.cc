@@ -17,6 +17,8 @@ Terminal& reset() { return terminal() = Terminal{}; }
 
 void initConsole(int /*failureStatus*/) {}
 
+bool standardOutputIsTerminal() { return fake::terminal().outputIsTerminal; }
+
 void writeText(std::string_view bytes, TextEncoding /*encoding*/) {
   fake::Terminal& state = fake::terminal();
   (state.textToError ? state.errors : state.output).append(bytes);

@@ -18,12 +18,13 @@ struct RunEnded {
 
 /// Everything the fake console and system hold; `reset` gives each test a fresh one.
 struct Terminal {
-  std::string output;           ///< every byte written, in order
-  std::string errors;           ///< everything for standard error, in order
-  bool textToError = false;     ///< sendTextToStandardError was called: writeText goes to `errors`
-  std::string keys;             ///< keys still to be read, first first
-  int keysRead = 0;             ///< how many times a key was waited for
-  Today today{126, 11, 20, 0};  ///< Sunday 20 December 2026
+  std::string output;            ///< every byte written, in order
+  std::string errors;            ///< everything for standard error, in order
+  bool textToError = false;      ///< sendTextToStandardError was called: writeText goes to `errors`
+  bool outputIsTerminal = true;  ///< what standardOutputIsTerminal answers
+  std::string keys;              ///< keys still to be read, first first
+  int keysRead = 0;              ///< how many times a key was waited for
+  Today today{126, 11, 20, 0};   ///< Sunday 20 December 2026
   std::int64_t clock = 1797768000;                 ///< 20 December 2026, 12:00:00 UTC
   std::map<std::string, std::string> environment;  ///< the variables that are set
   std::string programDirectory;                    ///< with its separator, or empty

@@ -17,7 +17,10 @@ Today readToday();
 /// Reads the current time: seconds since 1 January 1970, 00:00:00 UTC.
 std::int64_t readClock();
 
-/// The value of the environment variable with exactly this name, or nothing when it is unset.
+/// The value of the environment variable with exactly this name (on Windows, in any case), or
+/// nothing when it is unset. On Windows a value wholly enclosed in one pair of double quotes
+/// comes without them: cmd's `set NAME="C:\My files\plan.dat"` keeps the quotes, and no file
+/// name there can hold one.
 std::optional<std::string> environmentValue(const char* name);
 
 /// The command-line words after the program's name. On Windows they come from the wide command

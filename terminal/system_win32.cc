@@ -8,6 +8,7 @@
 #include <ctime>
 #include <cwchar>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "terminal/system.h"
@@ -61,7 +62,11 @@ std::int64_t readClock() { return static_cast<std::int64_t>(std::time(nullptr));
 std::optional<std::string> environmentValue(const char* name) {
   const wchar_t* const value = _wgetenv(wideString(name).c_str());
   if (value == nullptr) return std::nullopt;
-  return narrowString(value, std::wcslen(value));
+  std::wstring_view text{value};
+  if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"') {
+    text = text.substr(1, text.size() - 2);
+  }
+  return narrowString(text.data(), text.size());
 }
 
 std::vector<std::string> commandWords(int argc, char** argv) {

@@ -3,19 +3,24 @@
 # UTF-8 locale, captured with its colours (capture-pane -e), turned into HTML by aha and
 # photographed by headless Chromium.
 #
-#   tools/screenshot.sh [PROGRAM [PNG]]
+#   tools/screenshot.sh [PROGRAM [PNG [WORD...]]]
 #
-# PROGRAM defaults to build/pirsut and PNG to docs/screenshot.png. Needs the Debian packages
-# tmux, aha, chromium and fonts-noto-cjk (a monospaced font whose Japanese characters are exactly
-# two columns wide). The dates are those of the current year; the window starts on 22 December.
+# PROGRAM defaults to build/pirsut and PNG to docs/screenshot.png; the WORDs, the program's
+# options, to /M /D12/22 /E9, and ROWS in the environment sets the pane's height (26 lines by
+# default). Needs the Debian packages tmux, aha, chromium and fonts-noto-cjk (a monospaced font
+# whose Japanese characters are exactly two columns wide). The dates are those of the current
+# year; the README's picture starts on 22 December, its picture of the holidays is made by
+#
+#   ROWS=19 tools/screenshot.sh build/pirsut docs/holidays.png /M /D5/1 /S0 /E6 --holidays
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 program=$(realpath "${1:-build/pirsut}")
 png=${2:-docs/screenshot.png}
 words=(/M /D12/22 /E9)  # 22 to 31 December: both weekend colours and three entries
+if [ $# -gt 2 ]; then words=("${@:3}"); fi
 columns=80
-rows=26  # the command, the title, 10 days of two lines, 3 entries and the shell's prompt
+rows=${ROWS:-26}  # the command, the title, 10 days of two lines, 3 entries and the shell's prompt
 
 missing=()
 for tool in tmux aha chromium fc-list; do

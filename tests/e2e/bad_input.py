@@ -3,7 +3,9 @@
 
 Each row runs the program and checks its exact output, its standard error and how it ended.
 The rows here need files made at test time (too big, or random), a user without the right to
-read, or standard descriptors closed, full, non-blocking or cut off. The other rows of the same
+read, or standard descriptors closed, full, non-blocking or cut off. The pager prompts only when
+standard output is a terminal: the rows that need its key wait run with standard output on a
+pseudo-terminal and standard input as the row says. The other rows of the same
 table are elsewhere, so that nothing is tested twice:
 
   case folders (run_cases.py): missing-file, missing-directory, variable-empty (an empty
@@ -11,7 +13,7 @@ table are elsewhere, so that nothing is tested twice:
     invalid Shift_JIS), cr-only-line-ends, truncated-character-at-end
   on a real terminal (tests/pty): every signal that ends a key wait, the terminal's attributes
     restored; signals ignored from the start; a stop and a continue at the prompt; SIGINT during
-    output; an Escape sequence at a prompt; the output pipe's reader gone during a key wait
+    output; an Escape sequence at a prompt; output to a pipe or a file, which never waits
   a file that cannot be rewound: the case schedule-from-a-pipe (/F/dev/stdin) and the row here
     for a process substitution; schedule/schedule_file_test.cc reads a FIFO
 
@@ -26,13 +28,16 @@ import errno
 import os
 import pwd
 import random
+import re
 import shutil
 import signal
 import stat
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import tty
 
 TODAY = datetime.date(2026, 12, 20)  # a Sunday
 
@@ -50,7 +55,13 @@ WEEKDAYS = [b"\x1b[31m" + sjis("日"), sjis("月"), sjis("火"), sjis("水"), sj
             b"\x1b[36m" + sjis("土")]  # Sunday first
 PROMPT_LINE = b"\x1b[45m" + sjis("キーをおしてね☆") + b"\x1b[0m\n"
 CURSOR_UP = b"\x1bM\x1b[K"  # up over the prompt, and its line erased
+ABORT = b"\x1b[43m" + sjis("中断します☆") + b"\x1b[0m    \n"
 PAGE_LINES = 21
+
+
+def uncoloured(output):
+    """`output` without its colour sequences, as NO_COLOR has it."""
+    return re.sub(rb"\x1b\[[0-9;]*m", b"", output)
 
 
 def date_line(day):
@@ -134,9 +145,86 @@ class Rows:
         return subprocess.run([self.program] + args, env=self.env(schedule), stdin=stdin,
                               stdout=stdout, stderr=subprocess.PIPE, timeout=120, **extra)
 
-    def start(self, schedule, args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, **extra):
-        return subprocess.Popen([self.program] + args, env=self.env(schedule), stdin=stdin,
+    def start(self, schedule, args, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, env=None,
+              **extra):
+        return subprocess.Popen([self.program] + args, env=env or self.env(schedule), stdin=stdin,
                                 stdout=stdout, stderr=subprocess.PIPE, **extra)
+
+    def start_on_terminal(self, schedule, args, stdin=subprocess.DEVNULL, **extra):
+        """A run whose standard output is a terminal, where the pager prompts; its `stdout` reads
+        that terminal's output as a pipe would be read."""
+        output = TerminalOutput()
+        child = self.start(schedule, args, stdin=stdin, stdout=output.terminal, **extra)
+        output.started()
+        child.stdout = output
+        return child
+
+    def run_on_terminal(self, schedule, args, stdin=subprocess.DEVNULL, **extra):
+        child = self.start_on_terminal(schedule, args, stdin=stdin, **extra)
+        stdout, stderr = communicate(child)
+        return subprocess.CompletedProcess(child.args, child.returncode, stdout, stderr)
+
+
+class TerminalOutput:
+    """A pseudo-terminal for standard output, raw, so that the bytes written arrive unchanged
+    (no CR added to a line feed). A thread reads it all as it comes, so that the run never waits
+    for the test to read."""
+
+    def __init__(self):
+        self.master, self.terminal = os.openpty()
+        tty.setraw(self.terminal)
+        self.data = b""
+        self.ended = False
+        self.ready = threading.Condition()
+        self.reader = threading.Thread(target=self._read_all, daemon=True)
+
+    def started(self):
+        os.close(self.terminal)  # the run holds the only other end: its end is the output's
+        self.reader.start()
+
+    def _read_all(self):
+        while True:
+            try:
+                chunk = os.read(self.master, 65536)
+            except OSError:  # EIO: the other end is closed
+                chunk = b""
+            with self.ready:
+                if not chunk:
+                    self.ended = True
+                    self.ready.notify_all()
+                    return
+                self.data += chunk
+                self.ready.notify_all()
+
+    def read1(self, size):
+        with self.ready:
+            while not self.data and not self.ended:
+                self.ready.wait()
+            chunk, self.data = self.data[:size], self.data[size:]
+            return chunk
+
+    def rest(self):
+        self.reader.join(60)
+        os.close(self.master)
+        with self.ready:
+            chunk, self.data = self.data, b""
+            return chunk
+
+
+def communicate(child, data=None, timeout=60):
+    """Popen.communicate, for standard output on a terminal too."""
+    if not isinstance(child.stdout, TerminalOutput):
+        return child.communicate(data, timeout=timeout)
+    if child.stdin:
+        try:
+            if data:
+                child.stdin.write(data)
+            child.stdin.close()
+        except BrokenPipeError:
+            pass
+    stderr = child.stderr.read()
+    child.wait(timeout=timeout)
+    return child.stdout.rest(), stderr
 
 
 def expect(problems, result, status, stdout, stderr=b""):
@@ -255,9 +343,33 @@ def standard_input_closed(rows, problems):
     head = b"".join(b"12/22 early %02d\n" % i for i in range(30))  # a prompt comes among these
     filler = b"# " + b"x" * (64 * 1024 - len(head) - 3) + b"\n"
     schedule = head + filler + b"12/22 after the first 64 kB\n" + b"12/23 next day\n"
-    result = rows.run(rows.write("plan.dat", schedule), [], stdin=None,
-                      preexec_fn=lambda: os.close(0))
+    result = rows.run_on_terminal(rows.write("plan.dat", schedule), [], stdin=None,
+                                  preexec_fn=lambda: os.close(0))
     expect(problems, result, 0, listing(schedule, 2, 10, paged=True))
+
+
+@row
+def keys_from_a_pipe(rows, problems):
+    """Standard input a pipe, output a terminal: each prompt takes one byte, Escape ends the run
+    with the abort text, and the prompts follow NO_COLOR and TERM=dumb like the rest."""
+    schedule = b"".join(b"12/%02d entry %d\n" % (day, day) for day in range(20, 32))
+    plan = rows.write("plan.dat", schedule)
+    paged = listing(schedule, 0, 30, paged=True)
+    second = paged.index(PROMPT_LINE, paged.index(PROMPT_LINE) + 1) + len(PROMPT_LINE)
+    ended = paged[:second] + CURSOR_UP + ABORT
+    for keys, extra, expected in [
+            (b"a\x1bzzz", {}, ended),     # a key, then Escape at the second prompt
+            (b"\x03\xe0", {}, paged),    # Ctrl-C and a lead byte are keys like any other
+            (b"a\x1b", {"NO_COLOR": "1"}, uncoloured(ended)),
+            (b"a\x1b", {"TERM": "dumb"}, uncoloured(ended)),
+            (b"a\x1b", {"TERM": "xterm", "NO_COLOR": ""}, ended)]:
+        child = rows.start_on_terminal(plan, ["/S0", "/E30"], stdin=subprocess.PIPE,
+                                       env=dict(rows.env(plan), **extra))
+        stdout, stderr = communicate(child, keys)
+        if child.returncode != 0 or stderr or stdout != expected:
+            problems.append("%r %r: status %d, standard error %r; %s"
+                            % (keys, extra, child.returncode, stderr[:200],
+                               difference(expected, stdout)))
 
 
 @row
@@ -412,16 +524,17 @@ def finish(child, problems, what):
     except subprocess.TimeoutExpired:
         child.kill()
         problems.append("%s: the run did not end" % what)
-    return child.communicate()
+    return communicate(child)
 
 
 @row
 def signals_during_a_key_wait_on_a_pipe(rows, problems):
-    """Standard input that is not a terminal: the run ends by the signal, as it came; a user
-    interrupt with status 1."""
+    """Standard input that is not a terminal (output to one, where the pager waits): the run
+    ends by the signal, as it came; a user interrupt with status 1."""
     for number, status in [(signal.SIGTERM, -signal.SIGTERM), (signal.SIGHUP, -signal.SIGHUP),
                            (signal.SIGINT, 1)]:
-        child = rows.start(rows.write("empty.dat", b""), ["/S0", "/E40"], stdin=subprocess.PIPE)
+        child = rows.start_on_terminal(rows.write("empty.dat", b""), ["/S0", "/E40"],
+                                       stdin=subprocess.PIPE)
         page = read_until_prompt(child)
         child.send_signal(number)
         rest, stderr = finish(child, problems, signal.Signals(number).name)
@@ -438,8 +551,9 @@ def signals_ignored_from_the_start(rows, problems):
     schedule = b"12/22 x\n"
     plan = rows.write("plan.dat", schedule)
     for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-        child = rows.start(plan, ["/S0", "/E12"], stdin=subprocess.PIPE,
-                           preexec_fn=lambda number=number: signal.signal(number, signal.SIG_IGN))
+        child = rows.start_on_terminal(
+            plan, ["/S0", "/E12"], stdin=subprocess.PIPE,
+            preexec_fn=lambda number=number: signal.signal(number, signal.SIG_IGN))
         page = read_until_prompt(child)
         caught = signal_mask(child.pid, "SigCgt")
         child.send_signal(number)
@@ -509,7 +623,7 @@ def file_that_changes_between_days(rows, problems):
     grown = old + b"".join(b"12/%02d grown %d\n" % (day, day) for day in range(20, 32))
     for change, later in [("shrinks", shrunk), ("grows", grown), ("disappears", old)]:
         plan = rows.write("plan.dat", old)
-        child = rows.start(plan, ["/S0", "/E11"], stdin=subprocess.PIPE)
+        child = rows.start_on_terminal(plan, ["/S0", "/E11"], stdin=subprocess.PIPE)
         page = b""
         while PROMPT_LINE not in page:
             chunk = child.stdout.read1(65536)
@@ -520,7 +634,7 @@ def file_that_changes_between_days(rows, problems):
             os.unlink(plan)
         else:
             rows.write("plan.dat", later)
-        rest, stderr = child.communicate(b"k", timeout=60)
+        rest, stderr = communicate(child, b"k")
         expected = (listing(old, 0, 6) + PROMPT_LINE + CURSOR_UP
                     + listing(later, 7, 11)[len(TITLE):])
         if child.returncode != 0 or stderr or page + rest != expected:
@@ -536,7 +650,7 @@ def locale_named_but_not_installed(rows, problems):
     where it is installed the output is the same. C.UTF-8, installed, comes through LANG."""
     schedule = sjis("12/22 予定\n")
     plan = rows.write("plan.dat", schedule)
-    shift_jis = listing(schedule, 0, 20, paged=True)
+    shift_jis = listing(schedule, 0, 20)  # output to a pipe: no prompts
 
     def converted(codec):
         return shift_jis.decode("cp932").encode(codec)

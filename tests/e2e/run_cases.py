@@ -22,7 +22,8 @@ test's Today.
 
 With --windows the program is a Windows one: its output has CR LF line ends where expected.out
 and expected.err have line feeds (but for the standard output of --json and --ics, which are
-their own bytes on every system), and the cases named in --skip are not run. With --launcher, each run goes
+their own bytes on every system), the hint on standard error reads "set PIRSUT=FILE", and the
+cases named in --skip are not run. With --launcher, each run goes
 through that command (Wine, for a program cross-built on Linux); a Unix path handed to the
 program then becomes the Z: path Wine gives it.
 """
@@ -40,6 +41,8 @@ CONTROL = {"args", "today", "env", "keys", "expected.out", "expected.err", "stat
 DEFAULT_TODAY = "2026-12-20"
 # The words that ask for machine output: written as it is, with no CR added on Windows.
 MACHINE_OUTPUT = {"--json", "--ics"}
+# The hint of a report on standard error names the variable in the syntax of the system's shell.
+WINDOWS_HINT = (b"with PIRSUT=FILE", b"with set PIRSUT=FILE")
 
 
 def read(path, default=None):
@@ -201,7 +204,7 @@ def main():
         if text_output:
             expected = expected.replace(b"\n", b"\r\n")
         if options.windows:
-            expected_err = expected_err.replace(b"\n", b"\r\n")
+            expected_err = expected_err.replace(b"\n", b"\r\n").replace(*WINDOWS_HINT)
         status = int(read(os.path.join(case_dir, "status"), b"0").decode().strip())
         problems = []
         if result.returncode != status:

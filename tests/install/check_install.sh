@@ -45,6 +45,7 @@ cat >"$work/expected" <<'LIST'
 ./bin/pirsut
 ./share/doc/pirsut/LICENSE
 ./share/doc/pirsut/README.md
+./share/doc/pirsut/docs/holidays.png
 ./share/doc/pirsut/docs/screenshot.png
 ./share/doc/pirsut/examples/Welmar.dat
 ./share/man/man1/pirsut.1

@@ -37,6 +37,7 @@ const std::string kUpAndErase = "\x1bM\x1b[K";
 struct RunSetup {
   std::vector<int> ignored;   // signals ignored from the start, as nohup leaves them
   bool outputToPipe = false;  // standard output a pipe that the test reads; the rest stays
+  bool outputToFile = false;  // standard output a file, read by outputFile(); the rest stays
   // In a process group of its own, the terminal's foreground, below a stand-in for the shell:
   // a stop stops it only there (a lone session leader's group is orphaned, and the system
   // discards a stop sent to it).
@@ -52,6 +53,7 @@ class PtyRun {
                              ("pirsut_pty_" + std::to_string(getpid()) + ".dat");
     std::ofstream(path, std::ios::binary) << schedule;
     schedulePath_ = path;
+    outputPath_ = path + ".out";
     termios initial{};
     cfmakeraw(&initial);  // start from something no program would leave behind by chance
     initial.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
@@ -75,6 +77,11 @@ class PtyRun {
         dup2(output[1], STDOUT_FILENO);
         close(output[0]);
         close(output[1]);
+      }
+      if (setup.outputToFile) {
+        const int file = open(outputPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, STDOUT_FILENO);
+        close(file);
       }
       if (setup.asJob) standInShell(report);
       execProgram(words, path);
@@ -101,6 +108,13 @@ class PtyRun {
       if (descriptor >= 0) close(descriptor);
     }
     std::filesystem::remove(schedulePath_);
+    std::filesystem::remove(outputPath_);
+  }
+
+  // What the run wrote to its standard output when that was a file.
+  std::string outputFile() const {
+    std::ifstream file(outputPath_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   }
 
   // Reads until `text` has appeared in the output since the last call, or 10 seconds have
@@ -130,12 +144,6 @@ class PtyRun {
       piped_.append(buffer, static_cast<std::size_t>(count));
     }
     return piped_;
-  }
-
-  // The reader of the output pipe goes away.
-  void closePipe() {
-    close(outputPipe_);
-    outputPipe_ = -1;
   }
 
   // Whether nothing more comes within `milliseconds`.
@@ -295,6 +303,7 @@ class PtyRun {
   std::size_t taken_ = 0;
   std::string piped_;
   std::string schedulePath_;
+  std::string outputPath_;
   termios before_{};
 };
 
@@ -395,30 +404,24 @@ TEST(PagerOnATerminal, KeysTypedAheadAnswerTheNextPrompts) {
   EXPECT_EQ(count(run.rest(), kPrompt), 1u);
 }
 
-// `pirsut | head -1`: the reader of the output is gone while the run waits for a key, which no
-// one would type. The run ends at once, as at a write to the closed pipe: by SIGPIPE, or with
-// that ignored, quietly with status 1; the terminal as it was.
-TEST(PagerOnATerminal, AnOutputPipeWhoseReaderGoesAwayEndsTheKeyWait) {
-  for (const bool pipeSignalIgnored : {false, true}) {
+// `pirsut | less -R`, `pirsut > out.txt` typed at a terminal: a prompt there could not be seen,
+// and a pager reading the pipe would share the terminal's keys with the run. With standard input
+// still the terminal, the run never waits for a key, writes no prompt and leaves the terminal
+// as it was.
+TEST(PagerOnATerminal, OutputToAPipeOrAFileNeverWaits) {
+  for (const bool toFile : {false, true}) {
     RunSetup setup;
-    setup.outputToPipe = true;
-    if (pipeSignalIgnored) setup.ignored = {SIGPIPE};
+    setup.outputToPipe = !toFile;
+    setup.outputToFile = toFile;
     PtyRun run("", {"/S2", "/E40"}, setup);
-    const std::string output = run.readPipeUntil(kPrompt + "\n");
-    ASSERT_NE(output.find(kPrompt + "\n"), std::string::npos) << output;
-    ASSERT_TRUE(run.waitForKeyWait());
-    const auto closed = std::chrono::steady_clock::now();
-    run.closePipe();
     const int status = run.finish();
-    EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(1));
-    if (pipeSignalIgnored) {
-      ASSERT_TRUE(WIFEXITED(status));
-      EXPECT_EQ(WEXITSTATUS(status), 1);
-    } else {
-      ASSERT_TRUE(WIFSIGNALED(status));
-      EXPECT_EQ(WTERMSIG(status), SIGPIPE);
-    }
-    EXPECT_EQ(run.rest(), "");  // nothing on standard error
+    const std::string listing = toFile ? run.outputFile() : run.readPipeUntil("(never)");
+    ASSERT_TRUE(WIFEXITED(status)) << toFile;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << toFile;
+    EXPECT_EQ(count(listing, kPrompt), 0u) << toFile;
+    EXPECT_EQ(count(listing, "\x1bM"), 0u) << toFile;
+    EXPECT_EQ(count(listing, kSeparator + "\n"), 39u) << toFile;
+    EXPECT_EQ(run.rest(), "") << toFile;  // nothing on the terminal
     expectSameAttributes(run.attributesBefore(), run.attributes());
   }
 }

@@ -11,7 +11,9 @@ Exits 77 (skipped) when tmux is not installed.
 For each of the console's code pages 932, 65001 and 437 (set with chcp): the texts and a UTF-8
 schedule file's entries come out right, in colour; a key answers the prompt without showing, an
 arrow key answers it too and Escape ends the run; the console's modes are as they were before.
-Then Ctrl-C during the output ends the run with status 1, and NO_COLOR leaves colour out.
+Then keys from a file answer the prompts a byte each; standard error holds one encoding on the
+console and in a file, for a failed write and a missing file with a Japanese name; Ctrl-C during
+the output ends the run with status 1, and NO_COLOR leaves colour out.
 """
 import os
 import shlex
@@ -127,6 +129,70 @@ def main():
                       % (page, before, after))
             finally:
                 tmux.stop()
+
+        # Standard input a file, output the console: each prompt takes one byte; Ctrl-C (3) and
+        # a lead byte (E0) go on like any other key, Escape at the third prompt ends the run.
+        # An empty schedule: prompts after the date lines of 30 December and 20 January, and
+        # after the separator of 9 January.
+        empty = os.path.join(work, "empty.dat")
+        open(empty, "wb").close()
+        keys = os.path.join(work, "keys")
+        with open(keys, "wb") as f:
+            f.write(b"\x03\xe0\x1bzz")
+        inside = "%s /S0 /E60 < keys & echo status=%%errorlevel%%" % windows_path(program)
+        command = ("cd %s && PIRSUT_TEST_TODAY=2026-12-20 PIRSUT=%s %s cmd /c %s; sleep 30"
+                   % (shlex.quote(work), shlex.quote(windows_path(empty)),
+                      shlex.quote(wine_run), shlex.quote(inside)))
+        try:
+            tmux.start(command)
+            ended = tmux.wait_for("status=")
+            screen = tmux.screen()
+            check(ended and "status=0" in screen, "keys from a file: the run ends with 0")
+            check(ABORT in screen, "keys from a file: Escape at a prompt ends the run")
+            check("2027年 1月20日" in screen and "2027年 1月21日" not in screen,
+                  "keys from a file: at the third prompt, after bytes 3 and E0")
+        finally:
+            tmux.stop()
+
+        # Standard error in one encoding: on the console as the console shows it, in a file in
+        # Shift_JIS like the rest, for a failed write (a full disk, whose reason the system gives
+        # in Japanese) and for a missing file with a Japanese name.
+        folder = os.path.join(work, "太郎")
+        os.makedirs(folder)
+        missing = windows_path(os.path.join(folder, "無い.dat"))
+        runs = ("%s /M > Z:\\dev\\full %%s & %s /F%s %%s"
+                % (windows_path(program), windows_path(program), missing))
+        subprocess.run([wine_run, "cmd", "/c", runs % ("2> full.txt", "2> missing.txt")],
+                       cwd=work, env=dict(os.environ, PIRSUT_TEST_TODAY="2026-12-20",
+                                          PIRSUT=windows_path(schedule)),
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, timeout=120)
+        for name, expected in [("full.txt", "pirsut: cannot write the output: "),
+                               ("missing.txt", "pirsut: cannot open %s: " % missing)]:
+            with open(os.path.join(work, name), "rb") as f:
+                text = f.read()
+            try:
+                line = text.decode("cp932")
+            except UnicodeDecodeError:
+                line = None
+            check(line is not None and line.startswith(expected) and line.endswith("\r\n")
+                  and any(ord(c) > 0x3000 for c in line[len(expected) - 30:]),
+                  "standard error in a file, Shift_JIS: %r" % text[:120])
+        command = ("cd %s && PIRSUT_TEST_TODAY=2026-12-20 PIRSUT=%s %s cmd /c %s; "
+                   "echo finished; sleep 30"
+                   % (shlex.quote(work), shlex.quote(windows_path(schedule)),
+                      shlex.quote(wine_run), shlex.quote(runs % ("", ""))))
+        try:
+            tmux.start(command)
+            check(tmux.wait_for("finished"), "standard error on the console: the runs end")
+            screen = tmux.screen()
+            full = [row for row in screen.split("\n") if "cannot write the output" in row]
+            check(len(full) == 1 and "\ufffd" not in full[0] and
+                  any(ord(c) > 0x3000 for c in full[0]),
+                  "a failed write's reason on the console: %r" % full)
+            check(("pirsut: cannot open %s: " % missing) in screen.replace("\n", ""),
+                  "a missing file's Japanese name on the console")
+        finally:
+            tmux.stop()
 
         # Ctrl-C while the lines go out; no colour with NO_COLOR.
         command = ("cd %s && NO_COLOR=1 PIRSUT_TEST_TODAY=2026-12-20 PIRSUT=%s %s %s /M /S0 "
