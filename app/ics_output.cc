@@ -173,6 +173,8 @@ void writeCalendar(const RunSettings& settings, const Today& today, std::int64_t
   Utf8Text utf8;
   // How many lines with each hash came before: the position of a line among its equals, which
   // keeps the UIDs of repeated lines apart. (Two different lines with one hash get apart too.)
+  // The hash is that of the line's text in UTF-8, so that moving the file from Shift_JIS to
+  // UTF-8 leaves every UID as it was.
   std::unordered_map<std::uint64_t, std::uint32_t> seen;
   std::string uid;
   // The events are written as they are found, so the encoding must be settled before.
@@ -185,7 +187,7 @@ void writeCalendar(const RunSettings& settings, const Today& today, std::int64_t
     if (!event) continue;
     const std::string_view text = record::entryText(line, encoding);
     if (settings.hideBirthdays && isBirthdayEntry(text, encoding)) continue;
-    const std::uint64_t hash = lineHash(line);
+    const std::uint64_t hash = lineHash(utf8.convert(line, encoding));
     uid.clear();
     appendHex(uid, hash);
     uid += '-';

@@ -43,8 +43,9 @@ void appendCalendarText(std::string& out, std::string_view text);
 /// split.
 void appendFoldedLine(std::string& out, std::string_view line);
 
-/// The part of an event's UID that comes from its line: a 64-bit FNV-1a hash of the line's
-/// bytes without its line end, the same on every machine.
+/// The part of an event's UID that comes from its line: a 64-bit FNV-1a hash of `line` without
+/// its line end, the same on every machine. The calendar hashes the line's UTF-8 text, so that a
+/// Shift_JIS file and its UTF-8 copy give their events the same UIDs.
 std::uint64_t lineHash(std::string_view line);
 
 /// Writes the calendar of every record of `file` that can show, in file order, birthdays left

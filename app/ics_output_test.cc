@@ -11,6 +11,7 @@
 #include "app/listing.h"
 #include "app/listing_fixture.h"
 #include "schedule/record.h"
+#include "terminal/charset.h"
 #include "terminal/fake_terminal.h"
 
 namespace pirsut {
@@ -170,6 +171,29 @@ TEST_F(CalendarRunTest, EqualLinesGetTheirPositionInTheUid) {
       out.starts_with("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Pirsut//Pirsut 0.40//JA"
                       "\r\nCALSCALE:GREGORIAN\r\nBEGIN:VEVENT\r\n"));
   EXPECT_TRUE(out.ends_with("END:VEVENT\r\nEND:VCALENDAR\r\n"));
+}
+
+// A file moved from Shift_JIS to UTF-8 (iconv -f CP932 -t UTF-8) keeps its events' UIDs, so a
+// calendar program that merges by UID updates them instead of adding them again.
+TEST_F(CalendarRunTest, AShiftJisFileAndItsUtf8CopyGiveTheSameUids) {
+  const std::string utf8 =
+      "01/01 元日\n*1/25 家賃を振り込む\r\n*2/25 家賃を振り込む\n01/01 元日\n"
+      "12/24 ～クリスマス～ ①\n07/03 ｶﾅ 10:00";
+  CharsetConverter converter;
+  ASSERT_TRUE(converter.open("CP932", "UTF-8"));
+  std::string shiftJis;
+  ASSERT_TRUE(converter.convert(utf8, shiftJis));
+  ASSERT_EQ(run(shiftJis, {"--ics"}), 0);
+  const std::vector<std::string> uids = linesStartingWith(fake::terminal().output, "UID:");
+  fake::reset();
+  ASSERT_EQ(run(utf8, {"--ics"}), 0);
+  EXPECT_EQ(linesStartingWith(fake::terminal().output, "UID:"), uids);
+  ASSERT_EQ(uids.size(), 6u);
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx",
+                static_cast<unsigned long long>(lineHash("01/01 元日")));
+  EXPECT_EQ(uids[0], std::string{"UID:"} + hash + "-1@pirsut");
+  EXPECT_EQ(uids[3], std::string{"UID:"} + hash + "-2@pirsut");
 }
 
 TEST_F(CalendarRunTest, HiddenBirthdaysAndLinesThatNeverShowAreLeftOut) {
