@@ -83,11 +83,9 @@ struct ConsoleEncoder::Converters {
   bool open() {
     if (tried) return ready;
     tried = true;
-    if (targetIsUtf8) {
-      replacement = kReplacementCharacter;
-    } else {
-      if (!toTarget.open(target.c_str(), "UTF-8")) return false;
-      if (!toTarget.convert(kReplacementCharacter, replacement)) replacement = kUnshowable;
+    if (!targetIsUtf8 && !toTarget.open(target.c_str(), "UTF-8")) return false;
+    if (targetIsUtf8 || !toTarget.convert(kReplacementCharacter, replacement)) {
+      replacement = targetIsUtf8 ? kReplacementCharacter : kUnshowable;
     }
     ready = true;
     return true;
