@@ -79,9 +79,9 @@ void writeFinding(const CheckFinding& finding, TextEncoding encoding) {
 }  // namespace
 
 CheckCounts writeCheckReport(ScheduleFile& file) {
-  // The first finding comes once the check's first pass has settled the file's encoding.
   const CheckCounts counts = checkSchedule(
       file, [&](const CheckFinding& finding) { writeFinding(finding, file.encoding()); });
+  if (file.readFailed()) return counts;  // no summary of a file not read whole
 
   std::string summary;
   appendCount(summary, counts.linesRead);

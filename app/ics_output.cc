@@ -18,14 +18,6 @@ namespace {
 constexpr std::size_t kFoldWidth = 75;  // octets of a content line, its line end aside
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::int64_t kSecondsPerDay = 86400;
-// A record that shows at all shows within this many years: 29 February comes back after eight
-// years at the most (2096, then 2104).
-constexpr std::int32_t kYearsToFirstDay = 8;
-
-// The longest day month `month` (1 = January) can have, in a leap year for February.
-int longestDay(int month) {
-  return month == 2 ? 29 : kDaysInMonth[static_cast<std::size_t>(month - 1)];
-}
 
 // YYYYMMDD, as a DATE value.
 void appendDate(std::string& out, const CivilDate& date) {
@@ -97,25 +89,11 @@ std::string eventText(const CalendarEvent& event, std::string_view uid, std::str
 
 std::optional<CalendarEvent> calendarEvent(std::string_view line, std::int32_t yearCount,
                                            TextEncoding encoding) {
-  if (judgeLine(line, encoding).kind != LineKind::kShows) return std::nullopt;
   const record::RecordDays days = record::recordDays(line, encoding);
-  CalendarEvent event;
-  event.day = days.day;
-  for (int month = 1; month <= 12; ++month) {
-    if ((days.months & record::monthBit(month)) != 0 && days.day <= longestDay(month)) {
-      event.months = static_cast<std::uint16_t>(event.months | record::monthBit(month));
-    }
-  }
-  for (std::int32_t year = yearCount; year <= yearCount + kYearsToFirstDay; ++year) {
-    for (int month = 1; month <= 12; ++month) {
-      if ((event.months & record::monthBit(month)) != 0 &&
-          days.day <= daysInMonth(month - 1, year)) {
-        event.first = {std::int64_t{year} + 1900, month, days.day};
-        return event;
-      }
-    }
-  }
-  return std::nullopt;
+  if (!days.shows()) return std::nullopt;
+  const std::optional<CivilDate> first = record::firstDayOfRecord(days, yearCount);
+  if (!first) return std::nullopt;
+  return CalendarEvent{days.months, days.day, *first};
 }
 
 void appendCalendarText(std::string& out, std::string_view text) {
@@ -177,8 +155,6 @@ void writeCalendar(const RunSettings& settings, const Today& today, std::int64_t
   // UTF-8 leaves every UID as it was.
   std::unordered_map<std::uint64_t, std::uint32_t> seen;
   std::string uid;
-  // The events are written as they are found, so the encoding must be settled before.
-  file.settleEncoding();
   file.startPass();
   const TextEncoding encoding = file.encoding();
   std::string_view line;

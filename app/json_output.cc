@@ -83,15 +83,19 @@ JsonDayWriter::JsonDayWriter(const Today& today) : today_(today) {}
 
 JsonDayWriter::~JsonDayWriter() = default;
 
+void JsonDayWriter::formatEntry(std::string_view text, TextEncoding encoding, std::string& out) {
+  appendJsonString(out, utf8_.convert(text, encoding));
+}
+
 void JsonDayWriter::beginDay(const DayKey& key) {
   line_ = dayLineStart(today_, key);
   first_ = true;
 }
 
-void JsonDayWriter::entry(std::string_view text, TextEncoding encoding) {
+void JsonDayWriter::entry(std::string_view shown, TextEncoding /*encoding*/) {
   if (!first_) line_ += ',';
   first_ = false;
-  appendJsonString(line_, utf8_.convert(text, encoding));
+  line_ += shown;
   if (line_.size() >= kChunk) {
     writeBytes(line_);
     line_.clear();
@@ -103,9 +107,12 @@ void JsonDayWriter::endDay() {
   writeBytes(line_);
 }
 
-void writeJsonWindow(const RunSettings& settings, const Today& today, ScheduleFile& file) {
+bool JsonDayWriter::waitedForKey() { return false; }
+
+bool writeJsonWindow(const RunSettings& settings, const Today& today, ScheduleFile& file,
+                     std::string& failure) {
   JsonDayWriter writer(today);
-  visitWindow(settings, today, file, writer);
+  return visitWindow(settings, today, file, writer, failure);
 }
 
 }  // namespace pirsut

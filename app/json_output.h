@@ -32,9 +32,11 @@ class JsonDayWriter final : public DayVisitor {
   JsonDayWriter& operator=(const JsonDayWriter&) = delete;
   ~JsonDayWriter();
 
+  void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) override;
   void beginDay(const DayKey& key) override;
-  void entry(std::string_view text, TextEncoding encoding) override;
+  void entry(std::string_view shown, TextEncoding encoding) override;
   void endDay() override;
+  bool waitedForKey() override;  ///< never: JSON waits for no key
 
   static constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
@@ -46,8 +48,10 @@ class JsonDayWriter final : public DayVisitor {
 };
 
 /// Writes the line of every day of the window of `settings`, in order, with the entries `file`
-/// holds for it. Holds the entries of one run of days at a time, as the listing does.
-void writeJsonWindow(const RunSettings& settings, const Today& today, ScheduleFile& file);
+/// holds for it, read as the listing reads them. False, with `failure` the line for standard
+/// error, when a read of the file fails.
+[[nodiscard]] bool writeJsonWindow(const RunSettings& settings, const Today& today,
+                                   ScheduleFile& file, std::string& failure);
 
 }  // namespace pirsut
 

@@ -69,7 +69,8 @@ TEST(Utf8Text, ConvertsShiftJisAndReplacesWhatIsNotValid) {
   }
 }
 
-// The lines of days as the run writes them.
+// The lines of days as the run writes them: each entry formatted when it is read, and written when
+// its day is.
 std::string jsonDays(const Today& today, const std::vector<DayKey>& days,
                      const std::vector<std::string_view>& entries,
                      TextEncoding encoding = TextEncoding::kShiftJis) {
@@ -77,7 +78,11 @@ std::string jsonDays(const Today& today, const std::vector<DayKey>& days,
   JsonDayWriter writer(today);
   for (const DayKey& key : days) {
     writer.beginDay(key);
-    for (const std::string_view entry : entries) writer.entry(entry, encoding);
+    for (const std::string_view entry : entries) {
+      std::string shown;
+      writer.formatEntry(entry, encoding, shown);
+      writer.entry(shown, encoding);
+    }
     writer.endDay();
   }
   return fake::terminal().output;

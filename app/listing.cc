@@ -26,14 +26,18 @@ class DayWriter final : public DayVisitor {
     writeText(dateLine(today_, key, showHolidays_));
     pager_.countLineThenWaitAtPageEnd();
   }
-  void entry(std::string_view text, TextEncoding encoding) override {
-    writeText(entryLine(text), encoding);
+  void formatEntry(std::string_view text, TextEncoding /*encoding*/, std::string& out) override {
+    entryLine(text, out);
+  }
+  void entry(std::string_view shown, TextEncoding encoding) override {
+    writeText(shown, encoding);
     pager_.countLineThenWaitAtPageEnd();
   }
   void endDay() override {
     writeText(texts::kSeparatorLine.bytes);
     pager_.countLineThenWaitAtPageEnd();
   }
+  bool waitedForKey() override { return pager_.takeKeyWait(); }
 
  private:
   const Today& today_;
@@ -69,18 +73,18 @@ std::string dateLine(const Today& today, const DayKey& key, bool showHolidays) {
   return line;
 }
 
-std::string entryLine(std::string_view text) {
-  std::string line{texts::kEntryStart.bytes};
+void entryLine(std::string_view text, std::string& line) {
+  line += texts::kEntryStart.bytes;
   line += text;
   if (text.empty() || text.back() != '\n') line += '\n';
   line += texts::kEntryEnd.bytes;
-  return line;
 }
 
-void writeListing(const RunSettings& settings, const Today& today, ScheduleFile& file) {
+bool writeListing(const RunSettings& settings, const Today& today, ScheduleFile& file,
+                  std::string& failure) {
   writeText(texts::kTitleLine.bytes);
   DayWriter writer(today, settings.pagingOff, settings.showHolidays);
-  visitWindow(settings, today, file, writer);
+  return visitWindow(settings, today, file, writer, failure);
 }
 
 }  // namespace pirsut

@@ -17,13 +17,22 @@ class ScheduleFile;
 /// `showHolidays`, on a national holiday the weekday is red and the holiday's name follows it.
 std::string dateLine(const Today& today, const DayKey& key, bool showHolidays = false);
 
-/// The entry line of `text`: indented and white, and always ending its console line, whether or
-/// not the text has a line end; bytes in the text's own encoding.
-std::string entryLine(std::string_view text);
+/// Appends the entry line of `text` to `line`: indented and white, and always ending its console
+/// line, whether or not the text has a line end; bytes in the text's own encoding.
+void entryLine(std::string_view text, std::string& line);
+
+/// The entry line of `text` alone.
+inline std::string entryLine(std::string_view text) {
+  std::string line;
+  entryLine(text, line);
+  return line;
+}
 
 /// Writes the listing: the title line, then the lines of every day of the window of `settings`
-/// with the entries `file` holds for it, the pager between them.
-void writeListing(const RunSettings& settings, const Today& today, ScheduleFile& file);
+/// with the entries `file` holds for it, the pager between them. False, with `failure` the line
+/// for standard error, when a read of the file fails.
+[[nodiscard]] bool writeListing(const RunSettings& settings, const Today& today, ScheduleFile& file,
+                                std::string& failure);
 
 }  // namespace pirsut
 

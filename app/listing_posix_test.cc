@@ -31,21 +31,45 @@ bool closeReaderOf(const std::filesystem::path& path) {
 }
 
 // Closing a file open for reading practically never fails on Linux, so the test makes it fail:
-// the schedule file is a FIFO, and its writer, once the program has read all it wrote, closes
-// the program's descriptor of it before ending the data. The program's close then fails
+// once the program has read the file (held in memory, it is not read again), its descriptor is
+// closed behind its back as the first byte of output is written. The program's close then fails
 // (EBADF), after a listing or a check that is otherwise whole.
 TEST_F(ListingTest, ClosingTheScheduleFileFailsWithStatus255) {
-  const std::filesystem::path fifo = dir_ / "schedule.fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const struct {
     std::vector<std::string> words;
+    std::string schedule;
     std::string output;
   } cases[] = {
       {{"/S0", "/E0", "/M"},
+       "12/20 a\n",
        kTitle + dateLineOf(2026, 12, 20, "\x1b[31m\x93\xfa") + kEntry + "a\n\x1b[m" + kSeparator},
-      {{"--check"}, "1\x8d\x73\x96\xda \x95\x5c\x8e\xa6\x82\xb3\x82\xea\x82\xc8\x82\xa2: "},
+      {{"--check"},
+       "7/03 a\n",
+       "1\x8d\x73\x96\xda \x95\x5c\x8e\xa6\x82\xb3\x82\xea\x82\xc8\x82\xa2: "},
   };
   for (const auto& c : cases) {
+    fake::reset();
+    const std::filesystem::path path = writeSchedule(c.schedule);
+    fake::terminal().environment["PIRSUT"] = path.string();
+    bool closedBehind = false;
+    fake::terminal().onWrite = [&] {
+      if (!closedBehind) closedBehind = closeReaderOf(path);
+    };
+    const int status = run("", c.words);
+    ASSERT_TRUE(closedBehind);
+    EXPECT_EQ(status, -1) << c.words[0];
+    EXPECT_EQ(output().substr(0, c.output.size()), c.output) << c.words[0];
+  }
+}
+
+// A read that fails on the way (here: the FIFO's descriptor is closed behind the program's back
+// while it waits for more) is no end of the file: the run ends with status 1 and the reason on
+// standard error, before anything is listed.
+TEST_F(ListingTest, AReadThatFailsOnTheWayEndsTheRun) {
+  const std::filesystem::path fifo = dir_ / "schedule.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"/S0", "/E0", "/M"}, {"--check"}, {"--json"}, {"--ics"}}) {
     fake::reset().environment["PIRSUT"] = fifo.string();
     bool closedBehind = false;
     std::thread writer([&] {
@@ -57,7 +81,7 @@ TEST_F(ListingTest, ClosingTheScheduleFileFailsWithStatus255) {
         if (descriptor < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       if (descriptor < 0) return;
-      const std::string_view bytes = c.words[0] == "--check" ? "7/03 a\n" : "12/20 a\n";
+      const std::string_view bytes = "12/20 a\n";
       if (::write(descriptor, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())) {
         int unread = 1;
         while (ioctl(descriptor, FIONREAD, &unread) == 0 && unread > 0) {
@@ -67,11 +91,14 @@ TEST_F(ListingTest, ClosingTheScheduleFileFailsWithStatus255) {
       }
       ::close(descriptor);
     });
-    const int status = run("", c.words);
+    const int status = run("", words);
     writer.join();
     ASSERT_TRUE(closedBehind);
-    EXPECT_EQ(status, -1) << c.words[0];
-    EXPECT_EQ(output().substr(0, c.output.size()), c.output) << c.words[0];
+    EXPECT_EQ(status, 1) << words[0];
+    EXPECT_EQ(output(), "") << words[0];
+    EXPECT_EQ(fake::terminal().errors,
+              "pirsut: cannot read " + fifo.string() + ": Bad file descriptor\n")
+        << words[0];
   }
 }
 

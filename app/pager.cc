@@ -21,6 +21,7 @@ void Pager::countLineThenWaitAtPageEnd() {
   if (pagingOff_ || countedLines_ % kPageLines != 0) return;
   writeLine(texts::kPrompt.bytes);
   const int key = waitForKey();
+  waited_ = true;
   // Up to the prompt's line and erased, whatever the key: the next line takes its place.
   writeText(texts::kCursorUp.bytes);
   if (key == kEscape) {

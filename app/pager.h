@@ -21,12 +21,20 @@ class Pager {
   /// writes the abort text and ends the run with status 0 instead of returning.
   void countLineThenWaitAtPageEnd();
 
+  /// Whether a key was waited for since the last call.
+  bool takeKeyWait() {
+    const bool waited = waited_;
+    waited_ = false;
+    return waited;
+  }
+
   /// Lines counted so far.
   std::int64_t countedLines() const { return countedLines_; }
 
  private:
   bool pagingOff_;
   std::int64_t countedLines_ = 0;
+  bool waited_ = false;
 };
 
 }  // namespace pirsut

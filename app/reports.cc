@@ -41,6 +41,16 @@ std::string noFileCause(std::string_view path, std::string_view reason) {
   return line;
 }
 
+std::string cannotReadCause(std::string_view path, std::string_view reason) {
+  std::string line{texts::kCannotReadStart};
+  line += path;
+  line += ": ";
+  line += reason;
+  return line;
+}
+
+std::string cannotReadTemporaryCause() { return std::string{texts::kCannotReadTemporary}; }
+
 std::string badOptionCause(std::string_view word) {
   std::string line{texts::kNotAnOptionStart};
   line += word;

@@ -28,6 +28,14 @@ void printHelp();
 /// `reason`.
 std::string noFileCause(std::string_view path, std::string_view reason);
 
+/// The line for standard error when a read of the schedule file `path` fails on the way, for the
+/// system's `reason`.
+std::string cannotReadCause(std::string_view path, std::string_view reason);
+
+/// The line for standard error when what the run put into its temporary file cannot be read
+/// back.
+std::string cannotReadTemporaryCause();
+
 /// The line for standard error when `word` is not an option.
 std::string badOptionCause(std::string_view word);
 

@@ -1,5 +1,7 @@
 #include "app/run.h"
 
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/check_report.h"
@@ -16,10 +18,22 @@
 namespace pirsut {
 namespace {
 
+// A read of the schedule file that failed on the way: what was read is not all there is.
+[[noreturn]] void endForFailedRead(std::string_view cause) {
+  writeError(cause);
+  endRun(kStatusReadFailed);
+}
+
+// Ends the run after its output, unless a read of the file failed on the way.
+[[noreturn]] void endAfterOutput(ScheduleFile& file, int status) {
+  if (file.readFailed()) endForFailedRead(cannotReadCause(file.path(), file.failure()));
+  endRun(file.close() == 0 ? status : kStatusCloseFailed);
+}
+
 // Writes what the check finds in the whole file instead of a listing; never waits for a key.
 [[noreturn]] void runCheckAndEnd(ScheduleFile& file) {
   const CheckCounts counts = writeCheckReport(file);
-  endRun(file.close() == 0 ? checkStatus(counts) : kStatusCloseFailed);
+  endAfterOutput(file, checkStatus(counts));
 }
 
 }  // namespace
@@ -40,22 +54,24 @@ void runPirsut(const RunInputs& inputs) {
 
   ScheduleFile file;
   if (!file.open(settings.schedulePath)) {
+    if (file.readFailed()) endForFailedRead(cannotReadCause(file.path(), file.failure()));
     reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, file.failure()));
   }
+  std::string failure;
   switch (settings.output) {
     case OutputKind::kCheck:
       runCheckAndEnd(file);
     case OutputKind::kJson:
-      writeJsonWindow(settings, inputs.today, file);
+      if (!writeJsonWindow(settings, inputs.today, file, failure)) endForFailedRead(failure);
       break;
     case OutputKind::kCalendar:
       writeCalendar(settings, inputs.today, inputs.clock, file);
       break;
     case OutputKind::kListing:
-      writeListing(settings, inputs.today, file);
+      if (!writeListing(settings, inputs.today, file, failure)) endForFailedRead(failure);
       break;
   }
-  endRun(file.close() == 0 ? kStatusOk : kStatusCloseFailed);
+  endAfterOutput(file, kStatusOk);
 }
 
 }  // namespace pirsut

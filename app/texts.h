@@ -70,6 +70,8 @@ inline constexpr std::string_view kCannotOpenHint = " (name the schedule file wi
 #else  // the shell's
 inline constexpr std::string_view kCannotOpenHint = " (name the schedule file with PIRSUT=FILE or /FFILE)";
 #endif
+inline constexpr std::string_view kCannotReadStart = "pirsut: cannot read ";
+inline constexpr std::string_view kCannotReadTemporary = "pirsut: cannot read back the temporary file";
 inline constexpr std::string_view kNotAnOptionStart = "pirsut: '";
 inline constexpr std::string_view kNotAnOptionEnd = "' is not an option (options begin with / or -)";
 inline constexpr std::string_view kNotADateStart = "pirsut: /D value '";

@@ -1,43 +1,368 @@
 #include "app/window.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <span>
 #include <vector>
 
+#include "app/reports.h"
+#include "schedule/record.h"
 #include "schedule/scan.h"
 #include "schedule/schedule_file.h"
+#include "terminal/temporary_file.h"
 
 namespace pirsut {
+namespace {
 
-void visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& file,
-                 DayVisitor& visitor) {
+// The buffers of all days together, and the most one day gets: a year's window has 4 KiB a day,
+// one of the most days a pass serves 2 KiB. A longer window takes a pass for each run of as
+// many days (about three years), so that what is kept of each day stays bounded too.
+constexpr std::size_t kWindowRoom = std::size_t{2} * 1024 * 1024;
+constexpr std::size_t kLargestDayBuffer = std::size_t{4} * 1024;
+constexpr std::int32_t kMostDaysInAPass = 1024;
+// Chunks go to the temporary file together, in writes of about this size.
+constexpr std::size_t kStagedWrite = std::size_t{64} * 1024;
+// The chunks a pass keeps track of at the most (16 bytes each): a window whose days fill more
+// is read in several passes, the days from the one whose chunk did not fit on in the next.
+constexpr std::size_t kMostChunks = std::size_t{64} * 1024;
+
+// A shown entry in a buffer or the temporary file: its length, then its bytes. A length below
+// kLongFrame takes one byte; a longer one is kLongFrame and the length in four bytes.
+using FrameLength = std::uint32_t;
+constexpr unsigned char kLongFrame = 0xff;
+constexpr std::size_t kFrameHead = 1 + sizeof(FrameLength);  // the most a length takes
+constexpr std::uint32_t kNoChunk = std::numeric_limits<std::uint32_t>::max();
+
+// The cells of the month-and-day table: 13 months (0 unused) of 32 days (0 unused).
+constexpr std::size_t kCells = std::size_t{13} * 32;
+std::size_t cellOf(int month, int day) {
+  return static_cast<std::size_t>(month) * 32 + static_cast<std::size_t>(day);
+}
+
+std::string cannotRead(const ScheduleFile& file) {
+  return cannotReadCause(file.path(), file.failure());
+}
+
+// Hands every frame of `bytes` to the visitor; notes whether it waited for a key meanwhile.
+void visitFrames(std::string_view bytes, TextEncoding encoding, DayVisitor& visitor, bool& waited) {
+  while (!bytes.empty()) {
+    FrameLength length = static_cast<unsigned char>(bytes[0]);
+    std::size_t head = 1;
+    if (length == kLongFrame) {
+      std::memcpy(&length, bytes.data() + 1, sizeof length);
+      head = kFrameHead;
+    }
+    visitor.entry(bytes.substr(head, length), encoding);
+    waited = visitor.waitedForKey() || waited;
+    bytes.remove_prefix(head + length);
+  }
+}
+
+// The whole window (or the rest of it) in one pass over the file: each entry is shown once into
+// a frame, which goes into the buffer of every day it falls on; a full buffer goes to the end of
+// the temporary file as a chunk of its day, chained to the chunk before.
+class OnePass {
+ public:
+  enum class Outcome : std::uint8_t { kRead, kNoRoom, kReadFailed };
+
+  OnePass(std::span<const DayKey> days, std::size_t dayBuffer, bool temporaryFile,
+          std::size_t mostChunks)
+      : keys_(days),
+        bufferSize_(dayBuffer),
+        temporaryAllowed_(temporaryFile),
+        mostChunks_(mostChunks),
+        limit_(days.size()) {
+    for (const DayKey& key : days) ++cellStart_[cellOf(key.month, key.day) + 1];
+    for (std::size_t cell = 0; cell < kCells; ++cell) cellStart_[cell + 1] += cellStart_[cell];
+    cellDays_.resize(days.size());
+    std::array<std::uint32_t, kCells> next{};
+    std::copy(cellStart_.begin(), cellStart_.end() - 1, next.begin());
+    for (std::size_t i = 0; i < days.size(); ++i) {
+      cellDays_[next[cellOf(days[i].month, days[i].day)]++] = static_cast<std::uint32_t>(i);
+    }
+    days_.resize(days.size());
+    buffers_.reset(new char[days.size() * bufferSize_]);  // touched as it fills
+  }
+
+  [[nodiscard]] Outcome read(ScheduleFile& file, bool hideBirthdays, DayVisitor& visitor) {
+    encoding_ = file.encoding();
+    return encoding_ == TextEncoding::kUtf8
+               ? readPass<TextEncoding::kUtf8>(file, hideBirthdays, visitor)
+               : readPass<TextEncoding::kShiftJis>(file, hideBirthdays, visitor);
+  }
+
+  // How many of the first days the pass collected whole.
+  std::size_t collected() const { return limit_; }
+
+  // Visits day `index`; false when what went to the temporary file cannot be read back.
+  [[nodiscard]] bool visit(std::size_t index, DayVisitor& visitor, bool& waited) {
+    visitor.beginDay(keys_[index]);
+    waited = visitor.waitedForKey() || waited;
+    const Day& day = days_[index];
+    for (std::uint32_t at = day.first; at != kNoChunk; at = chunks_[at].next) {
+      const Chunk& chunk = chunks_[at];
+      if (readBack_.size() < chunk.length) readBack_.resize(chunk.length);
+      if (!spill_.readAt(chunk.offset, readBack_.data(), chunk.length)) return false;
+      visitFrames({readBack_.data(), chunk.length}, encoding_, visitor, waited);
+    }
+    visitFrames({bufferOf(index), day.used}, encoding_, visitor, waited);
+    visitor.endDay();
+    waited = visitor.waitedForKey() || waited;
+    return true;
+  }
+
+ private:
+  struct Day {
+    std::uint32_t used = 0;  // bytes of the buffer
+    std::uint32_t first = kNoChunk;
+    std::uint32_t last = kNoChunk;
+  };
+  struct Chunk {
+    std::uint64_t offset;
+    std::uint32_t length;
+    std::uint32_t next;
+  };
+
+  char* bufferOf(std::size_t index) { return buffers_.get() + index * bufferSize_; }
+
+  // The encoding fixed, so that the loop over a Shift_JIS file reads the layout's bytes with no
+  // question of encoding at every line.
+  template <TextEncoding kEncoding>
+  [[nodiscard]] Outcome readPass(ScheduleFile& file, bool hideBirthdays, DayVisitor& visitor) {
+    file.startPass();
+    std::string_view line;
+    while (file.nextLine(line)) {
+      const record::RecordDays record = record::recordDays(line, kEncoding);
+      if (!record.shows() || !listed(record)) continue;
+      const std::string_view text = record::entryText(line, kEncoding);
+      if (hideBirthdays && isBirthdayEntry(text, kEncoding)) continue;
+      frame_.resize(kFrameHead);
+      visitor.formatEntry(text, kEncoding, frame_);
+      if (frame_.size() - kFrameHead > std::numeric_limits<FrameLength>::max()) {
+        return Outcome::kNoRoom;
+      }
+      const auto length = static_cast<FrameLength>(frame_.size() - kFrameHead);
+      std::string_view frame = frame_;
+      if (length < kLongFrame) {
+        frame_[kFrameHead - 1] = static_cast<char>(length);
+        frame.remove_prefix(kFrameHead - 1);
+      } else {
+        frame_[0] = static_cast<char>(kLongFrame);
+        std::memcpy(frame_.data() + 1, &length, sizeof length);
+      }
+      for (std::uint16_t months = record.months; months != 0; months &= months - 1) {
+        const std::size_t cell = cellOf(std::countr_zero(months) + 1, record.day);
+        for (std::uint32_t at = cellStart_[cell]; at < cellStart_[cell + 1]; ++at) {
+          const std::uint32_t index = cellDays_[at];
+          if (index >= limit_) break;  // the cell's days come in order
+          if (!keep(index, frame)) return Outcome::kNoRoom;
+        }
+      }
+    }
+    if (file.readFailed()) return Outcome::kReadFailed;
+    return writeStaged() ? Outcome::kRead : Outcome::kNoRoom;
+  }
+
+  // Whether a listed day falls on one of the record's months on its day.
+  bool listed(const record::RecordDays& record) const {
+    for (std::uint16_t months = record.months; months != 0; months &= months - 1) {
+      const std::size_t cell = cellOf(std::countr_zero(months) + 1, record.day);
+      if (cellStart_[cell] != cellStart_[cell + 1]) return true;
+    }
+    return false;
+  }
+
+  [[nodiscard]] bool keep(std::uint32_t index, std::string_view frame) {
+    Day& day = days_[index];
+    char* buffer = bufferOf(index);
+    if (day.used + frame.size() <= bufferSize_) {
+      std::memcpy(buffer + day.used, frame.data(), frame.size());
+      day.used += static_cast<std::uint32_t>(frame.size());
+      return true;
+    }
+    if (day.used > 0 && !spill(index, {buffer, day.used})) return false;
+    day.used = 0;
+    if (frame.size() > bufferSize_) return spill(index, frame);  // a frame larger than a buffer
+    std::memcpy(buffer, frame.data(), frame.size());
+    day.used = static_cast<std::uint32_t>(frame.size());
+    return true;
+  }
+
+  // Adds `bytes` as the next chunk of day `index`, at the end of what is written and staged.
+  // False when the temporary file cannot be had; when the pass keeps track of as many chunks as
+  // it may, the day and all after it are given up instead.
+  [[nodiscard]] bool spill(std::uint32_t index, std::string_view bytes) {
+    if (!temporaryAllowed_) return false;
+    if (chunks_.size() >= mostChunks_) {
+      limit_ = index;
+      return true;
+    }
+    // Made once at its largest, touched as it fills: growing it would copy it, twice the memory.
+    if (chunks_.empty()) chunks_.reserve(mostChunks_);
+    Day& day = days_[index];
+    const std::uint64_t offset = spill_.size() + staged_.size();
+    if (staged_.size() + bytes.size() > kStagedWrite && !writeStaged()) return false;
+    if (bytes.size() >= kStagedWrite) {
+      if (!append(bytes)) return false;
+    } else {
+      staged_.append(bytes);
+    }
+    const auto chunk = static_cast<std::uint32_t>(chunks_.size());
+    chunks_.push_back({offset, static_cast<std::uint32_t>(bytes.size()), kNoChunk});
+    if (day.last == kNoChunk) {
+      day.first = chunk;
+    } else {
+      chunks_[day.last].next = chunk;
+    }
+    day.last = chunk;
+    return true;
+  }
+
+  [[nodiscard]] bool append(std::string_view bytes) {
+    return (spill_.isOpen() || spill_.create()) && spill_.append(bytes);
+  }
+
+  [[nodiscard]] bool writeStaged() {
+    if (staged_.empty()) return true;
+    const bool written = append(staged_);
+    staged_.clear();
+    return written;
+  }
+
+  std::span<const DayKey> keys_;
+  std::size_t bufferSize_;
+  bool temporaryAllowed_;
+  std::size_t mostChunks_;
+  std::size_t limit_;  // the days from here on are given up
+  TextEncoding encoding_ = TextEncoding::kShiftJis;
+  std::array<std::uint32_t, kCells + 1> cellStart_{};  // where each cell's days start
+  std::vector<std::uint32_t> cellDays_;                // the days of each cell, in order
+  std::vector<Day> days_;
+  std::unique_ptr<char[]> buffers_;
+  std::vector<Chunk> chunks_;
+  TemporaryFile spill_;
+  std::string staged_;  // chunks not written yet
+  std::string frame_;
+  std::string readBack_;
+};
+
+// The days from `offset` on, in runs of up to DayScan::kMaxDays days within a fixed room, a pass
+// over the file for each run.
+[[nodiscard]] bool visitInPasses(const RunSettings& settings, const Today& today,
+                                 ScheduleFile& file, DayVisitor& visitor, std::int32_t offset,
+                                 std::string& failure) {
   DayScan scan;
   std::vector<DayKey> days;
-  // 32 bits, so that a window reaching the ends of the 16-bit offsets is visited whole.
-  std::int32_t offset = settings.startOffset;
+  std::string shown;
+  const auto visitEntry = [&](std::string_view text) {
+    shown.clear();
+    visitor.formatEntry(text, file.encoding(), shown);
+    visitor.entry(shown, file.encoding());
+  };
+  bool changed = false;
+  // After a key wait, the file edited meanwhile is read again from the next day on.
+  const auto dayDone = [&] {
+    ++offset;
+    if (visitor.waitedForKey() || changed) changed = file.changedOnDisk();
+  };
   while (offset <= settings.endOffset) {
+    if (changed && !file.reload()) {
+      failure = cannotRead(file);
+      return false;
+    }
+    changed = false;
     const std::int32_t runLength =
         std::min<std::int32_t>(DayScan::kMaxDays, settings.endOffset - offset + 1);
     days.clear();
     for (std::int32_t i = 0; i < runLength; ++i) {
       days.push_back(resolveDay(today, settings.baseMonth, settings.baseDay + offset + i));
     }
-    if (file.changedOnDisk()) file.reload();
     const std::size_t collected = scan.collect(file, days, settings.hideBirthdays);
+    if (file.readFailed()) {
+      failure = cannotRead(file);
+      return false;
+    }
     if (collected == 0) {  // the day's entries alone fill more than the room: straight through
       visitor.beginDay(days[0]);
-      scanDay(file, days[0], settings.hideBirthdays,
-              [&](std::string_view text) { visitor.entry(text, file.encoding()); });
+      bool waited = visitor.waitedForKey();
+      scanDay(file, days[0], settings.hideBirthdays, [&](std::string_view text) {
+        visitEntry(text);
+        waited = visitor.waitedForKey() || waited;
+      });
+      if (file.readFailed()) {
+        failure = cannotRead(file);
+        return false;
+      }
       visitor.endDay();
-      ++offset;
+      changed = waited;
+      dayDone();
       continue;
     }
-    for (std::size_t i = 0; i < collected; ++i, ++offset) {
-      if (i > 0 && file.changedOnDisk()) break;
+    for (std::size_t i = 0; i < collected && !changed; ++i) {
       visitor.beginDay(days[i]);
-      for (const std::string_view text : scan.entries(i)) visitor.entry(text, file.encoding());
+      bool waited = visitor.waitedForKey();
+      for (const std::string_view text : scan.entries(i)) {
+        visitEntry(text);
+        waited = visitor.waitedForKey() || waited;
+      }
       visitor.endDay();
+      changed = waited;
+      dayDone();
     }
   }
+  return true;
+}
+
+}  // namespace
+
+bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& file,
+                 DayVisitor& visitor, std::string& failure, const WindowRoom& room) {
+  std::vector<DayKey> days;
+  // 32 bits, so that a window reaching the ends of the 16-bit offsets is visited whole.
+  std::int32_t offset = settings.startOffset;
+  while (offset <= settings.endOffset) {
+    days.clear();
+    const std::int32_t last =
+        std::min<std::int32_t>(settings.endOffset, offset + (kMostDaysInAPass - 1));
+    for (std::int32_t at = offset; at <= last; ++at) {
+      days.push_back(resolveDay(today, settings.baseMonth, settings.baseDay + at));
+    }
+    const std::size_t dayBuffer = room.dayBuffer != 0
+                                      ? room.dayBuffer
+                                      : std::min(kWindowRoom / days.size(), kLargestDayBuffer);
+    OnePass pass(days, dayBuffer, room.temporaryFile, room.chunks != 0 ? room.chunks : kMostChunks);
+    switch (pass.read(file, settings.hideBirthdays, visitor)) {
+      case OnePass::Outcome::kRead:
+        if (pass.collected() > 0) break;
+        // The first day's entries alone fill more chunks than a pass keeps track of.
+        return visitInPasses(settings, today, file, visitor, offset, failure);
+      case OnePass::Outcome::kNoRoom:
+        return visitInPasses(settings, today, file, visitor, offset, failure);
+      case OnePass::Outcome::kReadFailed:
+        failure = cannotRead(file);
+        return false;
+    }
+    // After a key wait, the file edited meanwhile is read again from the next day on.
+    bool changed = false;
+    for (std::size_t i = 0; i < pass.collected() && !changed; ++i, ++offset) {
+      bool waited = false;
+      if (!pass.visit(i, visitor, waited)) {
+        failure = cannotReadTemporaryCause();
+        return false;
+      }
+      changed = waited && file.changedOnDisk();
+    }
+    if (changed && !file.reload()) {
+      failure = cannotRead(file);
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace pirsut

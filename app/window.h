@@ -3,6 +3,8 @@
 #ifndef PIRSUT_APP_WINDOW_H_
 #define PIRSUT_APP_WINDOW_H_
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "app/settings.h"
@@ -13,25 +15,50 @@ namespace pirsut {
 
 class ScheduleFile;
 
-/// What is done with each listed day. For every day `beginDay`, then `entry` for each of its
-/// entries in file order (the record's text from byte 7 on, its line end included, valid only
-/// during the call), then `endDay`. Any of them may wait for a key or end the run.
+/// What is done with each listed day. `formatEntry` makes what an entry is shown as, once for
+/// each entry found, whichever days it falls on. Then for every day `beginDay`, `entry` with what
+/// `formatEntry` made for each of its entries in file order (valid only during the call), and
+/// `endDay`. Any of the three may wait for a key or end the run.
 class DayVisitor {
  public:
+  /// Appends to `out` what the entry text `text` (the record's text from byte 7 on, its line end
+  /// included, in `encoding`) is shown as.
+  virtual void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) = 0;
   virtual void beginDay(const DayKey& key) = 0;
-  virtual void entry(std::string_view text, TextEncoding encoding) = 0;
+  virtual void entry(std::string_view shown, TextEncoding encoding) = 0;
   virtual void endDay() = 0;
+  /// Whether a key was waited for since the last call: the one moment the file may have been
+  /// edited while the run stood still.
+  virtual bool waitedForKey() = 0;
 
  protected:
   ~DayVisitor() = default;
 };
 
+/// How the days' entries are held while the file is read: the program's own choice unless a
+/// test asks for less.
+struct WindowRoom {
+  /// Bytes of shown entries held in memory for each day; 0: as many as the window's length
+  /// allows.
+  std::size_t dayBuffer = 0;
+  /// Whether what does not fit there may go to a temporary file; without one the days are read
+  /// in runs of a fixed room, a pass for each.
+  bool temporaryFile = true;
+  /// The most chunks of the temporary file a pass keeps track of; a window whose days need more
+  /// is read in several passes. 0: the program's own.
+  std::size_t chunks = 0;
+};
+
 /// Visits every day of the window of `settings`, from its start offset to its end offset. The
-/// entries of a run of days are collected in one pass over `file`; a day is visited from its
-/// run only while the file is the one the pass read: a file changed on the disk (edited while
-/// the run waited for a key) is read again from the day it changed on.
-void visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& file,
-                 DayVisitor& visitor);
+/// file is read once for the whole window, before any day is visited: each entry's shown form is
+/// kept in its days' buffers, and what overflows them in a temporary file; where no temporary
+/// file can be made or written, runs of days are read a pass each. After a key wait, a file
+/// changed on the disk (edited, or another file renamed over it) is read again for the days
+/// after the one visited. False, with `failure` set to the line for standard error, when a read
+/// fails: no day that its pass would have shortened is visited then.
+[[nodiscard]] bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& file,
+                               DayVisitor& visitor, std::string& failure,
+                               const WindowRoom& room = {});
 
 }  // namespace pirsut
 

@@ -16,10 +16,7 @@ using record::monthBit;
 
 bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
-bool startsRecord(char byte) {
-  return isDigit(byte) || byte == record::kPeriodMark || byte == record::kSkippedPrefix ||
-         byte == 'P';
-}
+using record::startsRecord;
 
 // The full-width forms of the characters a date is written with.
 constexpr std::string_view kFullWidthZeroShiftJis = "\x82\x4f";      // ０, to ９ at 82 58
@@ -160,7 +157,27 @@ LineVerdict judgeMistypedDate(std::string_view line, TextEncoding encoding) {
   return shape.fullWidth ? fault(CheckReason::kFullWidthDigits) : LineVerdict{};
 }
 
-// The verdict on what the line names as a record, its encoding left aside.
+CheckReason faultOf(record::Verdict verdict) {
+  switch (verdict) {
+    case record::Verdict::kCapitalP:
+      return CheckReason::kCapitalP;
+    case record::Verdict::kSecondP:
+      return CheckReason::kSecondP;
+    case record::Verdict::kTooShort:
+      return CheckReason::kTooShort;
+    case record::Verdict::kBadMonth:
+      return CheckReason::kBadMonth;
+    case record::Verdict::kBadDay:
+      return CheckReason::kBadDay;
+    case record::Verdict::kNoMonth:
+      return CheckReason::kNoMonth;
+    default:
+      return CheckReason::kNoSuchDay;
+  }
+}
+
+// The verdict on what the line names as a record, its encoding left aside: the record's own
+// judgement (record::recordDays), with what a person easily gets wrong pointed out.
 LineVerdict judgeRecord(std::string_view line, TextEncoding encoding) {
   if (line.empty()) return {};
   if (!startsRecord(line[0])) return judgeMistypedDate(line, encoding);
@@ -168,53 +185,40 @@ LineVerdict judgeRecord(std::string_view line, TextEncoding encoding) {
   if (dateShape(record::recordStart(line), encoding).fullWidth) {
     return fault(CheckReason::kFullWidthDigits);
   }
+  const record::RecordDays judged = record::recordDays(line, encoding);
   record::ShiftJisHead head;
   const std::string_view record = record::layoutBytes(record::recordStart(line), encoding, head);
-  if (!record.empty() && record[0] == record::kSkippedPrefix) return fault(CheckReason::kSecondP);
-  if (!record.empty() && record[0] == 'P') return fault(CheckReason::kCapitalP);
-  if (record.size() < record::kDayFieldEnd) return fault(CheckReason::kTooShort);
-
   const bool periodic = record::isPeriodRecord(record);
-  const auto period = static_cast<unsigned char>(record::at(record, record::kPeriodColumn));
-  std::uint16_t months = 0;
-  if (periodic) {
-    months = record::periodMonths(period);
-    if (months == 0) return fault(CheckReason::kNoMonth);
-  } else {
-    const int month = record::twoDigitField(record, record::kMonthColumn);
-    if (month < 1 || month > 12) return fault(CheckReason::kBadMonth);
-    months = monthBit(month);
-  }
-  const int day = record::twoDigitField(record, record::kDayColumn);
-  if (day < 1 || day > 31) {
-    // "*10/05": the day field is "/0", but the fault lies in the period's second digit.
-    const bool longPeriod = periodic && isDigit(record::at(record, record::kPeriodColumn + 1));
-    return fault(longPeriod ? CheckReason::kPeriodOneDigit : CheckReason::kBadDay);
-  }
-
-  // kDaysInMonth holds a common year; the 29th of February comes only with a leap year.
-  bool everyYear = false;
-  for (int month = 1; month <= 12; ++month) {
-    if ((months & monthBit(month)) != 0 &&
-        day <= kDaysInMonth[static_cast<std::size_t>(month - 1)]) {
-      everyYear = true;
+  switch (judged.verdict) {
+    case record::Verdict::kComment:
+      return {};
+    case record::Verdict::kShows:
+    case record::Verdict::kSwitchedOff:
+      break;
+    case record::Verdict::kBadDay: {
+      // "*10/05": the day field is "/0", but the fault lies in the period's second digit.
+      const bool longPeriod = periodic && isDigit(record::at(record, record::kPeriodColumn + 1));
+      return fault(longPeriod ? CheckReason::kPeriodOneDigit : CheckReason::kBadDay);
     }
+    default:
+      return fault(faultOf(judged.verdict));
   }
-  const bool leapYears = (months & monthBit(2)) != 0 && day == 29;
-  if (!everyYear && !leapYears) return fault(CheckReason::kNoSuchDay);
-
   LineVerdict verdict;
-  verdict.day = day;
-  verdict.period = periodic ? period : 0;
-  verdict.periodMonths = periodic ? months : 0;
-  const bool removed = record::isRemoved(record);
+  verdict.day = judged.day;
+  verdict.period = judged.period;
+  verdict.periodMonths = periodic ? record::periodMonths(judged.period) : 0;
+  const bool removed = judged.verdict == record::Verdict::kSwitchedOff;
   verdict.kind = removed ? LineKind::kSwitchedOff : LineKind::kShows;
   if (textAtSeparator(record)) verdict.reasons.push_back(CheckReason::kNoBlankAfterDate);
   if (removed) verdict.reasons.push_back(CheckReason::kRemovedByComma);
-  if (!everyYear) verdict.reasons.push_back(CheckReason::kLeapYearsOnly);
-  if (periodic && period == '1') verdict.reasons.push_back(CheckReason::kOddMonthsOnly);
-  if (periodic && !isDigit(static_cast<char>(period)))
+  // kMonthsWithDay counts the 29th of February, which comes only with a leap year.
+  if (judged.months == monthBit(2) && judged.day == 29) {
+    verdict.reasons.push_back(CheckReason::kLeapYearsOnly);
+  }
+  if (periodic && judged.period == '1') verdict.reasons.push_back(CheckReason::kOddMonthsOnly);
+  if (periodic && !isDigit(static_cast<char>(judged.period))) {
     verdict.reasons.push_back(CheckReason::kOddPeriod);
+  }
   return verdict;
 }
 
@@ -235,9 +239,8 @@ CheckCounts checkSchedule(ScheduleFile& file,
   // "*1/dd" with "*2/dd" beside it means every month: the writer knows the rule, so the note on
   // the "*1" record is left out. The "*2" record may come after it anywhere in the file, so a
   // first pass finds the days that have one.
-  // That pass reads the whole file, so it settles the file's encoding too, which the second one
-  // judges in. What it finds does not hang on the encoding: a "*2" record names a day only with
-  // five bytes of ASCII at its start, the same in both.
+  // What it finds does not hang on the encoding: a "*2" record names a day only with five bytes
+  // of ASCII at its start, the same in both.
   std::array<bool, 32> evenHalves{};
   std::string_view line;
   file.startPass();
@@ -246,6 +249,7 @@ CheckCounts checkSchedule(ScheduleFile& file,
     const LineVerdict verdict = judgeLine(line, file.encoding());
     if (verdict.period == '2') evenHalves[static_cast<std::size_t>(verdict.day)] = true;
   }
+  if (file.readFailed()) return {};
   const TextEncoding encoding = file.encoding();
 
   CheckCounts counts;

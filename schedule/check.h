@@ -88,10 +88,10 @@ struct CheckCounts {
   std::size_t comments = 0;
 };
 
-/// Reads `file` twice from its first line to its end: once for the days that have a "*2" record
-/// (which settles the file's encoding), then judging every line and handing each finding to
-/// `report` at once, in line order; a finding's text holds until `report` returns. Holds no more
-/// than the current line, whatever the file's size.
+/// Reads `file` twice from its first line to its end: once for the days that have a "*2" record,
+/// then judging every line and handing each finding to `report` at once, in line order; a
+/// finding's text holds until `report` returns. Holds no more than the current line, whatever the
+/// file's size. A read that fails ends the pass early: `file.readFailed()` tells it.
 CheckCounts checkSchedule(ScheduleFile& file,
                           const std::function<void(const CheckFinding&)>& report);
 

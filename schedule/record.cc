@@ -62,8 +62,21 @@ ShiftJisHead shiftJisHead(std::string_view record) {
   return head;
 }
 
-RecordDays daysOfUtf8Record(std::string_view record) {
-  return daysOfRecord(shiftJisHead(record).view());
+RecordDays judgeUtf8Record(std::string_view record) {
+  return judgeLayout(shiftJisHead(record).view());
+}
+
+std::optional<CivilDate> firstDayOfRecord(const RecordDays& days, std::int32_t yearCount) {
+  // 29 February comes back after eight years at the most (2096, then 2104).
+  constexpr std::int32_t kYearsToFirstDay = 8;
+  for (std::int32_t year = yearCount; year <= yearCount + kYearsToFirstDay; ++year) {
+    for (int month = 1; month <= 12; ++month) {
+      if ((days.months & monthBit(month)) != 0 && days.day <= daysInMonth(month - 1, year)) {
+        return CivilDate{std::int64_t{year} + 1900, month, days.day};
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 std::uint16_t periodMonths(unsigned char period) { return kPeriodMonths[period]; }

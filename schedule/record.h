@@ -22,8 +22,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "calendar/calendar.h"
 #include "text/encoding.h"
 
 namespace pirsut::record {
@@ -77,13 +79,80 @@ constexpr std::uint16_t monthBit(int month) {
   return static_cast<std::uint16_t>(1u << (month - 1));
 }
 
-/// What a line names as a record: the months it shows in and its day; `months` is 0 when the
-/// line names no day (too short, a month or day field that no listed day has, a period that
-/// selects no month) or is switched off.
-struct RecordDays {
-  std::uint16_t months = 0;  ///< bit 0 = January
-  int day = 0;               ///< 1 to 31 where `months` is not 0
+/// What becomes of a line: it shows, or why it never does.
+enum class Verdict : std::uint8_t {
+  kShows,        ///< on its day of `months`
+  kComment,      ///< not meant to be a record: it starts with none of a digit, "*", "p", "P"
+  kSwitchedOff,  ///< would show, but the "," at byte 18 switches it off
+  // Faults: meant to be a record, it never shows.
+  kCapitalP,   ///< starts with "P": only a lowercase "p" is skipped
+  kSecondP,    ///< "pp": only one "p" is skipped
+  kTooShort,   ///< fewer than 5 bytes from the record start, its line end included
+  kBadMonth,   ///< bytes 1-2 are neither "01" to "12" nor "*" and a period byte
+  kBadDay,     ///< bytes 4-5 are not "01" to "31"
+  kNoMonth,    ///< the period byte selects no month ("*0", or a byte far from the digits)
+  kNoSuchDay,  ///< none of the record's months has that day (02/30, 04/31, *9/31)
 };
+
+/// The judgement of one line: what it names and whether it shows. The one place that reads the
+/// layout: the listing, the check and the calendar output all go by it.
+struct RecordDays {
+  /// The months it names that have its day (bit 0 = January; February with its 29th, of leap
+  /// years), for kShows and kSwitchedOff; 0 otherwise.
+  std::uint16_t months = 0;
+  int day = 0;  ///< 1 to 31, for kShows and kSwitchedOff
+  Verdict verdict = Verdict::kComment;
+  unsigned char period = 0;  ///< the period byte of a period record, for kShows and kSwitchedOff
+
+  bool shows() const { return verdict == Verdict::kShows; }
+};
+
+/// Of every day 1 to 31, the months that have it, in a leap year for February.
+inline constexpr std::array<std::uint16_t, 32> kMonthsWithDay = [] {
+  constexpr std::array<int, 12> kLongest{31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  std::array<std::uint16_t, 32> table{};
+  for (int day = 1; day <= 31; ++day) {
+    for (int month = 1; month <= 12; ++month) {
+      if (day <= kLongest[static_cast<std::size_t>(month - 1)]) {
+        table[static_cast<std::size_t>(day)] |= monthBit(month);
+      }
+    }
+  }
+  return table;
+}();
+
+/// Judges the layout bytes `record` (the record without its skipped "p"; for a UTF-8 record
+/// whose first bytes are not all ASCII, its Shift_JIS form's first bytes).
+inline RecordDays judgeLayout(std::string_view record) {
+  RecordDays judged;
+  if (!record.empty() && record[0] == kSkippedPrefix) return {0, 0, Verdict::kSecondP, 0};
+  if (!record.empty() && record[0] == 'P') return {0, 0, Verdict::kCapitalP, 0};
+  if (record.size() < kDayFieldEnd) return {0, 0, Verdict::kTooShort, 0};
+  std::uint16_t months = 0;
+  if (isPeriodRecord(record)) {
+    judged.period = static_cast<unsigned char>(at(record, kPeriodColumn));
+    months = periodMonths(judged.period);
+    if (months == 0) return {0, 0, Verdict::kNoMonth, 0};
+  } else {
+    const int month = twoDigitField(record, kMonthColumn);
+    if (month < 1 || month > 12) return {0, 0, Verdict::kBadMonth, 0};
+    months = monthBit(month);
+  }
+  const int day = twoDigitField(record, kDayColumn);
+  if (day < 1 || day > 31) return {0, 0, Verdict::kBadDay, 0};
+  judged.months =
+      static_cast<std::uint16_t>(months & kMonthsWithDay[static_cast<std::size_t>(day)]);
+  if (judged.months == 0) return {0, 0, Verdict::kNoSuchDay, 0};
+  judged.day = day;
+  judged.verdict = isRemoved(record) ? Verdict::kSwitchedOff : Verdict::kShows;
+  return judged;
+}
+
+/// Whether a line starting with `byte` is meant to be a record.
+inline bool startsRecord(char byte) {
+  return (byte >= '0' && byte <= '9') || byte == kPeriodMark || byte == kSkippedPrefix ||
+         byte == 'P';
+}
 
 /// The first bytes of a UTF-8 record's Shift_JIS form, up to byte 18, as far as the layout looks
 /// at them: ASCII as it is, and a stand-in byte that no field accepts for each byte of any other
@@ -120,31 +189,26 @@ inline std::string_view layoutBytes(std::string_view record, TextEncoding encodi
   return head.view();
 }
 
-/// What the layout bytes `record` of a record name.
-inline RecordDays daysOfRecord(std::string_view record) {
-  if (record.size() < kDayFieldEnd || isRemoved(record)) return {};
-  const int day = twoDigitField(record, kDayColumn);
-  if (day < 1 || day > 31) return {};
-  if (isPeriodRecord(record)) {
-    return {periodMonths(static_cast<unsigned char>(at(record, kPeriodColumn))), day};
-  }
-  const int month = twoDigitField(record, kMonthColumn);
-  if (month < 1 || month > 12) return {};
-  return {monthBit(month), day};
-}
+/// What the UTF-8 `record` (without its skipped "p") names, read through its Shift_JIS form's
+/// first bytes.
+RecordDays judgeUtf8Record(std::string_view record);
 
-/// What the UTF-8 `record` names, read through its Shift_JIS form's first bytes.
-RecordDays daysOfUtf8Record(std::string_view record);
-
-/// Reads `line` (as read, its line end included) of a file in `encoding` by the layout above.
+/// Judges `line` (as read, its line end included) of a file in `encoding` by the layout above.
 /// Inline for the listing's pass over every line: a line whose first bytes are all ASCII is read
 /// as it is, in either encoding.
 inline RecordDays recordDays(std::string_view line,
                              TextEncoding encoding = TextEncoding::kShiftJis) {
+  if (line.empty() || !startsRecord(line[0])) return {};
+  if (line[0] == 'P') return {0, 0, Verdict::kCapitalP, 0};
   const std::string_view record = recordStart(line);
-  if (encoding == TextEncoding::kUtf8 && !headIsAscii(record)) return daysOfUtf8Record(record);
-  return daysOfRecord(record);
+  if (encoding == TextEncoding::kUtf8 && !headIsAscii(record)) return judgeUtf8Record(record);
+  return judgeLayout(record);
 }
+
+/// The first day on or after 1 January of the year `yearCount` (years since 1900) that the
+/// record `days` (one that shows) falls on; nothing when none comes within the years a 29
+/// February takes to come back.
+std::optional<CivilDate> firstDayOfRecord(const RecordDays& days, std::int32_t yearCount);
 
 /// The entry text of a record: its bytes from byte 7 on (in a UTF-8 file, from the character
 /// that starts there or after), its line end included, up to the first zero byte; empty when the

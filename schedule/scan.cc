@@ -13,7 +13,7 @@ namespace pirsut {
 
 bool matchRecord(std::string_view line, const DayKey& key, TextEncoding encoding) {
   const record::RecordDays days = record::recordDays(line, encoding);
-  return (days.months & record::monthBit(key.month)) != 0 && days.day == key.day;
+  return days.shows() && (days.months & record::monthBit(key.month)) != 0 && days.day == key.day;
 }
 
 bool isBirthdayEntry(std::string_view text, TextEncoding encoding) {
@@ -30,8 +30,6 @@ bool isBirthdayEntry(std::string_view text, TextEncoding encoding) {
 
 void scanDay(ScheduleFile& file, const DayKey& key, bool hideBirthdays,
              const std::function<void(std::string_view)>& show) {
-  // The entries are handed over as they are found, so the encoding must be settled before.
-  file.settleEncoding();
   file.startPass();
   const TextEncoding encoding = file.encoding();
   std::string_view line;
@@ -68,23 +66,16 @@ std::size_t DayScan::collect(ScheduleFile& file, std::span<const DayKey> days, b
   const std::size_t count = days.size() < kMaxDays ? days.size() : kMaxDays;
   const Table table(days.first(count));
   if (arena_ == nullptr) arena_.reset(new char[arenaSize() + 1]);  // touched as it fills
-  std::size_t limit = 0;                                           // days from here on are given up
-  // A pass read in the encoding that the file's first block tells is read again when the pass
-  // itself settles the encoding otherwise.
-  TextEncoding encoding{};
-  do {
-    encoding = file.encoding();
-    kept_.clear();
-    arenaEnd_ = 0;
-    used_ = 0;
-    usedByDay_.fill(0);
-    limit = count;
-    if (encoding == TextEncoding::kUtf8) {
-      readPass<TextEncoding::kUtf8>(file, table, hideBirthdays, limit);
-    } else {
-      readPass<TextEncoding::kShiftJis>(file, table, hideBirthdays, limit);
-    }
-  } while (file.encoding() != encoding);
+  kept_.clear();
+  arenaEnd_ = 0;
+  used_ = 0;
+  usedByDay_.fill(0);
+  std::size_t limit = count;  // days from here on are given up
+  if (file.encoding() == TextEncoding::kUtf8) {
+    readPass<TextEncoding::kUtf8>(file, table, hideBirthdays, limit);
+  } else {
+    readPass<TextEncoding::kShiftJis>(file, table, hideBirthdays, limit);
+  }
   compact(limit);
   groupByDay(limit);
   return limit;
@@ -99,7 +90,7 @@ void DayScan::readPass(ScheduleFile& file, const Table& table, bool hideBirthday
   std::string_view line;
   while (limit > 0 && file.nextLine(line)) {
     const record::RecordDays record = record::recordDays(line, kEncoding);
-    if (record.months == 0) continue;
+    if (!record.shows()) continue;
     const std::uint64_t found = table.daysOf(record);
     if (found == 0) continue;
     const std::string_view text = record::entryText(line, kEncoding);

@@ -345,21 +345,21 @@ TEST_F(DayScanTest, AFullRoomEndsTheRunAtTheLastWholeDay) {
 
 // The first block of the file tells Shift_JIS, the whole file UTF-8: the pass that settles it is
 // read again in UTF-8, where the comma of "会議1234567,x" stands at byte 18.
-TEST_F(DayScanTest, APassThatSettlesAnotherEncodingIsReadAgain) {
+// A first block of Shift_JIS lines outvoted by the UTF-8 lines after it: the file is UTF-8 from
+// the first pass on.
+TEST_F(DayScanTest, TheEncodingIsDecidedBeforeTheFirstPass) {
   std::string bytes;
   while (bytes.size() < ScheduleFile::kBlockSize) bytes += "# \x93\xfa\n";  // 日
   const std::size_t shiftJisLines = bytes.size() / 5;
   for (std::size_t i = 0; i <= shiftJisLines; ++i) bytes += "# 日\n";
   bytes += "07/03 会議1234567,x\n07/03 日\n";
   open(bytes);
-  ASSERT_EQ(file_.encoding(), TextEncoding::kShiftJis);
+  ASSERT_EQ(file_.encoding(), TextEncoding::kUtf8);
   DayScan scan;
   const std::vector<DayKey> days{day(7, 3)};
   ASSERT_EQ(scan.collect(file_, days, false), 1u);
-  EXPECT_EQ(file_.encoding(), TextEncoding::kUtf8);
   EXPECT_EQ(std::vector<std::string_view>(scan.entries(0).begin(), scan.entries(0).end()),
             std::vector<std::string_view>{"日\n"});
-  // A day scanned alone hands its entries over at once: the encoding is settled before.
   open(bytes);
   EXPECT_EQ(oneByOne(days, false), std::vector<std::vector<std::string>>{{"日\n"}});
 }

@@ -1,10 +1,11 @@
 // Reading the schedule file line by line, a fresh pass from its first line whenever asked.
 //
 // A regular file is read from the disk at every pass, holding no more than a block and the
-// current line; one that fits in a block is kept in memory across passes for as long as it does
-// not change on the disk. A file that cannot be read twice (a pipe, a terminal) is read once:
-// into memory up to kMemoryLimit bytes, the rest of it, with what came before, into a temporary
-// file without a name, which every later pass reads.
+// current line; one that fits in a block is kept in memory across passes until it is loaded
+// again (`reload`). A file that cannot be read twice (a pipe, a terminal) is read once: into
+// memory up to kMemoryLimit bytes, the rest of it, with what came before, into a temporary file
+// without a name, which every later pass reads. The encoding is decided as the file is opened
+// (or loaded again), by a pass of EncodingVote over its lines, never by a pass that lists.
 #ifndef PIRSUT_SCHEDULE_SCHEDULE_FILE_H_
 #define PIRSUT_SCHEDULE_SCHEDULE_FILE_H_
 
@@ -15,7 +16,6 @@
 #include <string>
 #include <string_view>
 
-#include "schedule/line_encoding.h"
 #include "terminal/files.h"
 #include "text/encoding.h"
 
@@ -43,35 +43,30 @@ class ScheduleFile {
   /// The most of a file that cannot be read twice that is held in memory.
   static constexpr std::size_t kMemoryLimit = std::size_t{4} * 1024 * 1024;
 
-  /// Opens `path`, tells its encoding and gets ready for the first pass. False when it cannot
-  /// be opened or read (a missing file, no access, a directory, an empty name); `failure` then
-  /// says why.
-  bool open(const std::string& path);
+  /// Opens `path`, decides its encoding and gets ready for the first pass. False when it cannot
+  /// be opened or read (a missing file, no access, a directory, an empty name, a read that fails
+  /// on the way); `failure` then says why, and `readFailed` whether it was a read.
+  [[nodiscard]] bool open(const std::string& path);
 
-  /// Why the last `open` or `reload` gave false, in the system's words ("No such file or
-  /// directory").
+  /// The path given to `open`.
+  const std::string& path() const { return path_; }
+
+  /// Why the last `open` or `reload` gave false, or the read that ended a pass failed, in the
+  /// system's words ("No such file or directory", "Input/output error").
   const std::string& failure() const { return failure_; }
 
-  /// UTF-8 when, of the lines that hold a byte above 127, more are valid UTF-8 than are not;
-  /// otherwise Shift_JIS. A file larger than a block is told by the first pass that reads it
-  /// whole (or far enough that the rest cannot change it): until then this is what its first
-  /// block tells, and a pass whose end finds `encoding()` changed must be read again.
+  /// The file's encoding, decided by EncodingVote from its lines when it is opened (and opened
+  /// again): it holds for every pass until the next `reload`.
   TextEncoding encoding() const { return encoding_; }
 
-  /// Whether `encoding()` is still to be settled by a pass.
-  bool encodingUnsettled() const { return voting_; }
-
-  /// Reads on to the end of the current pass when the encoding is not settled yet, so that it is;
-  /// a pass is to be started after it.
-  void settleEncoding();
-
-  /// Whether the file on the disk is no longer the one the last pass read: another size, another
-  /// time of change. Always false for a file that was read once.
+  /// Whether the file on the disk is no longer the one that was opened: the open file has another
+  /// size or time of change, or its path names another file now (one renamed over it). Always
+  /// false for a file that was read once.
   bool changedOnDisk() const;
 
-  /// Reads what the file holds now as if it were opened anew, its encoding told again. False
+  /// Reads what the path names now as if it were opened anew, its encoding decided again. False
   /// when it can no longer be read.
-  bool reload();
+  [[nodiscard]] bool reload();
 
   /// Goes back to the first line, so that the next pass reads the whole file.
   void startPass();
@@ -79,7 +74,7 @@ class ScheduleFile {
   /// Sets `line` to the next line, its line feed included (the last line of a file may have
   /// none), whatever its length; a UTF-8 byte-order mark at the start of a UTF-8 file is not part
   /// of the first line. The view holds until the next call. False at the end of the data, and
-  /// when a read fails.
+  /// when a read fails, which `readFailed` then tells.
   bool nextLine(std::string_view& line) {
     // Called for every line of every pass: a line that lies whole in the block is found here,
     // inline in the caller's loop.
@@ -89,35 +84,30 @@ class ScheduleFile {
         const auto length = static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1;
         begin_ += length;
         line = {start, length};
-        if (voting_) countVote(line);
         return true;
       }
     }
     return nextLineAcrossBlocks(line);
   }
 
+  /// Whether the current pass ended because a read failed, before the end of the file;
+  /// `failure` says why. A pass that ends so has lost lines: what it found is not to be shown.
+  [[nodiscard]] bool readFailed() const { return readFailed_; }
+
   /// Closes the file: 0 when that succeeds, -1 when it fails.
-  int close();
+  [[nodiscard]] int close();
 
  private:
-  bool readStream();
-  bool spillToTemporary();
+  [[nodiscard]] bool load();
+  [[nodiscard]] bool readStream();
+  [[nodiscard]] bool spillToTemporary();
   bool fill();
-  void tellEncoding();
-  void startVote(std::uint64_t size);
-  // Counts a line handed out; inline, since the first pass over a file counts every line.
-  void countVote(std::string_view line) {
-    LineBytes bytes = classifyLine(line);
-    if (markSkipped_) bytes = countMark(bytes);
-    voteRead_ += line.size();
-    if (bytes != LineBytes::kAscii) ++(bytes == LineBytes::kUtf8 ? utf8Lines_ : otherLines_);
-  }
-  LineBytes countMark(LineBytes bytes);
-  void settleVoteWhenDecided();
-  void settleVote();
+  [[nodiscard]] bool decideEncoding();
+  void rewindData();
   bool nextLineAcrossBlocks(std::string_view& line);
   bool fail(const InputFile& file);
 
+  std::string path_;
   InputFile file_;               // the file as opened
   InputFile spilled_;            // the copy of a stream too large for memory
   InputFile* source_ = nullptr;  // what passes read, when they read at all
@@ -126,19 +116,12 @@ class ScheduleFile {
   std::size_t end_ = 0;          // end of the valid bytes in the block
   std::string spill_;            // a line that spans blocks is gathered here
   bool atEnd_ = false;
+  bool readFailed_ = false;
   bool inMemory_ = false;  // the block holds the whole file, and is never read again
   bool watched_ = false;   // a regular file: compared with the disk before it is trusted
-  FileIdentity identity_;  // of the version the passes read
+  FileIdentity identity_;  // of the version opened
   TextEncoding encoding_ = TextEncoding::kShiftJis;
   std::string failure_;
-  // The count of the lines that tells the encoding, while it is not settled: since the start of
-  // the current pass, over a file of voteSize_ bytes (0: not known).
-  bool voting_ = false;
-  bool markSkipped_ = false;  // the pass skipped a byte-order mark, part of its first line
-  std::uint64_t voteSize_ = 0;
-  std::uint64_t voteRead_ = 0;
-  std::uint64_t utf8Lines_ = 0;   // lines with a byte above 127, valid UTF-8
-  std::uint64_t otherLines_ = 0;  // lines with a byte above 127, not valid UTF-8
 };
 
 }  // namespace pirsut

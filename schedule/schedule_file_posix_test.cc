@@ -1,4 +1,5 @@
 // The schedule file's tests that need POSIX: a file without read permission, and a FIFO.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,8 +45,6 @@ TEST_F(ScheduleFileTest, FileThatCannotBeRewoundIsReadOnceAndKept) {
     if (!opened) kill(writer, SIGKILL);  // it would wait for a reader for ever
     waitpid(writer, nullptr, 0);
     ASSERT_TRUE(opened);
-    file.settleEncoding();
-    file.startPass();
     EXPECT_EQ(file.encoding(), TextEncoding::kUtf8);
     const std::vector<std::string> expected{"07/03 a\n", middle + "\n", "07/03 \xe6\x97\xa5"};
     for (int pass = 0; pass < 3; ++pass) {
@@ -53,6 +52,42 @@ TEST_F(ScheduleFileTest, FileThatCannotBeRewoundIsReadOnceAndKept) {
       file.startPass();
     }
   }
+}
+
+// An editor that saves by renaming a new file over the old one: the open file is as it was,
+// of the same size and time even, and only the path tells that it names another file now.
+TEST_F(ScheduleFileTest, AFileRenamedOverThePathIsSeen) {
+  for (const std::size_t size : {std::size_t{10}, ScheduleFile::kBlockSize * 3}) {
+    const std::string path = write(std::string(size, '#') + "\n07/03 old\n");
+    ScheduleFile file;
+    ASSERT_TRUE(file.open(path));
+    const std::string other = (dir_ / "other.dat").string();
+    std::ofstream(other, std::ios::binary) << std::string(size, '#') << "\n07/03 new\n";
+    std::filesystem::last_write_time(other, std::filesystem::last_write_time(path));
+    std::filesystem::rename(other, path);
+    EXPECT_TRUE(file.changedOnDisk()) << size;
+    ASSERT_TRUE(file.reload());
+    EXPECT_FALSE(file.changedOnDisk());
+    EXPECT_EQ(lines(file).back(), "07/03 new\n") << size;
+  }
+}
+
+// Times of change far in the future (here in 2286 and 2287, past what nanoseconds since 1970
+// fit in 64 bits) are compared as they are, to the nanosecond.
+TEST_F(ScheduleFileTest, TimesAfter2262AreCompared) {
+  const std::string path = write("07/03 a\n");
+  const timespec late[2] = {{10'000'000'000, 5}, {10'000'000'000, 5}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), late, 0), 0);
+  ScheduleFile file;
+  ASSERT_TRUE(file.open(path));
+  EXPECT_FALSE(file.changedOnDisk());
+  const timespec later[2] = {{10'000'000'000, 6}, {10'000'000'000, 6}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+  EXPECT_TRUE(file.changedOnDisk());
+  ASSERT_TRUE(file.reload());
+  const timespec year2287[2] = {{10'000'000'000 + 31'556'952, 6}, {10'000'000'000 + 31'556'952, 6}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), year2287, 0), 0);
+  EXPECT_TRUE(file.changedOnDisk());
 }
 
 }  // namespace

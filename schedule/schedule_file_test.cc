@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -122,8 +123,6 @@ TEST_F(ScheduleFileTest, TellsUtf8FromShiftJis) {
   for (const auto& c : cases) {
     ScheduleFile file;
     ASSERT_TRUE(file.open(write(c.bytes)));
-    lines(file);  // a whole pass settles the encoding of a file larger than a block
-    EXPECT_FALSE(file.encodingUnsettled());
     EXPECT_EQ(file.encoding(), c.encoding) << c.bytes.substr(0, 20);
     for (int pass = 0; pass < 2; ++pass) {
       file.startPass();
@@ -134,36 +133,31 @@ TEST_F(ScheduleFileTest, TellsUtf8FromShiftJis) {
   }
 }
 
-// A file held in memory is told at once; a larger one by its first block until a pass has read it
-// far enough, which settleEncoding does as well.
-TEST_F(ScheduleFileTest, ThePassThatReadsTheFileSettlesItsEncoding) {
+// The encoding is decided when the file is opened, before the first pass, whatever the first
+// block alone would tell; the first pass still starts at the first line.
+TEST_F(ScheduleFileTest, TheEncodingIsDecidedAtOpen) {
   std::string shiftJisFirst;  // a first block of Shift_JIS lines, then more lines of UTF-8
   while (shiftJisFirst.size() < ScheduleFile::kBlockSize) shiftJisFirst += "07/03 \x93\xfa\n";
   const std::size_t shiftJisLines = shiftJisFirst.size() / 9;
   for (std::size_t i = 0; i <= shiftJisLines; ++i) shiftJisFirst += "07/03 \xe6\x97\xa5\n";
   const struct {
     std::string bytes;
-    TextEncoding firstBlock, settled;
+    TextEncoding encoding;
   } cases[] = {
-      {"07/03 \x93\xfa\n07/04 \xe6\x97\xa5\n07/05 \xe6\x97\xa5\n", TextEncoding::kUtf8,
-       TextEncoding::kUtf8},
-      {shiftJisFirst, TextEncoding::kShiftJis, TextEncoding::kUtf8},
+      {"07/03 \x93\xfa\n07/04 \xe6\x97\xa5\n07/05 \xe6\x97\xa5\n", TextEncoding::kUtf8},
+      {shiftJisFirst, TextEncoding::kUtf8},
   };
   for (const auto& c : cases) {
-    const bool inMemory = c.bytes.size() <= ScheduleFile::kBlockSize;
-    for (const bool bySettling : {false, true}) {
-      ScheduleFile file;
-      ASSERT_TRUE(file.open(write(c.bytes)));
-      EXPECT_EQ(file.encodingUnsettled(), !inMemory);
-      EXPECT_EQ(file.encoding(), c.firstBlock);
-      if (bySettling) {
-        file.settleEncoding();
-      } else {
-        lines(file);
-      }
-      EXPECT_FALSE(file.encodingUnsettled());
-      EXPECT_EQ(file.encoding(), c.settled);
-    }
+    ScheduleFile file;
+    ASSERT_TRUE(file.open(write(c.bytes)));
+    EXPECT_EQ(file.encoding(), c.encoding);
+    std::string_view line;
+    ASSERT_TRUE(file.nextLine(line));
+    EXPECT_EQ(line, "07/03 \x93\xfa\n");
+    std::size_t count = 1;
+    while (file.nextLine(line)) ++count;
+    EXPECT_EQ(count, static_cast<std::size_t>(std::count(c.bytes.begin(), c.bytes.end(), '\n')));
+    EXPECT_EQ(file.encoding(), c.encoding);
   }
 }
 

@@ -21,10 +21,15 @@ bool standardOutputIsTerminal() { return fake::terminal().outputIsTerminal; }
 
 void writeText(std::string_view bytes, TextEncoding /*encoding*/) {
   fake::Terminal& state = fake::terminal();
+  if (state.onWrite && !state.textToError) state.onWrite();
   (state.textToError ? state.errors : state.output).append(bytes);
 }
 
-void writeBytes(std::string_view bytes) { fake::terminal().output.append(bytes); }
+void writeBytes(std::string_view bytes) {
+  fake::Terminal& state = fake::terminal();
+  if (state.onWrite) state.onWrite();
+  state.output.append(bytes);
+}
 
 void sendTextToStandardError() { fake::terminal().textToError = true; }
 
@@ -36,6 +41,7 @@ void writeError(std::string_view line) {
 int waitForKey() {
   fake::Terminal& state = fake::terminal();
   ++state.keysRead;
+  if (state.onKeyWait) state.onKeyWait();
   if (state.keys.empty()) return kEndOfInput;
   const auto key = static_cast<unsigned char>(state.keys.front());
   state.keys.erase(0, 1);

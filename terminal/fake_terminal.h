@@ -4,6 +4,7 @@
 #define PIRSUT_TERMINAL_FAKE_TERMINAL_H_
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -28,6 +29,8 @@ struct Terminal {
   std::int64_t clock = 1797768000;                 ///< 20 December 2026, 12:00:00 UTC
   std::map<std::string, std::string> environment;  ///< the variables that are set
   std::string programDirectory;                    ///< with its separator, or empty
+  std::function<void()> onWrite;    ///< called before every write to standard output, when set
+  std::function<void()> onKeyWait;  ///< called at every key wait, before the key is read
 };
 
 /// The fake's state, reset to its defaults.

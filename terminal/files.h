@@ -11,15 +11,22 @@
 namespace pirsut {
 
 /// What tells one version of a file from another: which file it is, its size and the time of
-/// its last change.
+/// its last change, in seconds since 1970 and the nanoseconds within that second (kept apart, so
+/// that no time a system can give overflows).
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::uint64_t size = 0;
+  std::int64_t modifiedSeconds = 0;
   std::int64_t modifiedNanoseconds = 0;
 
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
+
+/// The identity of the file that `path` names now; all zero when there is none or the system
+/// cannot tell it. Compared with an open file's, it tells whether the name was given to another
+/// file meanwhile (an editor that saves by renaming a new file over the old one).
+FileIdentity pathIdentity(const std::string& path);
 
 /// One open file. Closed when it goes out of scope.
 class InputFile {
@@ -31,21 +38,21 @@ class InputFile {
 
   /// Opens `path` for reading. False when it cannot be opened, or names a directory (an empty
   /// name is a file that does not exist); `failure` then says why.
-  bool open(const std::string& path);
+  [[nodiscard]] bool open(const std::string& path);
 
   /// Opens a new file for reading and writing that has no name, so that the system removes it
   /// when it is closed: in the folder TMPDIR names, else in /tmp. False when none can be made.
-  bool openTemporary();
+  [[nodiscard]] bool openTemporary();
 
   /// Reads up to `size` bytes into `into`: how many were read, 0 at the end, -1 when the read
   /// fails.
-  std::ptrdiff_t read(char* into, std::size_t size);
+  [[nodiscard]] std::ptrdiff_t read(char* into, std::size_t size);
 
   /// Appends all of `bytes`. False when they cannot all be written.
-  bool write(std::string_view bytes);
+  [[nodiscard]] bool write(std::string_view bytes);
 
   /// Goes back to the first byte. False for a file that cannot go back (a pipe, a terminal).
-  bool rewind();
+  [[nodiscard]] bool rewind();
 
   /// Why the last open, read, write or rewind that failed did, in the system's words: "No such
   /// file or directory", "Is a directory", "Permission denied". Empty while nothing has failed.
@@ -58,7 +65,7 @@ class InputFile {
   FileIdentity identity() const;
 
   /// Closes the file: 0 when that succeeds or it was not open, -1 when closing fails.
-  int close();
+  [[nodiscard]] int close();
 
   bool isOpen() const { return descriptor_ >= 0; }
 
@@ -67,6 +74,7 @@ class InputFile {
   void noteFailure(int error);
 
   int descriptor_ = -1;
+  bool mayWait_ = true;  // a read may wait for data (not a regular file)
   std::string failure_;
 };
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,8 +12,28 @@
 #include "terminal/pending_signal.h"
 
 namespace pirsut {
+namespace {
 
-InputFile::~InputFile() { close(); }
+FileIdentity identityOf(const struct stat& status) {
+#ifdef __APPLE__
+  const auto& modified = status.st_mtimespec;
+#else
+  const auto& modified = status.st_mtim;
+#endif
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+          static_cast<std::uint64_t>(status.st_size), std::int64_t{modified.tv_sec},
+          std::int64_t{modified.tv_nsec}};
+}
+
+}  // namespace
+
+FileIdentity pathIdentity(const std::string& path) {
+  struct stat status {};
+  if (path.empty() || stat(path.c_str(), &status) != 0) return {};
+  return identityOf(status);
+}
+
+InputFile::~InputFile() { static_cast<void>(close()); }
 
 // The messages are the C locale's: the program never sets LC_MESSAGES, so they stay the
 // plain ASCII of the rest of standard error.
@@ -21,7 +42,7 @@ void InputFile::noteFailure(int error) { failure_ = std::strerror(error); }
 void InputFile::noteFailure() { noteFailure(errno); }
 
 bool InputFile::open(const std::string& path) {
-  close();
+  static_cast<void>(close());
   // The system would say the same of an empty name; asking it would depend on the system.
   if (path.empty()) {
     noteFailure(ENOENT);
@@ -36,14 +57,17 @@ bool InputFile::open(const std::string& path) {
   if (fstat(descriptor_, &status) != 0 || S_ISDIR(status.st_mode)) {
     // A directory opens for reading here; it is no file to read lines from.
     noteFailure(S_ISDIR(status.st_mode) ? EISDIR : errno);
-    close();
+    static_cast<void>(close());
     return false;
   }
+  mayWait_ = !S_ISREG(status.st_mode);
   return true;
 }
 
 bool InputFile::openTemporary() {
-  close();
+  static_cast<void>(close());
+  // A file-size limit makes a write that would pass it fail with EFBIG, not end the run.
+  std::signal(SIGXFSZ, SIG_IGN);
   const char* folder = std::getenv("TMPDIR");
   std::string pattern = folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
   pattern += "/pirsut-XXXXXX";
@@ -53,17 +77,19 @@ bool InputFile::openTemporary() {
     return false;
   }
   unlink(pattern.c_str());
+  mayWait_ = false;
   return true;
 }
 
 // A pipe or a terminal may keep a read waiting for as long as its writer likes, and an endless
 // file (/dev/zero) never lets the reading stop: a user interrupt is looked for before every
-// read, and a read waits only in a wait that the interrupt breaks.
+// read, and a read waits only in a wait that the interrupt breaks. A regular file has its data
+// at once.
 std::ptrdiff_t InputFile::read(char* into, std::size_t size) {
   if (descriptor_ < 0) return -1;
   for (;;) {
     signals::actOnPending();
-    {
+    if (mayWait_) {
       const signals::Blocked blocked;
       if (signals::pending != 0) continue;
       pollfd input{descriptor_, POLLIN, 0};
@@ -106,14 +132,7 @@ bool InputFile::isRegular() const {
 FileIdentity InputFile::identity() const {
   struct stat status {};
   if (fstat(descriptor_, &status) != 0) return {};
-#ifdef __APPLE__
-  const auto& modified = status.st_mtimespec;
-#else
-  const auto& modified = status.st_mtim;
-#endif
-  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-          static_cast<std::uint64_t>(status.st_size),
-          std::int64_t{modified.tv_sec} * 1000000000 + modified.tv_nsec};
+  return identityOf(status);
 }
 
 int InputFile::close() {

@@ -58,16 +58,45 @@ int errorNumberOf(DWORD error) {
   }
 }
 
+// Counted in steps of 100 nanoseconds from 1601, here in seconds from 1970 and nanoseconds as
+// elsewhere.
+FileIdentity identityOf(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileInformationByHandle(handle, &information) == 0) return {};
+  const auto join = [](DWORD high, DWORD low) {
+    return (std::uint64_t{high} << 32) | std::uint64_t{low};
+  };
+  constexpr std::int64_t kStepsPerSecond = 10'000'000;
+  constexpr std::int64_t kSecondsBefore1970 = 11'644'473'600;
+  const auto steps = static_cast<std::int64_t>(
+      join(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime));
+  return {information.dwVolumeSerialNumber,
+          join(information.nFileIndexHigh, information.nFileIndexLow),
+          join(information.nFileSizeHigh, information.nFileSizeLow),
+          steps / kStepsPerSecond - kSecondsBefore1970, steps % kStepsPerSecond * 100};
+}
+
 }  // namespace
 
-InputFile::~InputFile() { close(); }
+FileIdentity pathIdentity(const std::string& path) {
+  if (path.empty()) return {};
+  // Opened for nothing but its attributes, as a folder would need to be.
+  const HANDLE handle = CreateFileW(wideString(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  const FileIdentity identity = identityOf(handle);
+  CloseHandle(handle);
+  return identity;
+}
+
+InputFile::~InputFile() { static_cast<void>(close()); }
 
 void InputFile::noteFailure(int error) { failure_ = std::strerror(error); }
 
 void InputFile::noteFailure() { noteFailure(errno); }
 
 bool InputFile::open(const std::string& path) {
-  close();
+  static_cast<void>(close());
   // The system would say the same of an empty name; asking it would depend on the system.
   if (path.empty()) {
     noteFailure(ENOENT);
@@ -91,7 +120,7 @@ bool InputFile::open(const std::string& path) {
 }
 
 bool InputFile::openTemporary() {
-  close();
+  static_cast<void>(close());
   wchar_t folder[MAX_PATH + 1];
   const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
   wchar_t name[MAX_PATH];
@@ -149,20 +178,8 @@ bool InputFile::isRegular() const {
 }
 
 FileIdentity InputFile::identity() const {
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (descriptor_ < 0 || GetFileInformationByHandle(handleOf(descriptor_), &information) == 0) {
-    return {};
-  }
-  const auto join = [](DWORD high, DWORD low) {
-    return (std::uint64_t{high} << 32) | std::uint64_t{low};
-  };
-  // Counted in steps of 100 nanoseconds from 1601, here in nanoseconds from 1970 as elsewhere.
-  constexpr std::int64_t kStepsBefore1970 = 116'444'736'000'000'000;
-  const auto steps = static_cast<std::int64_t>(
-      join(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime));
-  return {
-      information.dwVolumeSerialNumber, join(information.nFileIndexHigh, information.nFileIndexLow),
-      join(information.nFileSizeHigh, information.nFileSizeLow), (steps - kStepsBefore1970) * 100};
+  if (descriptor_ < 0) return {};
+  return identityOf(handleOf(descriptor_));
 }
 
 int InputFile::close() {

@@ -127,9 +127,10 @@ class Skip(Exception):
 
 
 class Rows:
-    def __init__(self, program, work):
+    def __init__(self, program, work, failing_read=None):
         self.program = program
         self.work = work
+        self.failing_read = failing_read
 
     def write(self, name, data):
         path = os.path.join(self.work, name)
@@ -616,12 +617,17 @@ def file_that_cannot_be_rewound(rows, problems):
 
 @row
 def file_that_changes_between_days(rows, problems):
-    """Each day shows what that day's pass read: the file is changed while the run waits at its
-    first prompt, after seven days of three lines, and before the file is read for the eighth."""
+    """The days after a key wait show what the file holds after it: the file is changed (in
+    place, or by a rename over it) while the run waits at its first prompt, after seven days of
+    three lines; the days from the eighth on list the new content."""
     old = b"".join(b"12/%02d old %d\n" % (day, day) for day in range(20, 32))
     shrunk = b"12/28 shrunk\n"
     grown = old + b"".join(b"12/%02d grown %d\n" % (day, day) for day in range(20, 32))
-    for change, later in [("shrinks", shrunk), ("grows", grown), ("disappears", old)]:
+    # Saved by renaming a new file over the old one, of the same size and time: only the name
+    # tells the file apart.
+    renamed = old.replace(b"old 2", b"new 2")
+    for change, later in [("shrinks", shrunk), ("grows", grown), ("disappears", old),
+                          ("is replaced by a rename", renamed)]:
         plan = rows.write("plan.dat", old)
         child = rows.start_on_terminal(plan, ["/S0", "/E11"], stdin=subprocess.PIPE)
         page = b""
@@ -632,6 +638,11 @@ def file_that_changes_between_days(rows, problems):
             page += chunk
         if change == "disappears":
             os.unlink(plan)
+        elif change == "is replaced by a rename":
+            times = os.stat(plan)
+            other = rows.write("other.dat", later)
+            os.utime(other, ns=(times.st_atime_ns, times.st_mtime_ns))
+            os.rename(other, plan)
         else:
             rows.write("plan.dat", later)
         rest, stderr = communicate(child, b"k")
@@ -641,6 +652,151 @@ def file_that_changes_between_days(rows, problems):
             problems.append("%s: status %d, standard error %r; %s"
                             % (change, child.returncode, stderr[:200],
                                difference(expected, page + rest)))
+
+
+def spilling_schedule():
+    """More entries on some days than the run holds in memory for a day: they go to the
+    temporary file."""
+    lines = [b"12/%02d entry %d of day %d\n" % (day, i, day) for i in range(600)
+             for day in (21, 24, 30)]
+    return b"".join(lines) + b"*1/01 every odd month\n12/25 once\n"
+
+
+def temporary_files_of(pid, folder):
+    """The files in `folder` that the process holds open (their names gone or not)."""
+    held = []
+    for fd in os.listdir("/proc/%d/fd" % pid):
+        try:
+            target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+        except OSError:
+            continue
+        if target.startswith(folder + "/"):
+            held.append(target)
+    return held
+
+
+@row
+def temporary_file_that_cannot_be_made_or_written(rows, problems):
+    """Without a temporary file the listing reads the file in passes of a fixed room: the same
+    bytes, nothing on standard error, status 0. TMPDIR a missing folder or a file, a file-size
+    limit, and (as root) a full file system; none of them leaves a file behind."""
+    schedule = spilling_schedule()
+    plan = rows.write("plan.dat", schedule)
+    args = ["/S-400", "/E400", "/M"]
+    expected = listing(schedule, -400, 400)
+    rows.write("a-file", b"")
+    small = os.path.join(rows.work, "small")
+    os.mkdir(small)
+    mounted = False
+    if os.geteuid() == 0:
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k", "tmpfs", small],
+                                 stderr=subprocess.DEVNULL).returncode == 0
+    if not mounted and os.environ.get("CI") == "true" and os.geteuid() == 0:
+        problems.append("cannot mount a small file system")
+
+    def limited():
+        import resource
+        resource.setrlimit(resource.RLIMIT_FSIZE, (20000, resource.RLIM_INFINITY))
+
+    try:
+        ways = [("the folder", os.path.join(rows.work, "tmp"), None),
+                ("a missing folder", os.path.join(rows.work, "missing"), None),
+                ("a file", os.path.join(rows.work, "a-file"), None),
+                ("a file-size limit", os.path.join(rows.work, "tmp"), limited)]
+        if mounted:
+            ways.append(("a full file system", small, None))
+        os.mkdir(os.path.join(rows.work, "tmp"))
+        for what, folder, before in ways:
+            env = rows.env(plan)
+            env["TMPDIR"] = folder
+            result = subprocess.run([rows.program] + args, env=env, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120,
+                                    preexec_fn=before)
+            before_count = len(problems)
+            expect(problems, result, 0, expected)
+            problems[before_count:] = ["%s: %s" % (what, p) for p in problems[before_count:]]
+            if os.path.isdir(folder) and os.listdir(folder):
+                problems.append("%s: left behind %s" % (what, os.listdir(folder)))
+    finally:
+        if mounted:
+            subprocess.run(["umount", small])
+
+
+@row
+def no_temporary_file_is_left_behind(rows, problems):
+    """At a prompt the run holds its temporary file in TMPDIR with no name there; however the
+    run ends then (the rest of the listing, Escape, SIGINT, SIGTERM, SIGKILL), TMPDIR is empty
+    after it."""
+    schedule = spilling_schedule()
+    plan = rows.write("plan.dat", schedule)
+    folder = os.path.join(rows.work, "tmp")
+    os.mkdir(folder)
+    for end in ["keys", "escape", signal.SIGINT, signal.SIGTERM, signal.SIGKILL]:
+        env = rows.env(plan)
+        env["TMPDIR"] = folder
+        child = rows.start_on_terminal(plan, ["/S0", "/E11"], stdin=subprocess.PIPE, env=env)
+        read_until_prompt(child)
+        held = temporary_files_of(child.pid, folder)
+        if len(held) != 1 or not held[0].endswith(" (deleted)") or os.listdir(folder):
+            problems.append("%s: at the prompt the run holds %r, TMPDIR has %r"
+                            % (end, held, os.listdir(folder)))
+        data = None
+        if end == "keys":
+            data = b"k" * 10000
+        elif end == "escape":
+            data = b"\x1b"
+        else:
+            child.send_signal(end)
+        try:
+            communicate(child, data)
+        except subprocess.TimeoutExpired:
+            child.kill()
+            child.wait()
+            problems.append("%s: the run did not end" % end)
+        if os.listdir(folder):
+            problems.append("%s: left behind %r" % (end, os.listdir(folder)))
+    # Where every day fits in its buffer, no temporary file is made at all.
+    env = rows.env(rows.write("small.dat", b"12/21 a\n12/22 b\n"))
+    env["TMPDIR"] = folder
+    child = rows.start_on_terminal(env["PIRSUT"], ["/S0", "/E11"], stdin=subprocess.PIPE,
+                                   env=env)
+    read_until_prompt(child)
+    held = temporary_files_of(child.pid, folder)
+    communicate(child, b"k" * 100)
+    if held:
+        problems.append("every day fits, and yet the run holds %r" % held)
+
+
+@row
+def read_that_fails_on_the_way(rows, problems):
+    """A read of the schedule file that fails in the middle of it is no end of the file: the run
+    ends with status 1 and the reason on standard error; the listing and --json list no day
+    then, --check and --ics end where the failure came. The file is ASCII,
+    so that deciding its encoding reads it whole (reads 3 to 9 after the first block and the
+    probe behind it); the run's own pass comes after."""
+    if not rows.failing_read:
+        raise Skip("no --failing-read library given")
+    schedule = (b"12/22 first\n" + b"".join(b"# filler line %d\n" % i for i in range(20000))
+                + b"12/23 last\n")
+    plan = rows.write("plan.dat", schedule)
+    reason = b"pirsut: cannot read " + plan.encode() + b": Input/output error\n"
+    for args, at in [(["/S0", "/E3", "/M"], 2),
+                     (["/S0", "/E3", "/M"], 5), (["/S0", "/E3", "/M"], 12),
+                     (["/S0", "/E3"], 12), (["--json", "/S0", "/E3"], 12), (["--check"], 12),
+                     (["--check"], 20), (["--ics"], 12)]:
+        env = rows.env(plan)
+        env.update(LD_PRELOAD=rows.failing_read, PIRSUT_FAIL_READ_OF="/plan.dat",
+                   PIRSUT_FAIL_READ_AT=str(at), ASAN_OPTIONS="verify_asan_link_order=0")
+        result = subprocess.run([rows.program] + args, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        what = "%s, read %d" % (" ".join(args), at)
+        if result.returncode != 1 or result.stderr != reason:
+            problems.append("%s: status %d, standard error %r" % (what, result.returncode,
+                                                                   result.stderr[:200]))
+        if args[0] in ("--check", "--ics"):
+            continue  # written as the file is read: what came before the failure is out
+        if b"first" in result.stdout or b"12-22" in result.stdout or b"2026" + sjis("年") in result.stdout:
+            problems.append("%s: a day was listed: %r" % (what, result.stdout[:200]))
 
 
 @row
@@ -680,6 +836,7 @@ def locale_named_but_not_installed(rows, problems):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
+    parser.add_argument("--failing-read", help="the library that makes a chosen read fail")
     parser.add_argument("only", nargs="*", help="run just these rows")
     options = parser.parse_args()
     failed = passed = skipped = 0
@@ -690,7 +847,9 @@ def main():
         problems = []
         with tempfile.TemporaryDirectory(prefix="pirsut-bad-input-") as work:
             try:
-                function(Rows(os.path.abspath(options.program), work), problems)
+                function(Rows(os.path.abspath(options.program), work,
+                              options.failing_read and os.path.abspath(options.failing_read)),
+                         problems)
             except Skip as reason:
                 # Under CI a row that cannot be set up fails: a green run must not hide it.
                 if os.environ.get("CI") == "true":

@@ -182,6 +182,11 @@ class PtyRun {
     ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
+  // Types `keys` whenever the program is, in a key wait or not.
+  void press(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
   void signal(int number) { kill(program_, number); }
 
   // Reads the rest of the output and waits for the end of the run; returns the wait status. A
@@ -518,6 +523,29 @@ TEST(PagerOnATerminal, TheTerminalIsInItsOwnModeRightAfterEachKey) {
   EXPECT_NE(page.find(kPromptLine), std::string::npos) << "no second prompt";
   run.type("k");
   EXPECT_EQ(WEXITSTATUS(run.finish()), 0);
+}
+
+// The handlers of the key wait go with it: a Ctrl-Z while the run writes after the first prompt
+// stops it at once, as the terminal's suspend character stops any job. The entry is far longer
+// than the terminal takes unread, so that the run is still writing when the character comes.
+TEST(PagerOnATerminal, CtrlZDuringOutputAfterAPromptStopsTheRun) {
+  RunSetup setup;
+  setup.asJob = true;
+  PtyRun run("01/01 " + std::string(300000, 'x') + "\n", {"/S2", "/E22"}, setup);
+  run.readUntil(kPromptLine);
+  run.type("k");
+  ASSERT_TRUE(run.waitForAttributesBefore());
+  termios suspending = run.attributesBefore();
+  suspending.c_cc[VSUSP] = 26;  // Ctrl-Z
+  run.setAttributes(suspending);
+  run.press("\x1a");
+  EXPECT_TRUE(run.waitUntilStopped()) << "Ctrl-Z during the output did not stop the run";
+  run.signal(SIGCONT);
+  run.readUntil(kPromptLine);
+  run.type("k");
+  const int status = run.finish();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(PagerOnATerminal, InterruptDuringOutputEndsWithStatusOne) {

@@ -1,0 +1,161 @@
+#include "app/window.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "calendar/calendar.h"
+#include "schedule/schedule_file.h"
+#include "schedule/schedule_file_fixture.h"
+
+namespace pirsut {
+namespace {
+
+// Writes down what it is given, so that two visits can be compared byte for byte.
+class RecordingVisitor final : public DayVisitor {
+ public:
+  void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) override {
+    ++formatted;
+    out += encoding == TextEncoding::kUtf8 ? "<u>" : "<s>";
+    out += text;
+  }
+  void beginDay(const DayKey& key) override {
+    log += "day " + std::to_string(key.month) + "/" + std::to_string(key.day) + " (" +
+           std::to_string(key.yearCarry) + ")\n";
+  }
+  void entry(std::string_view shown, TextEncoding /*encoding*/) override {
+    log += shown;
+    log += '|';
+  }
+  void endDay() override { log += "end\n"; }
+  bool waitedForKey() override { return false; }
+
+  std::string log;
+  std::size_t formatted = 0;
+};
+
+using WindowTest = ScheduleFileTest;
+
+struct Window {
+  const char* name;
+  Today today;
+  int baseMonth;  // 0 = January
+  int baseDay;
+  int start, end;
+  bool hideBirthdays = false;
+};
+
+// The visit of `window` with `room`, in one go.
+std::string visited(const std::string& path, const Window& window, const WindowRoom& room,
+                    std::size_t* formatted = nullptr) {
+  ScheduleFile file;
+  EXPECT_TRUE(file.open(path));
+  RunSettings settings;
+  settings.baseMonth = static_cast<std::int16_t>(window.baseMonth);
+  settings.baseDay = static_cast<std::int16_t>(window.baseDay);
+  settings.startOffset = static_cast<std::int16_t>(window.start);
+  settings.endOffset = static_cast<std::int16_t>(window.end);
+  settings.hideBirthdays = window.hideBirthdays;
+  RecordingVisitor visitor;
+  std::string failure;
+  EXPECT_TRUE(visitWindow(settings, window.today, file, visitor, failure, room)) << failure;
+  if (formatted != nullptr) *formatted = visitor.formatted;
+  return visitor.log;
+}
+
+// Every day of the window on its own, one after another.
+std::string oneByOne(const std::string& path, const Window& window) {
+  std::string log;
+  for (int offset = window.start; offset <= window.end; ++offset) {
+    Window day = window;
+    day.start = day.end = offset;
+    log += visited(path, day, {});
+  }
+  return log;
+}
+
+// A schedule of every kind of line: fixed and period records, "p", the removal column, lines
+// that name no day, birthdays, 29 February, long lines, lines across the 64 KiB block edges,
+// and a day with so many entries that it overflows any buffer many times.
+std::string mixedSchedule() {
+  std::string bytes;
+  bytes += "12/31 new year's eve\n01/01 new year\n01/01 10:00-12:00,off\n";
+  bytes += "*1/05 odd months\n*2/05 even months\n*3/28 every third\n*0/05 never\n";
+  bytes += "p12/25 behind a p\npp12/25 two p\nP12/25 capital p\n";
+  bytes += "02/29 leap day\n02/28 before it\n03/01 after it\n";
+  bytes += "12/24 \x95\xea\x82\xcc\x92\x61\x90\xb6\x93\xfa\n";  // 母の誕生日: a birthday
+  bytes += "12/26 " + std::string(100'000, 'L') + "\n";
+  bytes += "13/01 month 13\n12/32 day 32\n1/05 one digit\n12/2";  // then a line of its own
+  bytes += "\n";
+  while (bytes.size() < ScheduleFile::kBlockSize - 3) bytes += "# filler\n";
+  bytes += "12/27 across the first block edge\n";
+  for (int i = 0; i < 2000; ++i) bytes += "12/25 entry " + std::to_string(i) + " of many\n";
+  while (bytes.size() % ScheduleFile::kBlockSize != ScheduleFile::kBlockSize - 4) bytes += "#\n";
+  bytes += "*1/01 across another block edge\n";
+  bytes += "01/02 no line end";
+  return bytes;
+}
+
+const Window kWindows[] = {
+    {"across the year's end", {126, 11, 20, 0}, 11, 20, -30, 20},
+    {"a leap February", {128, 1, 20, 0}, 1, 20, -5, 15},
+    {"a common February", {126, 1, 20, 5}, 1, 20, -5, 15},
+    {"birthdays hidden", {126, 11, 20, 0}, 11, 20, 0, 10, true},
+    {"more than two years", {126, 11, 20, 0}, 11, 20, -400, 400},
+    {"more days than a pass serves", {126, 11, 20, 0}, 11, 20, -700, 700},
+    {"one day", {126, 11, 20, 0}, 11, 25, 0, 0},
+};
+
+const WindowRoom kRooms[] = {
+    {},               // the program's own
+    {3, true},        // a buffer of a few bytes: every entry goes to the temporary file
+    {200, true},      // buffers that overflow many times
+    {0, false},       // no temporary file: passes of a fixed room
+    {3, false},       // no room at all, and no temporary file
+    {100, true, 30},  // a pass keeps track of few chunks: passes of as many days as they allow
+    {3, true, 1},     // and of a single one: a day alone is too much for a pass
+};
+
+TEST_F(WindowTest, AWindowInOnePassIsItsDaysListedOneByOne) {
+  const std::string path = write(mixedSchedule());
+  for (const Window& window : kWindows) {
+    const std::string expected = oneByOne(path, window);
+    for (const WindowRoom& room : kRooms) {
+      EXPECT_EQ(visited(path, window, room), expected)
+          << window.name << ", buffer " << room.dayBuffer << ", temporary file "
+          << room.temporaryFile;
+    }
+  }
+}
+
+TEST_F(WindowTest, UTF8FilesAlike) {
+  std::string bytes = "12/25 \xe6\x97\xa5\n*1/01 \xe6\x9c\x88\n12/25 " + std::string(10'000, 'x') +
+                      "\n\xef\xbb\xbf";  // a mark that is not at the start
+  for (int i = 0; i < 500; ++i) bytes += "12/26 \xe9\x95\xb7 " + std::to_string(i) + "\n";
+  const std::string path = write("\xef\xbb\xbf" + bytes);
+  const Window window{"UTF-8", {126, 11, 20, 0}, 11, 20, 0, 20};
+  const std::string expected = oneByOne(path, window);
+  EXPECT_NE(expected.find("<u>\xe6\x97\xa5\n"), std::string::npos);
+  for (const WindowRoom& room : kRooms) {
+    EXPECT_EQ(visited(path, window, room), expected) << room.dayBuffer << room.temporaryFile;
+  }
+}
+
+// An entry is made once, whichever and however many days it falls on.
+TEST_F(WindowTest, EachEntryIsFormattedOnce) {
+  const std::string path = write("*1/05 odd\n12/25 christmas\n01/01 new year\n06/01 other\n");
+  const Window window{"", {126, 11, 20, 0}, 11, 20, -400, 400};
+  for (const WindowRoom& room : {WindowRoom{}, WindowRoom{3, true}}) {
+    std::size_t formatted = 0;
+    const std::string log = visited(path, window, room, &formatted);
+    EXPECT_EQ(formatted, 4u);
+    EXPECT_GT(log.size(), 400u);
+  }
+}
+
+}  // namespace
+}  // namespace pirsut

@@ -1,0 +1,46 @@
+// Deciding the encoding of a schedule file from its lines.
+//
+// The encoding is that of most lines, not that of the first byte that is not UTF-8: one line of
+// another encoding, or one stray byte, leaves the rest of the file readable. A line of ASCII
+// alone reads the same in both encodings and is not counted. The vote is decided as soon as the
+// lines still to come can no longer change its outcome, so that a large file is seldom read to
+// its end for it.
+#ifndef PIRSUT_SCHEDULE_ENCODING_VOTE_H_
+#define PIRSUT_SCHEDULE_ENCODING_VOTE_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "text/encoding.h"
+
+namespace pirsut {
+
+class EncodingVote {
+ public:
+  /// A vote over a file of `size` bytes; 0 when its size is not known, which leaves the vote
+  /// open to its end.
+  explicit EncodingVote(std::uint64_t size) : size_(size) {}
+
+  /// Counts `line` (as read, its line end included; the first line with the file's byte-order
+  /// mark, if it has one).
+  void count(std::string_view line);
+
+  /// Whether the lines not counted yet can no longer change the outcome.
+  bool decided() const;
+
+  /// UTF-8 when more of the counted lines that hold a byte above 127 are valid UTF-8 than are
+  /// not; otherwise Shift_JIS.
+  TextEncoding outcome() const {
+    return utf8Lines_ > otherLines_ ? TextEncoding::kUtf8 : TextEncoding::kShiftJis;
+  }
+
+ private:
+  std::uint64_t size_;
+  std::uint64_t counted_ = 0;     // bytes of the lines counted
+  std::uint64_t utf8Lines_ = 0;   // lines with a byte above 127, valid UTF-8
+  std::uint64_t otherLines_ = 0;  // lines with a byte above 127, not valid UTF-8
+};
+
+}  // namespace pirsut
+
+#endif  // PIRSUT_SCHEDULE_ENCODING_VOTE_H_

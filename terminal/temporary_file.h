@@ -1,0 +1,50 @@
+// A scratch file of the run's own: made without a name (or with its name removed at once), so
+// that nothing is left of it when the run ends, however it ends.
+#ifndef PIRSUT_TERMINAL_TEMPORARY_FILE_H_
+#define PIRSUT_TERMINAL_TEMPORARY_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace pirsut {
+
+class TemporaryFile {
+ public:
+  TemporaryFile() = default;
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() { close(); }
+
+  /// How the file is made where the system can make one without a name (Linux's O_TMPFILE):
+  /// so, or as elsewhere, with a name that is removed at once.
+  enum class Naming : unsigned char { kNoneWherePossible, kRemovedAtOnce };
+
+  /// Makes the file, empty, readable and writable by the user alone: in the folder TMPDIR names,
+  /// else in the system's folder for them. False when none can be made.
+  [[nodiscard]] bool create(Naming naming = Naming::kNoneWherePossible);
+
+  /// Appends `bytes` at the end. False when they cannot all be written (no space left, a limit
+  /// on the size of files); the file is not to be used then.
+  [[nodiscard]] bool append(std::string_view bytes);
+
+  /// Reads exactly `size` bytes from `offset` into `into`. False when they cannot be read.
+  [[nodiscard]] bool readAt(std::uint64_t offset, char* into, std::size_t size);
+
+  /// The bytes appended so far.
+  std::uint64_t size() const { return size_; }
+
+  bool isOpen() const { return handle_ != kNone; }
+
+  /// Closes the file, which the system removes.
+  void close();
+
+ private:
+  static constexpr std::intptr_t kNone = -1;
+  std::intptr_t handle_ = kNone;  // a descriptor, or a handle where the system has those
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace pirsut
+
+#endif  // PIRSUT_TERMINAL_TEMPORARY_FILE_H_

@@ -1,0 +1,94 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include "terminal/temporary_file.h"
+
+namespace pirsut {
+namespace {
+
+constexpr mode_t kUserOnly = S_IRUSR | S_IWUSR;
+
+std::string temporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
+}
+
+// A file that never has a name where the system can make one; otherwise one whose name goes at
+// once, so that at most the moment between the two leaves a trace, and only if the run is
+// killed right then.
+int createUnnamed(const std::string& folder, TemporaryFile::Naming naming) {
+#ifdef O_TMPFILE
+  if (naming == TemporaryFile::Naming::kNoneWherePossible) {
+    const int descriptor = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kUserOnly);
+    if (descriptor >= 0) return descriptor;
+    // EISDIR, EOPNOTSUPP: a system or file system without it; anything else fails below too.
+  }
+#else
+  static_cast<void>(naming);
+#endif
+  std::string pattern = folder + "/pirsut-XXXXXX";
+  const int named = mkstemp(pattern.data());  // made with mode 0600
+  if (named < 0) return -1;
+  if (unlink(pattern.c_str()) != 0) {
+    ::close(named);
+    return -1;
+  }
+  fcntl(named, F_SETFD, FD_CLOEXEC);
+  return named;
+}
+
+}  // namespace
+
+bool TemporaryFile::create(Naming naming) {
+  close();
+  // A write past a limit on the size of files then fails with EFBIG instead of ending the run.
+  std::signal(SIGXFSZ, SIG_IGN);
+  const int descriptor = createUnnamed(temporaryFolder(), naming);
+  if (descriptor < 0) return false;
+  handle_ = descriptor;
+  size_ = 0;
+  return true;
+}
+
+bool TemporaryFile::append(std::string_view bytes) {
+  if (handle_ == kNone) return false;
+  const int descriptor = static_cast<int>(handle_);
+  while (!bytes.empty()) {
+    const ssize_t written =
+        pwrite(descriptor, bytes.data(), bytes.size(), static_cast<off_t>(size_));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+    size_ += static_cast<std::uint64_t>(written);
+  }
+  return true;
+}
+
+bool TemporaryFile::readAt(std::uint64_t offset, char* into, std::size_t size) {
+  if (handle_ == kNone) return false;
+  const int descriptor = static_cast<int>(handle_);
+  while (size > 0) {
+    const ssize_t got = pread(descriptor, into, size, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    into += got;
+    size -= static_cast<std::size_t>(got);
+    offset += static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
+
+void TemporaryFile::close() {
+  if (handle_ == kNone) return;
+  ::close(static_cast<int>(handle_));
+  handle_ = kNone;
+  size_ = 0;
+}
+
+}  // namespace pirsut

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "terminal/temporary_file.h"
+
+namespace pirsut {
+namespace {
+
+class TemporaryFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("pirsut_temporary_test_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+    const char* before = std::getenv("TMPDIR");
+    if (before != nullptr) before_ = before;
+    setenv("TMPDIR", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (before_.empty()) {
+      unsetenv("TMPDIR");
+    } else {
+      setenv("TMPDIR", before_.c_str(), 1);
+    }
+    std::filesystem::remove_all(dir_);
+  }
+
+  // The descriptors of this process open on files in `folder` (their names gone or not), with
+  // the permissions of each.
+  static std::vector<unsigned> openIn(const std::filesystem::path& folder) {
+    std::vector<unsigned> modes;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+      if (error || target.rfind(folder.string() + "/", 0) != 0) continue;
+      struct stat status {};
+      if (stat(entry.path().c_str(), &status) == 0) modes.push_back(status.st_mode & 07777);
+    }
+    return modes;
+  }
+
+  std::filesystem::path dir_;
+  std::string before_;
+};
+
+// Made in TMPDIR, for the user alone, and never seen there by name, however it is made.
+TEST_F(TemporaryFileTest, MadeInTmpdirWithoutAName) {
+  for (const auto naming :
+       {TemporaryFile::Naming::kNoneWherePossible, TemporaryFile::Naming::kRemovedAtOnce}) {
+    TemporaryFile file;
+    ASSERT_TRUE(file.create(naming));
+    EXPECT_TRUE(std::filesystem::is_empty(dir_));
+    EXPECT_EQ(openIn(dir_), std::vector<unsigned>{0600});
+    const std::string bytes = "abc" + std::string(100'000, 'x') + "def";
+    ASSERT_TRUE(file.append(bytes));
+    ASSERT_TRUE(file.append("ghi"));
+    EXPECT_EQ(file.size(), bytes.size() + 3);
+    std::string back(6, '\0');
+    ASSERT_TRUE(file.readAt(bytes.size() - 3, back.data(), back.size()));
+    EXPECT_EQ(back, "defghi");
+    EXPECT_FALSE(file.readAt(bytes.size(), back.data(), back.size()));  // past the end
+    EXPECT_TRUE(std::filesystem::is_empty(dir_));
+    file.close();
+    EXPECT_TRUE(openIn(dir_).empty());
+    EXPECT_TRUE(std::filesystem::is_empty(dir_));
+  }
+}
+
+TEST_F(TemporaryFileTest, WithoutTmpdirInTmp) {
+  unsetenv("TMPDIR");
+  TemporaryFile file;
+  ASSERT_TRUE(file.create());
+  EXPECT_EQ(openIn("/tmp").size(), 1u);
+}
+
+TEST_F(TemporaryFileTest, NoneInAFolderThatIsNot) {
+  setenv("TMPDIR", (dir_ / "missing").c_str(), 1);
+  TemporaryFile file;
+  EXPECT_FALSE(file.create());
+  EXPECT_FALSE(file.append("x"));
+}
+
+// A limit on the size of files makes the write fail, and ends nothing.
+TEST_F(TemporaryFileTest, AWritePastTheFileSizeLimitFails) {
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  TemporaryFile file;
+  ASSERT_TRUE(file.create());
+  rlimit limit = before;
+  limit.rlim_cur = 10'000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const bool written = file.append(std::string(20'000, 'x'));
+  setrlimit(RLIMIT_FSIZE, &before);
+  EXPECT_FALSE(written);
+}
+
+}  // namespace
+}  // namespace pirsut
