@@ -8,6 +8,7 @@
 #include "calendar/texts.h"
 #include "terminal/console.h"
 #include "text/decimal.h"
+#include "text/shown_text.h"
 
 namespace pirsut {
 namespace {
@@ -75,7 +76,7 @@ std::string dateLine(const Today& today, const DayKey& key, bool showHolidays) {
 
 void entryLine(std::string_view text, std::string& line) {
   line += texts::kEntryStart.bytes;
-  line += text;
+  appendShownEntry(line, text);
   if (text.empty() || text.back() != '\n') line += '\n';
   line += texts::kEntryEnd.bytes;
 }

@@ -18,7 +18,9 @@ class ScheduleFile;
 std::string dateLine(const Today& today, const DayKey& key, bool showHolidays = false);
 
 /// Appends the entry line of `text` to `line`: indented and white, and always ending its console
-/// line, whether or not the text has a line end; bytes in the text's own encoding.
+/// line, whether or not the text has a line end; bytes in the text's own encoding. An escape in
+/// the text that does not begin a colour sequence is shown as "^[" (see appendShownEntry), so
+/// that colour written into a schedule file works and nothing else in it acts on the terminal.
 void entryLine(std::string_view text, std::string& line);
 
 /// The entry line of `text` alone.

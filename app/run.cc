@@ -14,6 +14,7 @@
 #include "app/settings.h"
 #include "schedule/schedule_file.h"
 #include "terminal/console.h"
+#include "terminal/files.h"
 
 namespace pirsut {
 namespace {
@@ -55,6 +56,11 @@ void runPirsut(const RunInputs& inputs) {
   ScheduleFile file;
   if (!file.open(settings.schedulePath)) {
     if (file.readFailed()) endForFailedRead(cannotReadCause(file.path(), file.failure()));
+    // The file was there and read; the system refused room for its copy, which the cause says.
+    if (file.failureKind() == ScheduleFailure::kCannotKeepCopy) {
+      writeError(noCopyCause(temporaryFolder(), file.failure()));
+      endRun(kStatusNoCopy);
+    }
     reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, file.failure()));
   }
   std::string failure;

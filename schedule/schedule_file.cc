@@ -64,8 +64,9 @@ bool ScheduleFile::load() {
   return decideEncoding();
 }
 
-bool ScheduleFile::fail(const InputFile& file) {
+bool ScheduleFile::fail(const InputFile& file, ScheduleFailure kind) {
   failure_ = file.failure();
+  failureKind_ = kind;
   return false;
 }
 
@@ -113,7 +114,7 @@ bool ScheduleFile::spillToTemporary() {
     readFailed_ = true;
     return fail(file_);
   }
-  if (!written || !spilled_.rewind()) return fail(spilled_);
+  if (!written || !spilled_.rewind()) return fail(spilled_, ScheduleFailure::kCannotKeepCopy);
   source_ = &spilled_;
   inMemory_ = false;
   return decideEncoding();

@@ -50,6 +50,11 @@ int waitForKey() {
 
 void endRun(int status) { throw fake::RunEnded{status}; }
 
+void endRunAtOnce(std::string_view line, int status) {
+  writeError(line);
+  endRun(status);
+}
+
 Today readToday() { return fake::terminal().today; }
 
 std::int64_t readClock() { return fake::terminal().clock; }
