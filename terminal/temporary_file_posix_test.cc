@@ -32,14 +32,14 @@ class TemporaryFileTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
-  // The descriptors of this process open on files in `folder` (their names gone or not), with
-  // the permissions of each.
+  // The descriptors of this process open on files right in `folder` (their names gone or not),
+  // with the permissions of each; files in folders below it (a build tree) are not counted.
   static std::vector<unsigned> openIn(const std::filesystem::path& folder) {
     std::vector<unsigned> modes;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
       std::error_code error;
       const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-      if (error || target.rfind(folder.string() + "/", 0) != 0) continue;
+      if (error || std::filesystem::path(target).parent_path() != folder) continue;
       struct stat status {};
       if (stat(entry.path().c_str(), &status) == 0) modes.push_back(status.st_mode & 07777);
     }
@@ -75,9 +75,10 @@ TEST_F(TemporaryFileTest, MadeInTmpdirWithoutAName) {
 
 TEST_F(TemporaryFileTest, WithoutTmpdirInTmp) {
   unsetenv("TMPDIR");
+  const std::size_t before = openIn("/tmp").size();
   TemporaryFile file;
   ASSERT_TRUE(file.create());
-  EXPECT_EQ(openIn("/tmp").size(), 1u);
+  EXPECT_EQ(openIn("/tmp").size(), before + 1);
 }
 
 TEST_F(TemporaryFileTest, NoneInAFolderThatIsNot) {
