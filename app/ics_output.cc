@@ -1,5 +1,6 @@
 #include "app/ics_output.h"
 
+#include <string>
 #include <unordered_map>
 
 #include "app/texts.h"
@@ -157,7 +158,13 @@ void writeCalendar(const RunSettings& settings, const Today& today, std::int64_t
   file.startPass();
   const TextEncoding encoding = file.encoding();
   std::string_view line;
+  std::string whole;  // a line longer than a piece
   while (file.nextLine(line)) {
+    if (file.lineGoesOn()) {
+      whole.assign(line);
+      file.appendRest(whole);
+      line = whole;
+    }
     const std::optional<CalendarEvent> event = calendarEvent(line, today.yearCount, encoding);
     if (!event) continue;
     const std::string_view text = record::entryText(line, encoding);

@@ -33,6 +33,11 @@ std::string dayLineStart(const Today& today, const DayKey& key) {
 
 void appendJsonString(std::string& out, std::string_view text) {
   out += '"';
+  appendJsonEscaped(out, text);
+  out += '"';
+}
+
+void appendJsonEscaped(std::string& out, std::string_view text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
@@ -67,7 +72,6 @@ void appendJsonString(std::string& out, std::string_view text) {
         }
     }
   }
-  out += '"';
 }
 
 void appendIsoDate(std::string& out, const Today& today, const DayKey& key) {
@@ -105,14 +109,19 @@ class JsonDayWriter final : public DayVisitor {
   void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) override {
     appendJsonString(out, utf8_.convert(text, encoding));
   }
-  void entry(std::string_view shown, TextEncoding /*encoding*/) override {
-    if (!first_) line_ += ',';
-    first_ = false;
-    line_ += shown;
-    if (line_.size() >= kChunk) {
-      writeBytes(line_);
-      line_.clear();
-    }
+  void formatPiece(std::string_view text, TextEncoding encoding, Part part,
+                   std::string& out) override {
+    if (part == Part::kFirst) out += '"';
+    appendJsonEscaped(out, utf8_.convert(text, encoding));
+    if (part == Part::kLast) out += '"';
+  }
+  void entryPiece(std::string_view shown, TextEncoding encoding) override {
+    add(shown, encoding);
+    inEntry_ = true;
+  }
+  void entry(std::string_view shown, TextEncoding encoding) override {
+    add(shown, encoding);
+    inEntry_ = false;
   }
   void endDay() override {
     line_ += kDayLineEnd;
@@ -122,10 +131,22 @@ class JsonDayWriter final : public DayVisitor {
 
  private:
   static constexpr std::size_t kChunk = std::size_t{64} * 1024;
+
+  void add(std::string_view shown, TextEncoding /*encoding*/) {
+    if (!first_ && !inEntry_) line_ += ',';
+    first_ = false;
+    line_ += shown;
+    if (line_.size() >= kChunk) {
+      writeBytes(line_);
+      line_.clear();
+    }
+  }
+
   const Today& today_;
   Utf8Text utf8_;
   std::string line_;
   bool first_ = true;
+  bool inEntry_ = false;  // a piece of an entry came, and its last has not
 };
 
 }  // namespace

@@ -18,6 +18,9 @@ class ScheduleFile;
 /// the control characters U+0000 to U+001F escaped.
 void appendJsonString(std::string& out, std::string_view text);
 
+/// Appends `text` as the inside of a JSON string, escaped as `appendJsonString` escapes it.
+void appendJsonEscaped(std::string& out, std::string_view text);
+
 /// Appends the date of `key` as ISO 8601 gives it, YYYY-MM-DD with the listed year.
 void appendIsoDate(std::string& out, const Today& today, const DayKey& key);
 

@@ -67,9 +67,22 @@ class DayWriter final : public DayVisitor {
   void formatEntry(std::string_view text, TextEncoding /*encoding*/, std::string& out) override {
     entryLine(text, out);
   }
+  void formatPiece(std::string_view text, TextEncoding /*encoding*/, Part part,
+                   std::string& out) override {
+    if (part == Part::kFirst) out += texts::kEntryStart.bytes;
+    out += text;
+    if (part == Part::kLast) {
+      // No piece but the last ends its line: an empty last piece follows one that does not.
+      if (text.empty() || text.back() != '\n') out += '\n';
+      out += texts::kEntryEnd.bytes;
+    }
+  }
   void entry(std::string_view shown, TextEncoding encoding) override {
     writeText(shown, encoding);
     pager_.countLineThenWaitAtPageEnd();
+  }
+  void entryPiece(std::string_view shown, TextEncoding encoding) override {
+    writeText(shown, encoding);
   }
   void endDay() override {
     writeText(texts::kSeparatorLine.bytes);

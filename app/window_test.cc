@@ -27,10 +27,19 @@ class RecordingVisitor final : public DayVisitor {
     log += "day " + std::to_string(key.month) + "/" + std::to_string(key.day) + " (" +
            std::to_string(key.yearCarry) + ")\n";
   }
+  void formatPiece(std::string_view text, TextEncoding encoding, Part part,
+                   std::string& out) override {
+    if (part == Part::kFirst) {
+      ++formatted;
+      out += encoding == TextEncoding::kUtf8 ? "<u>" : "<s>";
+    }
+    out += text;
+  }
   void entry(std::string_view shown, TextEncoding /*encoding*/) override {
     log += shown;
     log += '|';
   }
+  void entryPiece(std::string_view shown, TextEncoding /*encoding*/) override { log += shown; }
   void endDay() override { log += "end\n"; }
   bool waitedForKey() override { return false; }
 

@@ -32,6 +32,36 @@ bool isValidUtf8From(std::string_view line, std::size_t at) {
   return true;
 }
 
+void LineClassifier::add(std::string_view piece) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
+  std::size_t at = 0;
+  while (valid_ && at < piece.size()) {
+    if (pending_ > 0) {
+      if (bytes[at] < lowest_ || bytes[at] > highest_) {
+        valid_ = false;
+        return;
+      }
+      lowest_ = 0x80;
+      highest_ = 0xbf;
+      --pending_;
+      ++at;
+      continue;
+    }
+    at += firstByteAbove127(piece.substr(at));
+    if (at == piece.size()) return;
+    high_ = true;
+    const unsigned char lead = bytes[at++];
+    if (lead < 0xc2 || lead > 0xf4) {
+      valid_ = false;
+      return;
+    }
+    pending_ = lead < 0xe0 ? 1 : lead < 0xf0 ? 2 : 3;
+    // The same ranges as isValidUtf8From.
+    lowest_ = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
+    highest_ = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
+  }
+}
+
 bool hasByteAbove127(std::string_view line) { return firstByteAbove127(line) < line.size(); }
 
 bool isValidUtf8(std::string_view line) { return isValidUtf8From(line, firstByteAbove127(line)); }
