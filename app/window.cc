@@ -14,6 +14,7 @@
 #include "schedule/record.h"
 #include "schedule/scan.h"
 #include "schedule/schedule_file.h"
+#include "terminal/console.h"
 #include "terminal/temporary_file.h"
 
 namespace pirsut {
@@ -397,11 +398,45 @@ class OnePass {
   std::string readBack_;
 };
 
+// A pass during which the file changed on the disk (rewritten, or another file renamed over it)
+// is read again, up to kMostRereads times; then the listing goes on with what was read last, and
+// says so once.
+constexpr int kMostRereads = 3;
+
+class Rereads {
+ public:
+  enum class Next : std::uint8_t { kGoOn, kReadAgain, kFailed };
+
+  // After a pass: whether to read it again, the file loaded anew for it.
+  [[nodiscard]] Next afterPass(ScheduleFile& file, std::string& failure) {
+    if (!file.changedOnDisk()) {
+      rereads_ = 0;
+      return Next::kGoOn;
+    }
+    if (rereads_ == kMostRereads) {
+      rereads_ = 0;
+      if (!warned_) writeError(keptChangingCause(file.path()));
+      warned_ = true;
+      return Next::kGoOn;
+    }
+    ++rereads_;
+    if (!file.reload()) {
+      failure = cannotRead(file);
+      return Next::kFailed;
+    }
+    return Next::kReadAgain;
+  }
+
+ private:
+  int rereads_ = 0;
+  bool warned_ = false;
+};
+
 // The days from `offset` on, in runs of up to DayScan::kMaxDays days within a fixed room, a pass
 // over the file for each run.
 [[nodiscard]] bool visitInPasses(const RunSettings& settings, const Today& today,
                                  ScheduleFile& file, DayVisitor& visitor, std::int32_t offset,
-                                 std::string& failure) {
+                                 std::string& failure, Rereads& rereads) {
   DayScan scan;
   std::vector<DayKey> days;
   std::string shown;
@@ -428,10 +463,16 @@ class OnePass {
     for (std::int32_t i = 0; i < runLength; ++i) {
       days.push_back(resolveDay(today, settings.baseMonth, settings.baseDay + offset + i));
     }
-    const std::size_t collected = scan.collect(file, days, settings.hideBirthdays);
-    if (file.readFailed()) {
-      failure = cannotRead(file);
-      return false;
+    std::size_t collected = 0;
+    for (;;) {
+      collected = scan.collect(file, days, settings.hideBirthdays);
+      if (file.readFailed()) {
+        failure = cannotRead(file);
+        return false;
+      }
+      const Rereads::Next next = rereads.afterPass(file, failure);
+      if (next == Rereads::Next::kFailed) return false;
+      if (next == Rereads::Next::kGoOn) break;
     }
     if (collected == 0) {  // the day's entries alone fill more than the room: straight through
       visitor.beginDay(days[0]);
@@ -483,6 +524,8 @@ class OnePass {
 bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& file,
                  DayVisitor& visitor, std::string& failure, const WindowRoom& room) {
   std::vector<DayKey> days;
+  Rereads rereads;
+  std::unique_ptr<OnePass> pass;
   // 32 bits, so that a window reaching the ends of the 16-bit offsets is visited whole.
   std::int32_t offset = settings.startOffset;
   while (offset <= settings.endOffset) {
@@ -495,23 +538,33 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
     const std::size_t dayBuffer = room.dayBuffer != 0
                                       ? room.dayBuffer
                                       : std::min(kWindowRoom / days.size(), kLargestDayBuffer);
-    OnePass pass(days, dayBuffer, room.temporaryFile, room.chunks != 0 ? room.chunks : kMostChunks);
-    switch (pass.read(file, settings.hideBirthdays, visitor)) {
+    OnePass::Outcome outcome = OnePass::Outcome::kRead;
+    for (;;) {
+      pass.reset();  // its temporary file goes before another is made
+      pass = std::make_unique<OnePass>(days, dayBuffer, room.temporaryFile,
+                                       room.chunks != 0 ? room.chunks : kMostChunks);
+      outcome = pass->read(file, settings.hideBirthdays, visitor);
+      if (outcome != OnePass::Outcome::kRead) break;
+      const Rereads::Next next = rereads.afterPass(file, failure);
+      if (next == Rereads::Next::kFailed) return false;
+      if (next == Rereads::Next::kGoOn) break;
+    }
+    switch (outcome) {
       case OnePass::Outcome::kRead:
-        if (pass.collected() > 0) break;
+        if (pass->collected() > 0) break;
         // The first day's entries alone fill more chunks than a pass keeps track of.
-        return visitInPasses(settings, today, file, visitor, offset, failure);
+        return visitInPasses(settings, today, file, visitor, offset, failure, rereads);
       case OnePass::Outcome::kNoRoom:
-        return visitInPasses(settings, today, file, visitor, offset, failure);
+        return visitInPasses(settings, today, file, visitor, offset, failure, rereads);
       case OnePass::Outcome::kReadFailed:
         failure = cannotRead(file);
         return false;
     }
     // After a key wait, the file edited meanwhile is read again from the next day on.
     bool changed = false;
-    for (std::size_t i = 0; i < pass.collected() && !changed; ++i, ++offset) {
+    for (std::size_t i = 0; i < pass->collected() && !changed; ++i, ++offset) {
       bool waited = false;
-      if (!pass.visit(i, visitor, waited)) {
+      if (!pass->visit(i, visitor, waited)) {
         failure = cannotReadTemporaryCause();
         return false;
       }

@@ -72,7 +72,9 @@ bool ScheduleFile::fail(const InputFile& file) {
 
 bool ScheduleFile::changedOnDisk() const {
   if (!watched_) return false;
-  if (file_.identity() != identity_) return true;
+  // An identity that the system cannot tell (the descriptor gone bad) tells no change.
+  const FileIdentity open = file_.identity();
+  if (open != FileIdentity{} && open != identity_) return true;
   const FileIdentity named = pathIdentity(path_);
   return named != FileIdentity{} && named != identity_;
 }
