@@ -398,9 +398,9 @@ class OnePass {
   std::string readBack_;
 };
 
-// A pass during which the file changed on the disk (rewritten, or another file renamed over it)
-// is read again, up to kMostRereads times; then the listing goes on with what was read last, and
-// says so once.
+// A pass during which the file was written to is read again (from what its path names then),
+// up to kMostRereads times; then the listing goes on with what was read last, and says so once.
+// A file renamed over the one being read changes nothing of what the pass reads.
 constexpr int kMostRereads = 3;
 
 class Rereads {
@@ -409,7 +409,7 @@ class Rereads {
 
   // After a pass: whether to read it again, the file loaded anew for it.
   [[nodiscard]] Next afterPass(ScheduleFile& file, std::string& failure) {
-    if (!file.changedOnDisk()) {
+    if (!file.rewrittenSinceLoad()) {
       rereads_ = 0;
       return Next::kGoOn;
     }

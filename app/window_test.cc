@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "calendar/calendar.h"
 #include "schedule/schedule_file.h"
 #include "schedule/schedule_file_fixture.h"
+#include "terminal/fake_terminal.h"
 
 namespace pirsut {
 namespace {
@@ -19,6 +21,7 @@ namespace {
 class RecordingVisitor final : public DayVisitor {
  public:
   void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) override {
+    if (onFormat) onFormat();
     ++formatted;
     out += encoding == TextEncoding::kUtf8 ? "<u>" : "<s>";
     out += text;
@@ -45,6 +48,7 @@ class RecordingVisitor final : public DayVisitor {
 
   std::string log;
   std::size_t formatted = 0;
+  std::function<void()> onFormat;  // called during the pass, as an entry is found
 };
 
 using WindowTest = ScheduleFileTest;
@@ -163,6 +167,55 @@ TEST_F(WindowTest, EachEntryIsFormattedOnce) {
     const std::string log = visited(path, window, room, &formatted);
     EXPECT_EQ(formatted, 4u);
     EXPECT_GT(log.size(), 400u);
+  }
+}
+
+// A pass during which the file is written to (here as its first entry is found, in place, with a
+// version of another size) is read again, so that no listed day mixes two versions; a file that
+// is written to during every try is listed as read last, which the run says once.
+TEST_F(WindowTest, APassDuringWhichTheFileIsWrittenToIsReadAgain) {
+  const auto version = [](const std::string& name) {
+    std::string bytes = "12/25 " + name + " first\n";
+    while (bytes.size() < 3 * ScheduleFile::kBlockSize) bytes += "# filler of " + name + "\n";
+    return bytes + "12/25 " + name + " last\n";
+  };
+  const struct {
+    int mostWrites;
+    std::string log;  // of the last pass
+    int writes;
+    bool saysSo;
+  } cases[] = {
+      {1, "day 12/25 (0)\n<s>version 1 first\n|<s>version 1 last\n|end\n", 1, false},
+      // Four passes, each written to as both its entries are found.
+      {100, "day 12/25 (0)\n<s>version 6 first\n|<s>version 7 last\n|end\n", 8, true},
+  };
+  for (const auto& c : cases) {
+    const std::string path = write(version("version 0"));
+    fake::reset();
+    ScheduleFile file;
+    ASSERT_TRUE(file.open(path));
+    RunSettings settings;
+    settings.baseMonth = 11;
+    settings.baseDay = 25;
+    settings.startOffset = 0;
+    settings.endOffset = 0;
+    RecordingVisitor visitor;
+    int writes = 0;
+    visitor.onFormat = [&] {
+      if (writes == c.mostWrites) return;
+      ++writes;
+      // Each version longer than the one before, written over it from its start.
+      std::fstream(path, std::ios::binary | std::ios::in | std::ios::out)
+          << version("version " + std::to_string(writes));
+    };
+    std::string failure;
+    ASSERT_TRUE(visitWindow(settings, {126, 11, 20, 0}, file, visitor, failure)) << failure;
+    const std::string log = visitor.log;
+    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), c.log.size())), c.log) << c.mostWrites;
+    EXPECT_EQ(writes, c.writes);
+    const std::string said = "pirsut: " + path + " kept changing";
+    EXPECT_EQ(fake::terminal().errors.find(said) != std::string::npos, c.saysSo);
+    EXPECT_EQ(fake::terminal().errors.find(said, 1), std::string::npos) << "said once";
   }
 }
 

@@ -70,6 +70,13 @@ bool ScheduleFile::fail(const InputFile& file) {
   return false;
 }
 
+bool ScheduleFile::rewrittenSinceLoad() const {
+  if (!watched_) return false;
+  // An identity that the system cannot tell (the descriptor gone bad) tells no change.
+  const FileIdentity open = file_.identity();
+  return open != FileIdentity{} && open != identity_;
+}
+
 bool ScheduleFile::changedOnDisk() const {
   if (!watched_) return false;
   // An identity that the system cannot tell (the descriptor gone bad) tells no change.
@@ -199,31 +206,35 @@ void ScheduleFile::startPass() {
   }
 }
 
-// Where a piece of `size` bytes from `start` that does not end its line is cut: at the last
-// character boundary of the encoding, before a carriage return that ends it.
+// Where a piece of `size` bytes from `start` that does not end its line is cut: after the last
+// whole character of the encoding whose last byte is no carriage return, so that a line end
+// "\r\n" is never split. 0 when there is none.
 std::size_t ScheduleFile::pieceEnd(const char* start, std::size_t size) const {
   const auto* bytes = reinterpret_cast<const unsigned char*>(start);
-  std::size_t end = size;
   if (encoding_ == TextEncoding::kUtf8) {
-    // A character whose lead byte lies within its last three bytes and runs past them.
-    for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
-      const unsigned char byte = bytes[size - back];
-      if ((byte & 0xc0) == 0x80) continue;
-      const std::size_t length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 1;
-      if (length > back) end = size - back;
-      break;
+    std::size_t end = size;
+    while (end > 0) {
+      // A character whose lead byte lies within the last three bytes and runs past them.
+      for (std::size_t back = 1; back <= 3 && back <= end; ++back) {
+        const unsigned char byte = bytes[end - back];
+        if ((byte & 0xc0) == 0x80) continue;
+        const std::size_t length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 1;
+        if (length > back) end -= back;
+        break;
+      }
+      if (end == 0 || bytes[end - 1] != '\r') break;
+      --end;
     }
-  } else {
-    // Characters are told apart only from a known boundary: the piece's start.
-    std::size_t at = 0;
-    while (at < size) {
-      const std::size_t length = isShiftJisLeadByte(bytes[at]) ? 2 : 1;
-      if (at + length > size) break;
-      at += length;
-    }
-    end = at;
+    return end;
   }
-  if (end > 0 && start[end - 1] == '\r') --end;
+  // Characters are told apart only from a known boundary: the piece's start.
+  std::size_t end = 0;
+  for (std::size_t at = 0; at < size;) {
+    const std::size_t length = isShiftJisLeadByte(bytes[at]) ? 2 : 1;
+    if (at + length > size) break;
+    at += length;
+    if (bytes[at - 1] != '\r') end = at;
+  }
   return end;
 }
 
@@ -257,7 +268,8 @@ bool ScheduleFile::takeBytes(std::string_view& bytes) {
     return true;
   }
   std::size_t length = pieceEnd(start, kPieceSize);
-  if (length == 0) length = kPieceSize;  // no boundary at all: cannot happen with kHeadSize left
+  // A piece of carriage returns alone (or of characters that end in one) is cut where it ends.
+  if (length == 0) length = kPieceSize;
   begin_ += length;
   bytes = {start, length};
   goesOn_ = true;

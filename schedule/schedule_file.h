@@ -64,6 +64,12 @@ class ScheduleFile {
   /// false for a file that was read once.
   bool changedOnDisk() const;
 
+  /// Whether the open file itself is no longer the version that was loaded: written to since
+  /// (another size or time of change), so that a pass meanwhile may have read parts of two
+  /// versions. A file renamed over its path leaves what is read from the open one whole. Always
+  /// false for a file that was read once.
+  bool rewrittenSinceLoad() const;
+
   /// Reads what the path names now as if it were opened anew, its encoding decided again. False
   /// when it can no longer be read.
   [[nodiscard]] bool reload();
