@@ -213,17 +213,24 @@ std::size_t ScheduleFile::pieceEnd(const char* start, std::size_t size) const {
   const auto* bytes = reinterpret_cast<const unsigned char*>(start);
   if (encoding_ == TextEncoding::kUtf8) {
     std::size_t end = size;
-    while (end > 0) {
+    // Each cut may leave another such character, or a carriage return, at the end.
+    for (bool cut = true; cut && end > 0;) {
+      cut = false;
       // A character whose lead byte lies within the last three bytes and runs past them.
       for (std::size_t back = 1; back <= 3 && back <= end; ++back) {
         const unsigned char byte = bytes[end - back];
         if ((byte & 0xc0) == 0x80) continue;
         const std::size_t length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 1;
-        if (length > back) end -= back;
+        if (length > back) {
+          end -= back;
+          cut = true;
+        }
         break;
       }
-      if (end == 0 || bytes[end - 1] != '\r') break;
-      --end;
+      if (end > 0 && bytes[end - 1] == '\r') {
+        --end;
+        cut = true;
+      }
     }
     return end;
   }
