@@ -170,6 +170,31 @@ TEST_F(WindowTest, EachEntryIsFormattedOnce) {
   }
 }
 
+// A line longer than a piece comes whole, in pieces, in its place among the entries of every day
+// it falls on; one with the
+// birthday word anywhere (here far behind its first piece, and across two pieces) is left out
+// where birthdays are.
+TEST_F(WindowTest, LinesLongerThanAPieceComeWhole) {
+  const std::string word = "\x92\x61\x90\xb6\x93\xfa";  // 誕生日
+  const std::string longText = "long " + std::string(200'000, 'L') + " end\n";
+  const std::string far = "far " + std::string(150'000, 'F') + word + "\n";
+  // The line's first piece ends with the word's first character.
+  const std::string across = std::string(ScheduleFile::kPieceSize - 8, 'A') + word + "\n";
+  const std::string path = write("12/25 before\n12/25 " + longText + "*2/25 " + far + "12/25 " +
+                                 across + "12/25 short\n");
+  const Window shown{"", {126, 11, 20, 0}, 11, 25, 0, 0};
+  Window hidden = shown;
+  hidden.hideBirthdays = true;
+  for (const WindowRoom& room : kRooms) {
+    EXPECT_EQ(visited(path, shown, room), "day 12/25 (0)\n<s>before\n|<s>" + longText + "|<s>" +
+                                              far + "|<s>" + across + "|<s>short\n|end\n")
+        << room.dayBuffer << room.temporaryFile;
+    EXPECT_EQ(visited(path, hidden, room),
+              "day 12/25 (0)\n<s>before\n|<s>" + longText + "|<s>short\n|end\n")
+        << room.dayBuffer << room.temporaryFile;
+  }
+}
+
 // A pass during which the file is written to (here as its first entry is found, in place, with a
 // version of another size) is read again, so that no listed day mixes two versions; a file that
 // is written to during every try is listed as read last, which the run says once.

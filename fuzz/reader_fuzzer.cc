@@ -5,8 +5,10 @@
 // Input: a first byte for the length of a line of "#" put before the lines (from 400 bytes below
 // a block of the reader to 112 above), so that they start at every place around its block edge;
 // a second byte that, when it is not 0, stretches every line to about a piece's length (from 128
-// bytes below it to 127 above, by repeating its bytes), so that each is cut into pieces at every
-// place of its characters; then the file's lines. The file's encoding is what its vote decides.
+// bytes below it to 127 above): when it is odd by repeating the line's bytes, so that each is cut
+// into pieces at every place of its characters, when it is even by putting "x" bytes behind its
+// first 6, so that its rest (a birthday word, a zero byte) comes once, where a piece is cut; then
+// the file's lines. The file's encoding is what its vote decides.
 #include <unistd.h>
 
 #include <cstddef>
@@ -64,12 +66,19 @@ std::vector<std::string> linesOf(std::string_view bytes) {
   return lines;
 }
 
-std::string stretched(std::string_view line, std::size_t length) {
+std::string stretched(std::string_view line, std::size_t length, bool repeated) {
   const bool fed = !line.empty() && line.back() == '\n';
   if (fed) line.remove_suffix(1);
   if (line.empty()) return fed ? "\n" : "";
   std::string out;
-  while (out.size() < length) out.append(line.substr(0, length - out.size()));
+  if (repeated) {
+    while (out.size() < length) out.append(line.substr(0, length - out.size()));
+  } else {
+    const std::size_t head = line.size() < 6 ? line.size() : 6;
+    out.append(line.substr(0, head));
+    if (line.size() < length) out.append(length - line.size(), 'x');
+    out.append(line.substr(head));
+  }
   if (fed) out += '\n';
   return out;
 }
@@ -107,8 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<std::string> lines{std::string(padding, '#') + "\n"};
   for (const std::string& line : linesOf(body)) {
-    lines.push_back(stretch == 0 ? line
-                                 : stretched(line, ScheduleFile::kPieceSize - 128 + stretch));
+    lines.push_back(
+        stretch == 0 ? line
+                     : stretched(line, ScheduleFile::kPieceSize - 128 + stretch, stretch % 2 == 1));
   }
   std::string bytes;
   for (const std::string& line : lines) bytes += line;

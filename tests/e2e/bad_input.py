@@ -370,6 +370,21 @@ def two_hundred_megabyte_line_in_bounded_memory(rows, problems):
 
 
 @row
+def lines_longer_than_a_piece(rows, problems):
+    # Read in pieces of 64 KiB: shown whole in the listing and in JSON, the last without a line
+    # end too.
+    long_line = b"x" * 200000 + b'"\\' + b"y" * 70000
+    schedule = b"12/22 a\n12/22 " + long_line + b"\n12/22 " + b"z" * 100000
+    expect(problems, rows.run(rows.write("long.dat", schedule), ["/M"]), 0,
+           listing(schedule, 2, 10))
+    entries = ",".join(['"a"', '"%s"' % long_line.decode().replace("\\", "\\\\").replace(
+        '"', '\\"'), '"%s"' % ("z" * 100000)])
+    expected = '{"date":"2026-12-22","weekday":2,"entries":[%s]}\n' % entries
+    expect(problems, rows.run(rows.write("long.dat", schedule), ["--json", "/S2", "/E2"]), 0,
+           expected.encode())
+
+
+@row
 def endless_line_in_bounded_memory(rows, problems):
     # /dev/zero is one line without an end: read until interrupted, as cat would.
     child = start_in_bounded_memory(rows, "/dev/zero", ["/M"])
