@@ -8,6 +8,7 @@
 #include "app/texts.h"
 #include "schedule/schedule_file.h"
 #include "terminal/console.h"
+#include "text/shown_text.h"
 
 namespace pirsut {
 namespace {
@@ -74,8 +75,11 @@ void writeFinding(const CheckFinding& finding, TextEncoding encoding) {
   }
   head += kReasonEnd;
   writeText(head);
-  writeText(finding.text, encoding);
-  writeText("\n");
+  // The line is shown as an entry would be: its escapes cannot act on the terminal either.
+  std::string line;
+  appendShownEntry(line, finding.text);
+  line += '\n';
+  writeText(line, encoding);
 }
 
 }  // namespace

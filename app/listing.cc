@@ -1,6 +1,7 @@
 #include "app/listing.h"
 
 #include <charconv>
+#include <new>
 #include <utility>
 
 #include "app/check_report.h"
@@ -18,7 +19,9 @@
 #include "schedule/check.h"
 #include "schedule/schedule_file.h"
 #include "terminal/console.h"
+#include "terminal/files.h"
 #include "terminal/system.h"
+#include "text/shown_text.h"
 
 namespace pirsut {
 namespace {
@@ -67,13 +70,27 @@ class DayWriter final : public DayVisitor {
   void formatEntry(std::string_view text, TextEncoding /*encoding*/, std::string& out) override {
     entryLine(text, out);
   }
+  // A colour sequence that a piece ends within is held back for the next, so that the pieces
+  // are shown as the whole text is.
   void formatPiece(std::string_view text, TextEncoding /*encoding*/, Part part,
                    std::string& out) override {
-    if (part == Part::kFirst) out += texts::kEntryStart.bytes;
-    out += text;
+    if (part == Part::kFirst) {
+      out += texts::kEntryStart.bytes;
+      held_.clear();
+    }
+    joined_.assign(held_);
+    joined_.append(text);
+    held_.clear();
+    std::string_view shown = joined_;
+    if (part != Part::kLast) {
+      const std::size_t start = openColourSequence(shown);
+      held_.assign(shown.substr(start));
+      shown = shown.substr(0, start);
+    }
+    appendShownEntry(out, shown);
     if (part == Part::kLast) {
       // No piece but the last ends its line: an empty last piece follows one that does not.
-      if (text.empty() || text.back() != '\n') out += '\n';
+      if (shown.empty() || shown.back() != '\n') out += '\n';
       out += texts::kEntryEnd.bytes;
     }
   }
@@ -91,17 +108,35 @@ class DayWriter final : public DayVisitor {
   bool waitedForKey() override { return pager_.takeKeyWait(); }
 
  private:
+  // Where a colour sequence that `text` may end within begins: an escape near its end followed
+  // by nothing but "[" and digits, ";" or ":". Its size when there is none.
+  static std::size_t openColourSequence(std::string_view text) {
+    constexpr std::size_t kLongestHeld = 256;
+    const std::size_t escape = text.rfind('\x1b');
+    if (escape == std::string_view::npos || text.size() - escape > kLongestHeld) return text.size();
+    const std::string_view rest = text.substr(escape + 1);
+    if (rest.empty()) return escape;
+    if (rest[0] != '[') return text.size();
+    const bool open = rest.find_first_not_of("0123456789;:", 1) == std::string_view::npos;
+    return open ? escape : text.size();
+  }
+
   const Today& today_;
   Pager pager_;
   bool showHolidays_;
+  std::string held_;
+  std::string joined_;
 };
 
 }  // namespace
 
 RunInputs gatherInputs(int argc, char** argv, const Today& today) {
+  // Memory the system refuses ends the run with a line that says so, never with an abort.
+  std::set_new_handler(reportOutOfMemory);
   RunInputs inputs;
   inputs.today = today;
   inputs.programDirectory = programDirectory(argc > 0 ? argv[0] : nullptr);
+  inputs.userDataDirectory = userDataDirectory();
   inputs.scheduleVariable = environmentValue(texts::kScheduleVariable);
   inputs.clock = readClock();
   inputs.words = commandWords(argc, argv);
@@ -136,14 +171,14 @@ std::string dateLine(const Today& today, const DayKey& key, bool showHolidays) {
 
 void entryLine(std::string_view text, std::string& line) {
   line += texts::kEntryStart.bytes;
-  line += text;
+  appendShownEntry(line, text);
   if (text.empty() || text.back() != '\n') line += '\n';
   line += texts::kEntryEnd.bytes;
 }
 
 void runPirsut(const RunInputs& inputs) {
-  RunSettings settings =
-      startSettings(inputs.today, inputs.programDirectory, inputs.scheduleVariable);
+  RunSettings settings = startSettings(inputs.today, inputs.programDirectory,
+                                       inputs.scheduleVariable, inputs.userDataDirectory);
   // Output for other programs keeps standard output for itself from the first word on: a report
   // that ends the run before the word is read goes to standard error too.
   if (requestedOutput(inputs.words) != OutputKind::kListing) sendTextToStandardError();
@@ -153,9 +188,27 @@ void runPirsut(const RunInputs& inputs) {
   }
 
   ScheduleFile file;
-  if (!file.open(settings.schedulePath)) {
+  // A file that is there but cannot be read, or kept, ends the run with its own cause.
+  const auto endForUnreadFile = [&file] {
     if (file.readFailed()) endForFailedRead(cannotReadCause(file.path(), file.failure()));
-    reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, file.failure()));
+    // The file was there and read; the system refused room for its copy, which the cause says.
+    if (file.failureKind() == ScheduleFailure::kCannotKeepCopy) {
+      writeError(noCopyCause(temporaryFolder(), file.failure()));
+      endRun(kStatusNoCopy);
+    }
+  };
+  if (!file.open(settings.schedulePath)) {
+    endForUnreadFile();
+    // Then the user's own file, when no name was given; the cause names every place tried.
+    if (settings.userSchedulePath.empty()) {
+      reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, file.failure()));
+    }
+    const std::string besideFailure = file.failure();
+    if (!file.open(settings.userSchedulePath)) {
+      endForUnreadFile();
+      reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, besideFailure,
+                                           settings.userSchedulePath, file.failure()));
+    }
   }
   if (settings.checkOnly) runCheckAndEnd(file);
   std::string failure;

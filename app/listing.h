@@ -15,14 +15,16 @@ namespace pirsut {
 /// Everything a run takes from outside the program.
 struct RunInputs {
   Today today;
-  std::string programDirectory;  ///< the program's folder with its separator, or empty
+  std::string programDirectory;   ///< the program's folder with its separator, or empty
+  std::string userDataDirectory;  ///< the user's folder of the program's data, or empty
   std::optional<std::string> scheduleVariable;  ///< the value of "PIRSUT", when it is set
   std::vector<std::string> words;               ///< the command-line words after the name
   std::int64_t clock = 0;  ///< the time of the run in seconds since 1970, UTC (for --ics)
 };
 
 /// The inputs of a real run: the command line, the environment and the program's location,
-/// with `today` as read from the clock.
+/// with `today` as read from the clock. From here on, a run that the system refuses memory ends
+/// as `reportOutOfMemory` ends it.
 RunInputs gatherInputs(int argc, char** argv, const Today& today);
 
 /// The date line of the listed day `key`: its year, month, day and weekday. With
@@ -30,7 +32,9 @@ RunInputs gatherInputs(int argc, char** argv, const Today& today);
 std::string dateLine(const Today& today, const DayKey& key, bool showHolidays = false);
 
 /// Appends the entry line of `text` to `line`: indented and white, and always ending its console
-/// line, whether or not the text has a line end; bytes in the text's own encoding.
+/// line, whether or not the text has a line end; bytes in the text's own encoding. An escape in
+/// the text that does not begin a colour sequence is shown as "^[" (see appendShownEntry), so
+/// that colour written into a schedule file works and nothing else in it acts on the terminal.
 void entryLine(std::string_view text, std::string& line);
 
 /// The entry line of `text` alone.

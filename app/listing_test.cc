@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/listing_fixture.h"
+#include "app/reports.h"
 #include "app/settings.h"
 #include "app/texts.h"
 #include "terminal/fake_terminal.h"
@@ -138,6 +139,11 @@ TEST_F(ListingTest, TheLineOnStandardErrorNamesThePathAndTheReason) {
        {"/F" + (dir_ / "x" / "y").string()},
        "pirsut: cannot open " + (dir_ / "x" / "y").string() + ": No such file or directory"},
       {writeSchedule("12/22 x\n"), {"/M"}, ""},
+      // Control bytes of the name are shown, not sent to the terminal.
+      {(dir_ / "a\x1b]0;t\a\nb").string(),
+       {},
+       "pirsut: cannot open " + (dir_ / "a\\x1b]0;t\\x07\\x0ab").string() +
+           ": No such file or directory"},
   };
   for (const auto& c : cases) {
     fake::reset().environment["PIRSUT"] = c.path;
@@ -193,14 +199,27 @@ TEST_F(ListingTest, CheckOfAFileThatCannotBeOpened) {
   }
 }
 
+TEST(CauseLines, ControlBytesOfAWordOrValueAreShownAsHexadecimal) {
+  EXPECT_EQ(badOptionCause("a\x1b[2J\r"),
+            "pirsut: 'a\\x1b[2J\\x0d' is not an option (options begin with / or -)");
+  EXPECT_EQ(
+      badDateCause("2/30\n\x7f", 2026),
+      "pirsut: /D value '2/30\\x0a\\x7f' is not a date in 2026 (give the base date as /Dmm/dd)");
+}
+
 TEST(EntryLine, WritesOneWholeConsoleLine) {
   const struct {
     std::string_view text;
     std::string_view written;
   } cases[] = {
-      {"x\n", "        \x1b[37mx\n\x1b[m"}, {"x\r\n", "        \x1b[37mx\r\n\x1b[m"},
+      {"x\n", "        \x1b[37mx\n\x1b[m"},
+      {"x\r\n", "        \x1b[37mx\r\n\x1b[m"},
       {"x", "        \x1b[37mx\n\x1b[m"},  // the line end is added where the text has none
-      {"", "        \x1b[37m\n\x1b[m"},     {"%s %d\n", "        \x1b[37m%s %d\n\x1b[m"},
+      {"", "        \x1b[37m\n\x1b[m"},
+      {"%s %d\n", "        \x1b[37m%s %d\n\x1b[m"},
+      // Colour written into the file works; any other escape is only shown.
+      {"\x1b[31mred\x1b[m \x1b]0;title\a \x1b[2J\x1b\n",
+       "        \x1b[37m\x1b[31mred\x1b[m ^[]0;title\a ^[[2J^[\n\x1b[m"},
   };
   for (const auto& c : cases) EXPECT_EQ(entryLine(c.text), c.written);
 }
@@ -222,18 +241,26 @@ TEST(StartSettings, ScheduleFileChoice) {
   const struct {
     const char* directory;
     std::optional<std::string> variable;
+    const char* userDirectory;
     const char* path;
+    const char* userPath;
   } cases[] = {
-      {"", std::nullopt, "Welmar.dat"},
-      {"/opt/pirsut/bin/", std::nullopt, "/opt/pirsut/bin/Welmar.dat"},
-      {"/", std::nullopt, "/Welmar.dat"},
-      {"/opt/pirsut/bin/", "/home/me/plan.dat", "/home/me/plan.dat"},
-      {"", "plan.dat", "plan.dat"},
-      {"/opt/", "", ""},  // an empty value is an empty name
+      {"", std::nullopt, "", "Welmar.dat", ""},
+      {"/opt/pirsut/bin/", std::nullopt, "", "/opt/pirsut/bin/Welmar.dat", ""},
+      {"/", std::nullopt, "", "/Welmar.dat", ""},
+      {"/opt/pirsut/bin/", "/home/me/plan.dat", "", "/home/me/plan.dat", ""},
+      {"", "plan.dat", "", "plan.dat", ""},
+      {"/opt/", "", "", "", ""},  // an empty value is an empty name
+      {"/usr/bin/", std::nullopt, "/home/me/.local/share/pirsut/", "/usr/bin/Welmar.dat",
+       "/home/me/.local/share/pirsut/Welmar.dat"},
+      // A file named by the variable is the only one tried, even when its name is empty.
+      {"/usr/bin/", "plan.dat", "/home/me/.local/share/pirsut/", "plan.dat", ""},
+      {"/usr/bin/", "", "/home/me/.local/share/pirsut/", "", ""},
   };
   for (const auto& c : cases) {
-    const RunSettings settings = startSettings(today, c.directory, c.variable);
+    const RunSettings settings = startSettings(today, c.directory, c.variable, c.userDirectory);
     EXPECT_EQ(settings.schedulePath, c.path) << c.directory;
+    EXPECT_EQ(settings.userSchedulePath, c.userPath) << c.directory << " " << c.userDirectory;
     EXPECT_EQ(settings.startOffset, 2);
     EXPECT_EQ(settings.endOffset, 10);
     EXPECT_EQ(settings.baseMonth, 11);

@@ -103,6 +103,7 @@ void applyOption(std::string_view word, RunSettings& settings, const Today& toda
     case 'f':
     case 'F':
       settings.schedulePath = value;
+      settings.userSchedulePath.clear();  // a name given is the only file tried
       break;
     default:  // other letters are passed over
       break;

@@ -3,6 +3,7 @@
 #include "app/exit_status.h"
 #include "app/texts.h"
 #include "terminal/console.h"
+#include "text/shown_text.h"
 
 namespace pirsut {
 
@@ -33,7 +34,7 @@ std::string noFileCause(std::string_view path, std::string_view reason) {
     line = texts::kCannotOpenUnnamed;
   } else {
     line = texts::kCannotOpenStart;
-    line += path;
+    appendShownWord(line, path);
     line += ": ";
     line += reason;
   }
@@ -41,9 +42,31 @@ std::string noFileCause(std::string_view path, std::string_view reason) {
   return line;
 }
 
+std::string noFileCause(std::string_view path, std::string_view reason, std::string_view userPath,
+                        std::string_view userReason) {
+  std::string line{texts::kCannotOpenStart};
+  appendShownWord(line, path);
+  line += ": ";
+  line += reason;
+  line += texts::kCannotOpenNor;
+  appendShownWord(line, userPath);
+  line += ": ";
+  line += userReason;
+  line += texts::kCannotOpenHint;
+  return line;
+}
+
+std::string noCopyCause(std::string_view folder, std::string_view reason) {
+  std::string line{texts::kCannotKeepCopyStart};
+  appendShownWord(line, folder);
+  line += ": ";
+  line += reason;
+  return line;
+}
+
 std::string cannotReadCause(std::string_view path, std::string_view reason) {
   std::string line{texts::kCannotReadStart};
-  line += path;
+  appendShownWord(line, path);
   line += ": ";
   line += reason;
   return line;
@@ -60,19 +83,21 @@ std::string keptChangingCause(std::string_view path) {
 
 std::string badOptionCause(std::string_view word) {
   std::string line{texts::kNotAnOptionStart};
-  line += word;
+  appendShownWord(line, word);
   line += texts::kNotAnOptionEnd;
   return line;
 }
 
 std::string badDateCause(std::string_view value, std::int32_t year) {
   std::string line{texts::kNotADateStart};
-  line += value;
+  appendShownWord(line, value);
   line += texts::kNotADateMiddle;
   line += std::to_string(year);
   line += texts::kNotADateEnd;
   return line;
 }
+
+void reportOutOfMemory() { endRunAtOnce(texts::kOutOfMemory, kStatusOutOfMemory); }
 
 void reportError(ErrorCode code, std::string_view cause) {
   printBanner();

@@ -24,9 +24,21 @@ void printUsage();
 /// Writes the usage text with the long options among its lines.
 void printHelp();
 
+// In the lines for standard error, a control byte of a path, word or value (below 32, or 127) is
+// written as "\xNN" (see appendShownWord): the line stays one line, and the terminal only shows it.
+
 /// The line for standard error when the schedule file `path` cannot be opened, for the system's
 /// `reason`.
 std::string noFileCause(std::string_view path, std::string_view reason);
+
+/// The same for the two places tried in turn when no name was given: the file beside the
+/// program, `path`, then the user's own, `userPath`, each with the reason it did not open.
+std::string noFileCause(std::string_view path, std::string_view reason, std::string_view userPath,
+                        std::string_view userReason);
+
+/// The line for standard error when a schedule that can be read once (a pipe) cannot be copied to
+/// a temporary file in `folder`, for the system's `reason`.
+std::string noCopyCause(std::string_view folder, std::string_view reason);
 
 /// The line for standard error when a read of the schedule file `path` fails on the way, for the
 /// system's `reason`.
@@ -45,6 +57,10 @@ std::string badOptionCause(std::string_view word);
 
 /// The line for standard error when the /D `value` is no date of the year `year`.
 std::string badDateCause(std::string_view value, std::int32_t year);
+
+/// Ends the run at once with kStatusOutOfMemory and the one line "pirsut: out of memory" on
+/// standard error, written without taking memory. The handler of a failed `new` for the whole run.
+[[noreturn]] void reportOutOfMemory();
 
 /// Writes the banner line and the message of `code` (for ERR_BAD_OPTION also the usage text)
 /// to standard output and the line `cause` to standard error, then ends the run with the code's

@@ -20,6 +20,7 @@ enum class OutputKind : std::uint8_t {
 
 struct RunSettings {
   std::string schedulePath;      ///< the schedule file to open
+  std::string userSchedulePath;  ///< opened when `schedulePath` cannot be; empty for none
   std::int16_t startOffset = 2;  ///< first listed day, in days after the base date
   std::int16_t endOffset = 10;   ///< last listed day, in days after the base date
   std::int16_t baseMonth = 0;    ///< month of the base date, 0 = January to 11 = December
@@ -34,9 +35,12 @@ struct RunSettings {
 /// The settings before the options: the window 2 to 10 from Today, and the schedule file chosen
 /// by the last of the default name, "Welmar.dat" in the program's folder `programDirectory`
 /// (which ends in its separator, or is empty for the current folder), and
-/// the value of "PIRSUT" (`scheduleVariable`).
+/// the value of "PIRSUT" (`scheduleVariable`). Without the variable, "Welmar.dat" in the user's
+/// folder of the program's data `userDataDirectory` (which ends in its separator; empty for
+/// none) is the file to try when the one beside the program cannot be opened.
 RunSettings startSettings(const Today& today, std::string_view programDirectory,
-                          const std::optional<std::string>& scheduleVariable);
+                          const std::optional<std::string>& scheduleVariable,
+                          std::string_view userDataDirectory = {});
 
 }  // namespace pirsut
 

@@ -61,9 +61,10 @@ inline constexpr SjisText kBadDateMessage{
 
 /// The lines on standard error that name the cause of an error report. They are plain ASCII,
 /// for any terminal and for logs, not texts of the console: the path, word or value goes between
-/// a start and an end as its bytes are.
+/// a start and an end as its bytes are, but for its control bytes, written as "\xNN".
 inline constexpr std::string_view kCannotOpenStart = "pirsut: cannot open ";
 inline constexpr std::string_view kCannotOpenUnnamed = "pirsut: cannot open the schedule file: its name is empty";
+inline constexpr std::string_view kCannotOpenNor = ", nor ";
 #ifdef _WIN32  // cmd's syntax
 inline constexpr std::string_view kCannotOpenHint = " (name the schedule file with set PIRSUT=FILE or /FFILE)";
 #else  // the shell's
@@ -79,6 +80,8 @@ inline constexpr std::string_view kNotAnOptionEnd = "' is not an option (options
 inline constexpr std::string_view kNotADateStart = "pirsut: /D value '";
 inline constexpr std::string_view kNotADateMiddle = "' is not a date in ";
 inline constexpr std::string_view kNotADateEnd = " (give the base date as /Dmm/dd)";
+inline constexpr std::string_view kOutOfMemory = "pirsut: out of memory";
+inline constexpr std::string_view kCannotKeepCopyStart = "pirsut: cannot keep a copy of the piped schedule in ";
 
 /// The usage text, one line each.
 inline constexpr SjisText kUsage1{

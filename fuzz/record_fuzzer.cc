@@ -98,10 +98,26 @@ void checkEntry(std::string_view line, bool hideBirthdays) {
   if (hideBirthdays && birthday) return;
   const std::string written = pirsut::entryLine(text);
   std::string expected = "        \x1b[37m";
-  expected += text;
+  // An escape keeps its byte only before the rest of a colour sequence: '[', digits, ';' and
+  // ':', then 'm'.
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '\x1b') {
+      expected += text[at];
+      continue;
+    }
+    std::size_t end = at + 1;
+    const bool bracket = end < text.size() && text[end] == '[';
+    for (end += 1; end < text.size() &&
+                   std::string_view{"0123456789;:"}.find(text[end]) != std::string_view::npos;) {
+      ++end;
+    }
+    expected += bracket && end < text.size() && text[end] == 'm' ? "\x1b" : "^[";
+  }
   if (text.empty() || text.back() != '\n') expected += '\n';
   expected += "\x1b[m";
-  check(written == expected, "the entry line is the text, whole, on a console line of its own");
+  check(written == expected,
+        "the entry line is the text, whole, on a console line of its own, "
+        "only its colour sequences left to act");
 }
 
 }  // namespace

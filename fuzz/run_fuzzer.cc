@@ -159,6 +159,23 @@ constexpr std::array<std::string_view, 7> kWeekdays{"\x1b[31m\x93\xfa", "\x8c\x8
 constexpr std::string_view kEntryStart = "        \x1b[37m";
 constexpr std::string_view kEntryEnd = "\x1b[m";
 
+// An entry's text as the terminal gets it: an escape keeps its byte only where a colour
+// sequence follows it (ESC, '[', digits, ';' and ':', then 'm'); elsewhere it is shown as "^[".
+std::string shownEntry(std::string_view text) {
+  std::string shown;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] != '\x1b') {
+      shown += text[at];
+      continue;
+    }
+    const std::size_t end = text.find_first_not_of("0123456789;:", at + 2);
+    const bool colour =
+        text.substr(at + 1, 1) == "[" && end != std::string_view::npos && text[end] == 'm';
+    shown += colour ? "\x1b" : "^[";
+  }
+  return shown;
+}
+
 // The pager: "キーをおしてね☆" and a line feed; cursor-up and erase to the line end; "中断します☆"
 // when the key is Escape.
 constexpr std::string_view kPrompt =
@@ -390,7 +407,7 @@ class ExpectedRun {
       const std::string_view text = record.text();
       if (settings_.hideBirthdays && isBirthday(text, utf8_)) continue;
       out_ += bytes::kEntryStart;
-      out_ += text;
+      out_ += bytes::shownEntry(text);
       if (text.empty() || text.back() != '\n') out_ += '\n';
       out_ += bytes::kEntryEnd;
       if (!countLine()) return false;

@@ -65,8 +65,9 @@ bool ScheduleFile::load() {
   return decideEncoding();
 }
 
-bool ScheduleFile::fail(const InputFile& file) {
+bool ScheduleFile::fail(const InputFile& file, ScheduleFailure kind) {
   failure_ = file.failure();
+  failureKind_ = kind;
   return false;
 }
 
@@ -123,7 +124,7 @@ bool ScheduleFile::spillToTemporary() {
     readFailed_ = true;
     return fail(file_);
   }
-  if (!written || !spilled_.rewind()) return fail(spilled_);
+  if (!written || !spilled_.rewind()) return fail(spilled_, ScheduleFailure::kCannotKeepCopy);
   source_ = &spilled_;
   inMemory_ = false;
   return decideEncoding();

@@ -36,6 +36,12 @@ class ByteBlock {
   std::size_t size_ = 0;
 };
 
+/// Why a schedule file could not be had.
+enum class ScheduleFailure {
+  kCannotOpen,      ///< the file cannot be opened or read
+  kCannotKeepCopy,  ///< a file that cannot be read twice cannot be copied to a temporary file
+};
+
 class ScheduleFile {
  public:
   /// Bytes read from the disk at a time, and the largest file kept in memory across passes.
@@ -54,6 +60,9 @@ class ScheduleFile {
   /// Why the last `open` or `reload` gave false, or the read that ended a pass failed, in the
   /// system's words ("No such file or directory", "Input/output error").
   const std::string& failure() const { return failure_; }
+
+  /// What failed in the last `open` or `reload` that gave false.
+  ScheduleFailure failureKind() const { return failureKind_; }
 
   /// The file's encoding, decided by EncodingVote from its lines when it is opened (and opened
   /// again): it holds for every pass until the next `reload`.
@@ -135,7 +144,7 @@ class ScheduleFile {
   bool nextLineAcrossBlocks(std::string_view& line);
   bool takeBytes(std::string_view& bytes);
   std::size_t pieceEnd(const char* start, std::size_t size) const;
-  bool fail(const InputFile& file);
+  bool fail(const InputFile& file, ScheduleFailure kind = ScheduleFailure::kCannotOpen);
 
   std::string path_;
   InputFile file_;               // the file as opened
@@ -152,6 +161,7 @@ class ScheduleFile {
   FileIdentity identity_;  // of the version opened
   TextEncoding encoding_ = TextEncoding::kShiftJis;
   std::string failure_;
+  ScheduleFailure failureKind_ = ScheduleFailure::kCannotOpen;
 };
 
 }  // namespace pirsut

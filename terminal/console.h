@@ -19,7 +19,10 @@ inline constexpr int kEndOfInput = -1;
 /// TERM (a "dumb" terminal shows none), and
 /// catches the user interrupt, unless the run started with it ignored. A user interrupt at any
 /// moment, also in a read of the schedule file, and output that cannot be written, end the run
-/// with `failureStatus`. Called once, before anything is written.
+/// with `failureStatus`. Every other signal whose default action ends the process at once (a
+/// fault, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS, SIGABRT) still ends it by that
+/// signal, with the terminal put back first; one the run started with ignored stays ignored.
+/// Called once, before anything is written.
 void initConsole(int failureStatus);
 
 /// Whether standard output is a terminal (on Windows a console), where a key prompt can be seen
@@ -50,7 +53,9 @@ void writeBytes(std::string_view bytes);
 void sendTextToStandardError();
 
 /// Waits for one byte of standard input without echo and returns it (0 to 255); Ctrl-C comes
-/// back as 3. `kEndOfInput` when standard input has ended. Everything written before is out
+/// back as 3, Ctrl-\ as 28. The terminal's suspend character (Ctrl-Z) stops the run, unless it
+/// started with SIGTSTP ignored, when it is a key too. `kEndOfInput` when standard input has
+/// ended. Everything written before is out
 /// before the wait begins.
 ///
 /// From a terminal, the terminal is in its own mode again as soon as the byte is read, whatever
@@ -58,6 +63,11 @@ void sendTextToStandardError();
 /// after which the wait goes on. An Escape from a terminal comes with the rest of its key's
 /// sequence (an arrow key's, a function key's), which is dropped from the terminal's input.
 int waitForKey();
+
+/// Writes `line`, then a line feed, to standard error, restores the terminal and ends the process
+/// with `status` at once, taking no memory on the way: output not written yet is dropped. For a
+/// run that cannot go on, out of memory.
+[[noreturn]] void endRunAtOnce(std::string_view line, int status);
 
 /// Writes out what is collected, restores the terminal and ends the process with `status`.
 /// When the output cannot be written, says so on standard error and ends with status 1.

@@ -4,7 +4,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -96,12 +98,14 @@ void release(const CaughtSignal& caught) {
 }
 
 // Keeps the terminal's attributes while a key is read in raw mode, so that every way out of the
-// wait can put them back.
+// wait can put them back. `active` is set before the terminal is switched and cleared after it
+// is put back, so that a signal handler that finds it set may put it back at any moment.
 struct SavedTerminal {
   termios attributes{};
   termios raw{};
-  bool active = false;
+  std::atomic<bool> active{false};
 } savedTerminal;
+static_assert(std::atomic<bool>::is_always_lock_free, "read by signal handlers");
 
 bool setAttributes(const termios& attributes) {
   for (;;) {
@@ -113,15 +117,77 @@ bool setAttributes(const termios& attributes) {
 // A terminal left raw would show no typing and take no line: the user must hear of it.
 void restoreTerminal() {
   if (!savedTerminal.active) return;
+  const bool restored = setAttributes(savedTerminal.attributes);
+  const int error = errno;
   savedTerminal.active = false;
-  if (!setAttributes(savedTerminal.attributes)) {
-    writeToStandardError("cannot restore the terminal", errno);
-  }
+  if (!restored) writeToStandardError("cannot restore the terminal", error);
 }
 
 // Where the raw mode cannot be had, the key is read as the terminal gives it.
 void enterKeyMode() {
-  if (setAttributes(savedTerminal.raw)) savedTerminal.active = true;
+  savedTerminal.active = true;
+  if (!setAttributes(savedTerminal.raw)) savedTerminal.active = false;
+}
+
+// Signals whose default action ends the process and that cannot wait to be acted on where the
+// run looks: a fault, after which the code cannot go on, and those that come at a write, from a
+// limit of the system or from anyone at all while the run may be anywhere. Caught for the whole
+// run, unless it started with them ignored; the handler puts the terminal back, then the signal
+// takes the action the run started with (which another part of the run may change for a while,
+// SIGXFSZ ignored around a write, say).
+constexpr std::array kEndingAtOnce{SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+                                   SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGABRT, SIGTRAP};
+std::array<struct sigaction, kEndingAtOnce.size()> startedWith{};
+
+// Room for the handler to run in when the fault is an overflow of the stack itself.
+alignas(16) std::array<char, std::size_t{64} * 1024> handlerStack;
+
+// A fault the processor raised makes the instruction that caused it run again on return.
+bool raisedByTheFault(int signal, const siginfo_t* info) {
+  const bool fault = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL;
+  return fault && info != nullptr && info->si_code > 0;
+}
+
+// Only what may be done in a signal handler: tcsetattr, sigaction, raise, sigprocmask, _exit.
+void endAtOnce(int signal, siginfo_t* info, void* /*context*/) {
+  const int error = errno;
+  if (savedTerminal.active) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal.attributes);
+  std::size_t at = 0;
+  while (at < kEndingAtOnce.size() && kEndingAtOnce[at] != signal) ++at;
+  if (at == kEndingAtOnce.size()) return;
+  sigaction(signal, &startedWith[at], nullptr);
+  errno = error;
+  // The faulting instruction, run again, meets the action the run started with, which then has
+  // the fault's own details (a sanitizer's report, a core dump).
+  if (raisedByTheFault(signal, info)) return;
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  raise(signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);  // ends the run here, as the signal does by default
+  _exit(failedStatus);  // reached only when the run started with a handler of its own that returns
+}
+
+void catchEndingSignals() {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+    stack_t ours{};
+    ours.ss_sp = handlerStack.data();
+    ours.ss_size = handlerStack.size();
+    sigaltstack(&ours, nullptr);
+  }
+  for (std::size_t at = 0; at < kEndingAtOnce.size(); ++at) {
+    const int signal = kEndingAtOnce[at];
+    if (sigaction(signal, nullptr, &startedWith[at]) != 0 ||
+        startedWith[at].sa_handler == SIG_IGN) {
+      continue;
+    }
+    struct sigaction action {};
+    action.sa_sigaction = endAtOnce;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigaction(signal, &action, nullptr);
+  }
 }
 
 // A user interrupt ends the run with status 1; a signal that ends it otherwise is taken again
@@ -238,7 +304,10 @@ void dropRestOfSequence() {
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0 || (input.revents & POLLIN) == 0) break;
     std::array<char, 64> bytes{};
-    const ssize_t got = read(STDIN_FILENO, bytes.data(), bytes.size());
+    // No more than the longest sequence still holds.
+    const std::size_t wanted =
+        std::min(bytes.size(), static_cast<std::size_t>(kSequenceBytesAtMost - dropped));
+    const ssize_t got = read(STDIN_FILENO, bytes.data(), wanted);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     dropped += static_cast<int>(got);
@@ -286,6 +355,7 @@ void initConsole(int failureStatus) {
   outputIsTerminal = isatty(STDOUT_FILENO) == 1;
   signals::endRunBySignal = endBySignal;
   catchSignal(SIGINT, noteSignal);  // for the whole run
+  catchEndingSignals();
   takeCharacterSet();
   const char* noColour = std::getenv("NO_COLOR");
   const char* terminalType = std::getenv("TERM");
@@ -354,7 +424,13 @@ int waitForKey() {
   const CaughtSignal& stop = caught.back();
   savedTerminal.attributes = attributes;
   savedTerminal.raw = attributes;
-  savedTerminal.raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
+  savedTerminal.raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  // The interrupt and quit characters are keys like any other here (Ctrl-C comes as byte 3); the
+  // suspend character still stops the run, as at the shell. Where a stop is not taken (SIGTSTP
+  // ignored from the start), it is a key as well.
+  savedTerminal.raw.c_cc[VINTR] = _POSIX_VDISABLE;
+  savedTerminal.raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  if (!stop.installed) savedTerminal.raw.c_lflag &= static_cast<tcflag_t>(~ISIG);
   savedTerminal.raw.c_cc[VMIN] = 1;
   savedTerminal.raw.c_cc[VTIME] = 0;
   stopAsked = 0;
@@ -366,6 +442,13 @@ int waitForKey() {
   for (const CaughtSignal& signal : caught) release(signal);
   signals::actOnPending();
   return key;
+}
+
+void endRunAtOnce(std::string_view line, int status) {
+  if (savedTerminal.active) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal.attributes);
+  writeErrorBytes(line);
+  writeErrorBytes("\n");
+  std::_Exit(status);
 }
 
 void endRun(int status) {

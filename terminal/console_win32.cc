@@ -456,6 +456,15 @@ int waitForKey() {
   return key;
 }
 
+// The line is plain ASCII, written as it is even to a console, since converting it would take
+// memory.
+void endRunAtOnce(std::string_view line, int status) {
+  restoreConsoleModes();
+  writeAll(standardError.handle, line);
+  writeAll(standardError.handle, "\r\n");
+  std::_Exit(status);
+}
+
 void endRun(int status) {
   finishText();
   flushAll();

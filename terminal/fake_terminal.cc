@@ -55,6 +55,11 @@ int waitForKey() {
 
 void endRun(int status) { throw fake::RunEnded{status}; }
 
+void endRunAtOnce(std::string_view line, int status) {
+  writeError(line);
+  endRun(status);
+}
+
 Today readToday() { return fake::terminal().today; }
 
 std::int64_t readClock() { return fake::terminal().clock; }
@@ -73,5 +78,7 @@ std::vector<std::string> commandWords(int argc, char** argv) {
 }
 
 std::string programDirectory(const char* /*argv0*/) { return fake::terminal().programDirectory; }
+
+std::string userDataDirectory() { return fake::terminal().userDataDirectory; }
 
 }  // namespace pirsut

@@ -29,6 +29,7 @@ struct Terminal {
   std::int64_t clock = 1797768000;                 ///< 20 December 2026, 12:00:00 UTC
   std::map<std::string, std::string> environment;  ///< the variables that are set
   std::string programDirectory;                    ///< with its separator, or empty
+  std::string userDataDirectory;                   ///< with its separator, or empty
   std::function<void()> onWrite;    ///< called before every write to standard output, when set
   std::function<void()> onKeyWait;  ///< called at every key wait, before the key is read
 };

@@ -28,6 +28,10 @@ struct FileIdentity {
 /// file meanwhile (an editor that saves by renaming a new file over the old one).
 FileIdentity pathIdentity(const std::string& path);
 
+/// The folder that temporary files are made in: the one TMPDIR names, else /tmp (on Windows, the
+/// one the system gives, from TMP or TEMP), as the program names it in a message.
+std::string temporaryFolder();
+
 /// One open file. Closed when it goes out of scope.
 class InputFile {
  public:
@@ -41,7 +45,7 @@ class InputFile {
   [[nodiscard]] bool open(const std::string& path);
 
   /// Opens a new file for reading and writing that has no name, so that the system removes it
-  /// when it is closed: in the folder TMPDIR names, else in /tmp. False when none can be made.
+  /// when it is closed, in `temporaryFolder()`. False when none can be made.
   [[nodiscard]] bool openTemporary();
 
   /// Reads up to `size` bytes into `into`: how many were read, 0 at the end, -1 when the read

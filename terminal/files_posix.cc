@@ -64,12 +64,16 @@ bool InputFile::open(const std::string& path) {
   return true;
 }
 
+std::string temporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
+}
+
 bool InputFile::openTemporary() {
   static_cast<void>(close());
   // A file-size limit makes a write that would pass it fail with EFBIG, not end the run.
   std::signal(SIGXFSZ, SIG_IGN);
-  const char* folder = std::getenv("TMPDIR");
-  std::string pattern = folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
+  std::string pattern = temporaryFolder();
   pattern += "/pirsut-XXXXXX";
   descriptor_ = mkstemp(pattern.data());
   if (descriptor_ < 0) {

@@ -124,6 +124,13 @@ bool InputFile::open(const std::string& path) {
   return descriptor_ >= 0;
 }
 
+std::string temporaryFolder() {
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH) return {};
+  return narrowName(std::u16string(folder, folder + length));
+}
+
 bool InputFile::openTemporary() {
   static_cast<void>(close());
   wchar_t folder[MAX_PATH + 1];

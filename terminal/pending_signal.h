@@ -28,8 +28,9 @@ inline void actOnPending() {
   if (signal != 0 && endRunBySignal != nullptr) endRunBySignal(signal);
 }
 
-/// Every signal the console may catch: the user's interrupt for the whole run, the rest while a
-/// key is read from a terminal.
+/// Every signal the console notes to act on later: the user's interrupt for the whole run, the
+/// rest while a key is read from a terminal. (Those that end the run at once, whose handler puts
+/// the terminal back itself, are not among them.)
 inline constexpr std::array kCaught{SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,
                                     SIGUSR2, SIGALRM, SIGTSTP, SIGCONT};
 

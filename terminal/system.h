@@ -32,6 +32,12 @@ std::vector<std::string> commandWords(int argc, char** argv);
 /// folder; otherwise empty, for the current folder.
 std::string programDirectory(const char* argv0);
 
+/// The folder where the user keeps the program's data, with the separator that ends it:
+/// $XDG_DATA_HOME/pirsut/, or ~/.local/share/pirsut/ when XDG_DATA_HOME is unset or not absolute
+/// (empty when HOME is unset or empty too); on Windows %APPDATA%\\Pirsut\\ (empty when APPDATA
+/// is unset or empty).
+std::string userDataDirectory();
+
 }  // namespace pirsut
 
 #endif  // PIRSUT_TERMINAL_SYSTEM_H_

@@ -64,4 +64,12 @@ std::string programDirectory(const char* argv0) {
   return path.substr(0, path.rfind('/') + 1);  // nothing without a "/"
 }
 
+std::string userDataDirectory() {
+  const char* const dataHome = std::getenv("XDG_DATA_HOME");
+  if (dataHome != nullptr && dataHome[0] == '/') return std::string{dataHome} + "/pirsut/";
+  const char* const home = std::getenv("HOME");
+  if (home == nullptr || home[0] == '\0') return {};
+  return std::string{home} + "/.local/share/pirsut/";
+}
+
 }  // namespace pirsut

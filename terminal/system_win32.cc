@@ -98,4 +98,10 @@ std::string programDirectory(const char* /*argv0*/) {
   return narrowString(path.data(), separator + 1);
 }
 
+std::string userDataDirectory() {
+  const std::optional<std::string> appData = environmentValue("APPDATA");
+  if (!appData || appData->empty()) return {};
+  return *appData + "\\Pirsut\\";
+}
+
 }  // namespace pirsut

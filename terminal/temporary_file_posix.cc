@@ -4,20 +4,16 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
+#include <cstdlib>  // mkstemp
 #include <string>
 
+#include "terminal/files.h"
 #include "terminal/temporary_file.h"
 
 namespace pirsut {
 namespace {
 
 constexpr mode_t kUserOnly = S_IRUSR | S_IWUSR;
-
-std::string temporaryFolder() {
-  const char* folder = std::getenv("TMPDIR");
-  return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
-}
 
 // A file that never has a name where the system can make one; otherwise one whose name goes at
 // once, so that at most the moment between the two leaves a trace, and only if the run is

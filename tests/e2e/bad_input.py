@@ -3,10 +3,10 @@
 
 Each row runs the program and checks its exact output, its standard error and how it ended.
 The rows here need files made at test time (too big, or random), a user without the right to
-read, or standard descriptors closed, full, non-blocking or cut off. The pager prompts only when
-standard output is a terminal: the rows that need its key wait run with standard output on a
-pseudo-terminal and standard input as the row says. The other rows of the same
-table are elsewhere, so that nothing is tested twice:
+read, a limit of memory, or standard descriptors closed, full, non-blocking or cut off. The pager
+prompts only when standard output is a terminal: the rows that need its key wait run with standard
+output on a pseudo-terminal and standard input as the row says. The other rows of the same table
+are elsewhere, so that nothing is tested twice:
 
   case folders (run_cases.py): missing-file, missing-directory, variable-empty (an empty
     PIRSUT), directory-as-file, empty-file, only-line-feeds, bad-bytes (zero bytes in an entry,
@@ -30,6 +30,7 @@ import os
 import pwd
 import random
 import re
+import resource
 import shutil
 import signal
 import stat
@@ -84,6 +85,11 @@ def records(schedule):
     return found
 
 
+def shown_entry(text):
+    """An entry's text as it is written: an escape that starts no colour sequence as "^["."""
+    return re.sub(rb"\x1b(?!\[[0-9;:]*m)", b"^[", text)
+
+
 def period_selects(period, month):
     if period == ord("1"):
         return month % 2 == 1
@@ -115,7 +121,8 @@ def listing(schedule, start, end, paged=False):
             if month_field != month_text and not (
                     month_field[0] == ord("*") and period_selects(month_field[1], day.month)):
                 continue
-            out.append(b"        \x1b[37m" + text + (b"" if text.endswith(b"\n") else b"\n")
+            out.append(b"        \x1b[37m" + shown_entry(text)
+                       + (b"" if text.endswith(b"\n") else b"\n")
                        + b"\x1b[m")
             count()
         out.append(SEPARATOR)
@@ -382,6 +389,13 @@ def lines_longer_than_a_piece(rows, problems):
     expected = '{"date":"2026-12-22","weekday":2,"entries":[%s]}\n' % entries
     expect(problems, rows.run(rows.write("long.dat", schedule), ["--json", "/S2", "/E2"]), 0,
            expected.encode())
+    # A colour sequence across the first piece's end still colours; other escapes are shown.
+    for cut in range(1, 8):
+        line = (b"12/22 " + b"x" * (65536 - 6 - cut) + b"\x1b[31;1mred\x1b[m \x1b]0;title\x07"
+                + b"y" * 70000 + b"\x1b[2J\x1b\n")
+        shown = re.sub(rb"\x1b(?!\[[0-9;:]*m)", b"^[", line)
+        expect(problems, rows.run(rows.write("colour.dat", line), ["/M"]), 0,
+               listing(shown, 2, 10))
 
 
 @row
@@ -422,6 +436,104 @@ def random_schedule(rng, size):
         pieces.append(piece)
         total += len(piece)
     return b"".join(pieces)
+
+
+def sanitized(program):
+    """Whether the program is built with AddressSanitizer, whose shadow memory no limit of the
+    address space leaves room for, and whose allocator ends a run that it refuses memory itself."""
+    with open(program, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
+OUT_OF_MEMORY = b"pirsut: out of memory\n"
+
+
+def limited(kib):
+    def set_limit():
+        resource.setrlimit(resource.RLIMIT_AS, (kib * 1024, kib * 1024))
+    return set_limit
+
+
+@row
+def out_of_memory(rows, problems):
+    """Under a limit of the address space (ulimit -v), memory refused ends the run with status 1
+    and one line, never an abort. The limits run up from one too small to load the program, past
+    those at which an allocation fails, to the first at which the run goes through; and a line of
+    200 MB under 64 MiB, which the run lists whole or ends with that line."""
+    if sanitized(rows.program):
+        return
+    schedule = b"12/22 x\n*1/03 y\n"
+    plan = rows.write("plan.dat", schedule)
+    whole = listing(schedule, 2, 10)
+    failed_at = []
+    for kib in range(1024, 256 * 1024, 256):
+        try:
+            result = rows.run(plan, ["/M"], preexec_fn=limited(kib))
+        except OSError:
+            continue  # too small for the system to start the program at all
+        if result.returncode == 0 and result.stdout == whole and not result.stderr:
+            break
+        if result.returncode == 1 and result.stderr == OUT_OF_MEMORY:
+            failed_at.append(kib)
+        elif result.returncode != 127 or b"error while loading shared libraries" not in result.stderr:
+            problems.append("ulimit -v %d: status %d, standard error %r"
+                            % (kib, result.returncode, result.stderr[-300:]))
+    else:
+        problems.append("no limit up to 256 MiB lets the run go through")
+    if not failed_at:
+        problems.append("no limit made an allocation fail")
+    line = b"12/22 " + b"x" * (200 * 1000 * 1000) + b"\n"
+    big = rows.write("big.dat", line)
+    del line
+    result = rows.run(big, ["/M"], preexec_fn=limited(64 * 1024))
+    ended = result.returncode == 1 and result.stderr == OUT_OF_MEMORY
+    listed = (result.returncode == 0 and not result.stderr and len(result.stdout) > 200 * 1000 * 1000)
+    if not (ended or listed):
+        problems.append("200 MB line under 64 MiB: status %d, standard error %r"
+                        % (result.returncode, result.stderr[-300:]))
+
+
+@row
+def no_room_for_the_copy_of_a_pipe(rows, problems):
+    """A pipe larger than the program holds in memory is copied to a temporary file; where the
+    copy cannot be written, the run says so with status 1: a file size limit (ulimit -f) with
+    SIGXFSZ ignored, and, where the tests may mount one (as root), a full file system."""
+    schedule = b"".join(b"12/22 line %07d %s\n" % (i, b"x" * 80) for i in range(80000))  # 7.6 MB
+    source = rows.write("plan.dat", schedule)
+
+    def run(folder, setup):
+        with subprocess.Popen(["cat", source], stdout=subprocess.PIPE) as cat:
+            result = subprocess.run([rows.program, "/F/dev/stdin", "/M"],
+                                    env=dict(rows.env(""), TMPDIR=folder), stdin=cat.stdout,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120,
+                                    preexec_fn=setup)
+            cat.stdout.close()
+        return result
+
+    def limit_file_size():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (1024 * 1024, 1024 * 1024))
+
+    cases = [(rows.work, limit_file_size, os.strerror(errno.EFBIG))]
+    full = os.path.join(rows.work, "full")
+    os.mkdir(full)
+    mounted = os.geteuid() == 0 and subprocess.run(
+        ["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", full], stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL).returncode == 0
+    if mounted:
+        cases.append((full, None, os.strerror(errno.ENOSPC)))
+    try:
+        for folder, setup, reason in cases:
+            result = run(folder, setup)
+            before = len(problems)
+            expect(problems, result, 1, b"", b"pirsut: cannot keep a copy of the piped schedule in "
+                   + folder.encode() + b": " + reason.encode() + b"\n")
+            problems[before:] = ["%s: %s" % (reason, p) for p in problems[before:]]
+    finally:
+        if mounted:
+            subprocess.run(["umount", full])
+    # With room for the copy, the same pipe lists whole.
+    expect(problems, run(rows.work, None), 0, listing(schedule, 2, 10))
 
 
 @row
@@ -653,7 +765,8 @@ def signals_ignored_from_the_start(rows, problems):
     none of them, and the key wait goes on through them."""
     schedule = b"12/22 x\n"
     plan = rows.write("plan.dat", schedule)
-    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGPIPE, signal.SIGXCPU,
+                   signal.SIGPROF):
         child = rows.start_on_terminal(
             plan, ["/S0", "/E12"], stdin=subprocess.PIPE,
             preexec_fn=lambda number=number: signal.signal(number, signal.SIG_IGN))
@@ -661,8 +774,11 @@ def signals_ignored_from_the_start(rows, problems):
         caught = signal_mask(child.pid, "SigCgt")
         child.send_signal(number)
         time.sleep(0.1)
-        child.stdin.write(b"k")
-        child.stdin.flush()
+        try:
+            child.stdin.write(b"k")
+            child.stdin.flush()
+        except BrokenPipeError:
+            pass  # the signal ended the run: reported below
         rest, stderr = finish(child, problems, signal.Signals(number).name)
         name = signal.Signals(number).name
         if number in caught:

@@ -10,7 +10,9 @@ copied into a fresh temporary folder, which becomes the current directory:
   keys          standard input (no file: /dev/null)
   expected.out  the exact bytes expected on standard output
   expected.err  the exact bytes expected on standard error, $CASE standing for the temporary
-                folder (no file: standard error stays empty)
+                folder and, under a launcher, $APPDATA for the folder that Windows names so
+                (Wine sets it from its prefix, whatever the environment) (no file: standard
+                error stays empty)
   status        the expected exit status (no file: 0)
   program-folder  the folder, in the temporary one, that the program and the files of the
                 case's bin/ are copied into (no file: bin)
@@ -95,7 +97,19 @@ def run_case(program, case_dir, work, options):
     # resolved for the program's own location.
     for folder in {work, os.path.realpath(work), program_path(work, options)}:
         result.stderr = result.stderr.replace(folder.encode(), b"$CASE")
+    if options.appdata:
+        result.stderr = result.stderr.replace(options.appdata, b"$APPDATA")
     return result
+
+
+def launcher_appdata(options):
+    """The value of APPDATA that a program run through the launcher sees; nothing without one."""
+    if not options.launcher:
+        return b""
+    result = subprocess.run(options.launcher + ["cmd", "/c", "echo %APPDATA%"],
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, timeout=120)
+    value = result.stdout.strip()
+    return b"" if value in (b"", b"%APPDATA%") else value
 
 
 def describe_difference(expected, actual):
@@ -157,6 +171,7 @@ def main():
     options.launcher = shlex.split(options.launcher)
     if options.launcher and "/" in options.launcher[0]:  # each run has its own folder
         options.launcher[0] = os.path.abspath(options.launcher[0])
+    options.appdata = launcher_appdata(options)
 
     skipped = {}
     if options.skip:

@@ -43,17 +43,20 @@ fail() {
 (cd "$prefix" && find . -type f | sort) >"$work/files"
 cat >"$work/expected" <<'LIST'
 ./bin/pirsut
+./share/bash-completion/completions/pirsut
 ./share/doc/pirsut/LICENSE
 ./share/doc/pirsut/README.md
 ./share/doc/pirsut/docs/holidays.png
 ./share/doc/pirsut/docs/screenshot.png
 ./share/doc/pirsut/examples/Welmar.dat
+./share/fish/vendor_completions.d/pirsut.fish
 ./share/man/man1/pirsut.1
+./share/zsh/vendor-completions/_pirsut
 LIST
 diff -u "$work/expected" "$work/files" || fail "the installed files differ from the list"
 [ -x "$prefix/bin/pirsut" ] || fail "bin/pirsut is not executable"
 echo "ok   cmake --install gives the program, its manual page, the README and its picture," \
-  "the licence and the sample"
+  "the licence, the sample and the completions"
 
 if command -v readelf >/dev/null 2>&1; then
   sections=$(readelf -S -W "$prefix/bin/pirsut") || fail "readelf -S bin/pirsut"

@@ -22,6 +22,7 @@
 namespace {
 
 std::string programPath;  // pirsut_e2e, from the command line
+std::string faultPath;    // pirsut_fault, from the command line
 
 const std::string kPrompt =
     "\x1b[45m\x83L\x81[\x82\xf0\x82\xa8\x82\xb5\x82\xc4\x82\xcb\x81\x99\x1b[0m";
@@ -42,6 +43,7 @@ struct RunSetup {
   // a stop stops it only there (a lone session leader's group is orphaned, and the system
   // discards a stop sent to it).
   bool asJob = false;
+  const std::string* program = &programPath;  // what is run
 };
 
 // One run of the program with its standard input, output and error on a new pseudo-terminal.
@@ -58,8 +60,11 @@ class PtyRun {
     cfmakeraw(&initial);  // start from something no program would leave behind by chance
     initial.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
     initial.c_oflag |= OPOST | ONLCR;
+    initial.c_cflag |= CREAD;  // as a pseudo-terminal always has it
     initial.c_cc[VMIN] = 1;
     initial.c_cc[VINTR] = 3;
+    initial.c_cc[VQUIT] = 28;
+    initial.c_cc[VSUSP] = 26;
     before_ = initial;
     winsize size{24, 80, 0, 0};
     int output[2] = {-1, -1};
@@ -84,7 +89,7 @@ class PtyRun {
         close(file);
       }
       if (setup.asJob) standInShell(report);
-      execProgram(words, path);
+      execProgram(*setup.program, words, path);
     }
     program_ = pid_;
     if (setup.outputToPipe) {
@@ -250,15 +255,20 @@ class PtyRun {
     return true;
   }
 
-  [[noreturn]] static void execProgram(const std::vector<std::string>& words,
+  [[noreturn]] static void execProgram(const std::string& program,
+                                       const std::vector<std::string>& words,
                                        const std::string& schedule) {
-    std::vector<char*> argv{const_cast<char*>(programPath.c_str())};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     const std::string variable = "PIRSUT=" + schedule;
+    // A sanitized build would otherwise take the faults for itself and end with a report.
     char* env[] = {const_cast<char*>(variable.c_str()), const_cast<char*>("LC_ALL=C"),
-                   const_cast<char*>("PIRSUT_TEST_TODAY=2026-12-20"), nullptr};
-    execve(programPath.c_str(), argv.data(), env);
+                   const_cast<char*>("PIRSUT_TEST_TODAY=2026-12-20"),
+                   const_cast<char*>("ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
+                                     "handle_sigill=0:handle_abort=0:handle_sigtrap=0"),
+                   nullptr};
+    execve(program.c_str(), argv.data(), env);
     _exit(127);
   }
 
@@ -316,8 +326,10 @@ void expectSameAttributes(const termios& before, const termios& after) {
   EXPECT_EQ(before.c_lflag, after.c_lflag);
   EXPECT_EQ(before.c_iflag, after.c_iflag);
   EXPECT_EQ(before.c_oflag, after.c_oflag);
-  EXPECT_EQ(before.c_cc[VMIN], after.c_cc[VMIN]);
-  EXPECT_EQ(before.c_cc[VTIME], after.c_cc[VTIME]);
+  EXPECT_EQ(before.c_cflag, after.c_cflag);
+  for (std::size_t at = 0; at < NCCS; ++at) {
+    EXPECT_EQ(before.c_cc[at], after.c_cc[at]) << "control character " << at;
+  }
 }
 
 std::size_t count(const std::string& text, const std::string& part) {
@@ -358,6 +370,44 @@ TEST(PagerOnATerminal, CtrlCAtThePromptGoesOn) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(count(run.rest(), kSeparator), 1u);  // the 11th day's separator
+  expectSameAttributes(run.attributesBefore(), run.attributes());
+}
+
+// The key-reading mode keeps the terminal's signals for the suspend character alone.
+TEST(PagerOnATerminal, CtrlBackslashAtThePromptIsAKeyToo) {
+  PtyRun run("", {"/S2", "/E12"});
+  run.readUntil(kPromptLine);
+  ASSERT_TRUE(run.waitForKeyWait());
+  const termios keyMode = run.attributes();
+  EXPECT_NE(keyMode.c_lflag & ISIG, 0u);
+  EXPECT_EQ(keyMode.c_cc[VINTR], _POSIX_VDISABLE);
+  EXPECT_EQ(keyMode.c_cc[VQUIT], _POSIX_VDISABLE);
+  EXPECT_EQ(keyMode.c_cc[VSUSP], run.attributesBefore().c_cc[VSUSP]);
+  run.type("\x1c");
+  const int status = run.finish();
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  expectSameAttributes(run.attributesBefore(), run.attributes());
+}
+
+// Ctrl-Z typed at the prompt of a job stops it, the terminal as it was; once continued, the
+// prompt waits again for its key.
+TEST(PagerOnATerminal, CtrlZAtThePromptStopsTheRun) {
+  RunSetup setup;
+  setup.asJob = true;
+  PtyRun run("", {"/S2", "/E12"}, setup);
+  run.readUntil(kPromptLine);
+  run.type("\x1a");
+  ASSERT_TRUE(run.waitUntilStopped());
+  expectSameAttributes(run.attributesBefore(), run.attributes());
+  run.signal(SIGCONT);
+  ASSERT_TRUE(run.waitForKeyWait());
+  EXPECT_TRUE(run.quietFor(100));
+  run.type("k");
+  const int status = run.finish();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(run.rest().substr(0, kUpAndErase.size()), kUpAndErase);
   expectSameAttributes(run.attributesBefore(), run.attributes());
 }
 
@@ -490,9 +540,54 @@ TEST(PagerOnATerminal, SignalsDuringAKeyWaitRestoreTheTerminal) {
   }
 }
 
+// Signals whose default action ends the process at once, from a fault, a limit of the system,
+// a write to a closed pipe or another process: the run ends by each, the terminal as it was.
+const int kEndingSignals[] = {SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+                              SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGABRT, SIGTRAP};
+
+TEST(PagerOnATerminal, SignalsThatEndAProcessAtOnceRestoreTheTerminalDuringAKeyWait) {
+  for (const int number : kEndingSignals) {
+    PtyRun run("", {"/S2", "/E40"});
+    run.readUntil(kPromptLine);
+    ASSERT_TRUE(run.waitForKeyWait()) << number;
+    run.signal(number);
+    const int status = run.finish();
+    ASSERT_TRUE(WIFSIGNALED(status)) << number << ": status " << status;
+    EXPECT_EQ(WTERMSIG(status), number);
+    EXPECT_EQ(run.rest(), "") << number;
+    expectSameAttributes(run.attributesBefore(), run.attributes());
+  }
+}
+
+TEST(PagerOnATerminal, SignalsThatEndAProcessAtOnceEndItDuringOutput) {
+  for (const int number : kEndingSignals) {
+    PtyRun run("", {"/S-32768", "/E32767", "/M"});
+    run.readUntil(kSeparator + "\r\n" + std::string(35, ' ') + "1940");
+    run.signal(number);
+    const int status = run.finish();
+    ASSERT_TRUE(WIFSIGNALED(status)) << number << ": status " << status;
+    EXPECT_EQ(WTERMSIG(status), number);
+    EXPECT_LT(count(run.rest(), kSeparator), 65536u);
+    expectSameAttributes(run.attributesBefore(), run.attributes());
+  }
+}
+
+// A fault that the processor raises: the handler returns, and the instruction, run again, meets
+// the action the run started with, which ends the process by the signal at once.
+TEST(PagerOnATerminal, ARealFaultEndsTheRunByItsSignal) {
+  RunSetup setup;
+  setup.program = &faultPath;
+  PtyRun run("", {}, setup);
+  const int status = run.finish();
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGILL);
+  EXPECT_EQ(run.rest(), "faulting\r\n");
+  expectSameAttributes(run.attributesBefore(), run.attributes());
+}
+
 // As nohup leaves them: no handler, so the signal does nothing and the wait goes on.
 TEST(PagerOnATerminal, SignalsIgnoredFromTheStartStayIgnored) {
-  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXCPU, SIGPROF, SIGSEGV}) {
     RunSetup setup;
     setup.ignored = {number};
     PtyRun run("", {"/S2", "/E12"}, setup);
@@ -562,10 +657,11 @@ TEST(PagerOnATerminal, InterruptDuringOutputEndsWithStatusOne) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s PROGRAM\n", argv[0]);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s PROGRAM FAULTING-PROGRAM\n", argv[0]);
     return 2;
   }
   programPath = argv[1];
+  faultPath = argv[2];
   return RUN_ALL_TESTS();
 }

@@ -39,6 +39,82 @@ class Tmux:
         return False
 
 
+def process_state(pid):
+    """The state letter of a process (R, S, T...), from /proc; "" when it has none."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0]
+    except (OSError, IndexError):
+        return ""
+
+
+def suspend_at_the_prompt(tmux, program, schedule, check):
+    """Ctrl-Z at a prompt under an interactive shell with job control: the run stops, the shell
+    has a sane terminal meanwhile, and after fg the prompt waits for its key again."""
+    tmux("new-window", "-t", "run", "-n", "job",
+         "env -i PATH=/usr/bin:/bin TERM=screen PS1='$ ' bash --norc --noprofile -i")
+    target = "run:job"
+
+    def screen():
+        return tmux("capture-pane", "-p", "-t", target)
+
+    def wait_for(text):
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            if text in screen():
+                return True
+            time.sleep(0.05)
+        return False
+
+    def send(*keys):
+        tmux("send-keys", "-t", target, *keys)
+
+    # The terminal's line discipline, as the shell's commands find it.
+    modes = ("echo modes=$(stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e echo -e isig"
+             " -e -icanon -e -echo -e -isig | sort | tr '\\n' ,)")
+    sane = "modes=echo,icanon,isig,"
+
+    check(wait_for("$"), "job: the interactive shell is ready")
+    # Three prompts come before the end of 40 days: the first is suspended at, the second
+    # answered after fg, the third ended with Escape.
+    send("clear; LC_ALL=C.UTF-8 PIRSUT_TEST_TODAY=2026-12-20 PIRSUT=%s %s /S0 /E40"
+         % (schedule, program), "Enter")
+    check(wait_for(PROMPT), "job: the prompt shows")
+    time.sleep(0.2)
+    send("C-z")
+    check(wait_for("Stopped"), "job: Ctrl-Z at the prompt stops the run: %r" % screen()[-240:])
+    send("clear; echo pid=$(jobs -p); " + modes, "Enter")
+    check(wait_for(sane), "job: the shell has a sane terminal meanwhile: %r" % screen()[-240:])
+    shown = screen()
+    pid = int(shown.split("pid=")[1].split()[0]) if "pid=" in shown else 0
+    check(process_state(pid) == "T", "job: the run is stopped (state T)")
+    send("clear; fg", "Enter")
+    # Back in the key-reading mode, and waiting: asleep, nothing more written, no shell prompt.
+    terminal = tmux("display-message", "-p", "-t", target, "#{pane_tty}").strip()
+
+    def key_mode():
+        found = subprocess.run(["stty", "-F", terminal, "-a"], stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL).stdout.decode().split()
+        return all(mode in found for mode in ("-icanon", "-echo", "isig"))
+
+    deadline = time.time() + 10
+    while not key_mode() and time.time() < deadline:
+        time.sleep(0.05)
+    check(key_mode(), "job: after fg the terminal is in the key-reading mode again")
+    time.sleep(0.3)
+    shown = screen()
+    check(process_state(pid) == "S" and "$" not in shown.split("fg")[-1] and "2027" not in shown,
+          "job: the prompt still waits after fg: %r" % shown[-240:])
+    send("x")
+    check(wait_for("2027年 1月 9日"), "job: a key goes on to the next prompt: %r" % screen()[-240:])
+    time.sleep(0.2)
+    send("Escape")
+    check(wait_for("中断します☆"), "job: Escape ends the run: %r" % screen()[-240:])
+    send("echo status=$?; " + modes, "Enter")
+    check(wait_for("status=0"), "job: the run's status is 0: %r" % screen()[-240:])
+    check(wait_for(sane), "job: the terminal is sane after the run: %r" % screen()[-240:])
+
+
 def main():
     if shutil.which("tmux") is None:
         # Under CI the skip fails: there it means that CI did not install tmux.
@@ -89,6 +165,8 @@ def main():
             check(rows[22].rstrip() == "        予定",
                   "the next line stands alone where the prompt was: %r" % rows[22])
             check("x" not in rows[22], "the key is not echoed")
+
+            suspend_at_the_prompt(tmux, program, schedule, check)
         finally:
             subprocess.run(["tmux", "-L", tmux.socket, "kill-server"], stderr=subprocess.DEVNULL)
     print("%d passed, %d failed" % (0 if failures else 1, 1 if failures else 0))

@@ -1,0 +1,141 @@
+#!/bin/sh
+# The Windows downloads under Wine, in a Wine prefix of their own: the zip that cpack makes holds
+# exactly the program, the README, the licence and the sample, and its program runs; the
+# installer, run silently (/S), puts its files in the user's programs folder, that folder on the
+# user's PATH and an entry in the list of installed programs; pirsut then runs by its name from
+# a new console, and with no name given opens the user's own %APPDATA%\Pirsut\Welmar.dat; the
+# uninstaller (/S) takes away every file and registry entry the installer made, and leaves the
+# user's own schedule alone. Exits 77 (skipped) without Wine; under CI=true that fails.
+#   installer_test.sh CPACK BUILD_DIR INSTALLER
+set -eu
+. "$(dirname "$0")/../install/lib.sh"
+export LC_ALL=C
+cpack=$1
+build=$2
+installer=$3
+source=$(cd "$(dirname "$0")/../.." && pwd)
+
+for tool in wine wineserver unzip; do
+  command -v "$tool" >/dev/null 2>&1 ||
+    skip "$tool is not installed (packages wine, wine64, unzip): the downloads are not tested"
+done
+[ -f "$installer" ] || skip "no installer was built (package nsis): $installer"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pirsut-installer-XXXXXX")
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# cmd looks for a program in the current folder before PATH: here there is none.
+cd "$work"
+# Text as it is: the names hold backslashes, which the echo of some shells reads as escapes.
+say() { printf '%s\n' "$*"; }
+fail() {
+  say "FAIL $*"
+  exit 1
+}
+# A command of the Wine prefix, its output with the line ends of Unix.
+win() {
+  status=0
+  wine "$@" </dev/null >"$work/win.out" || status=$?
+  tr -d '\r' <"$work/win.out"
+  return "$status"
+}
+
+"$cpack" -G ZIP --config "$build/CPackConfig.cmake" -B "$work/zip" >"$work/cpack.log" 2>&1 || {
+  cat "$work/cpack.log"
+  fail "cpack -G ZIP"
+}
+version=$(sed -n 's/^project(pirsut VERSION \([0-9.]*\) .*/\1/p' "$source/CMakeLists.txt")
+zip=$work/zip/pirsut-$version-win64.zip
+[ -f "$zip" ] || fail "cpack made no $(basename "$zip"): $(ls "$work/zip")"
+unzip -Z1 "$zip" | grep -v '/$' | sort >"$work/zip.files"
+printf '%s\n' LICENSE.txt README.md examples/Welmar.dat pirsut.exe >"$work/zip.expected"
+diff -u "$work/zip.expected" "$work/zip.files" || fail "the zip's files differ from the list"
+unzip -q "$zip" -d "$work/unzipped"
+cmp "$work/unzipped/examples/Welmar.dat" "$source/sample/Welmar.dat" || fail "the zip's sample"
+cmp "$work/unzipped/LICENSE.txt" "$source/LICENSE" || fail "the zip's licence"
+say "ok   $(basename "$zip") holds pirsut.exe, README.md, LICENSE.txt and examples/Welmar.dat"
+
+wine wineboot -i >"$work/wineboot.log" 2>&1 </dev/null || fail "wineboot -i"
+wineserver -w
+win "$work/unzipped/pirsut.exe" /M /D01/01 /E1 "/F$(winepath -w "$work/unzipped/examples/Welmar.dat")" \
+  >"$work/zip.out" || fail "the zip's pirsut.exe on its sample: status $?"
+grep -q "$(printf '\214\263\223\372')" "$work/zip.out" ||  # 元日, the entry of 1 January
+  fail "the zip's pirsut.exe does not list the sample's entry of 1 January"
+say "ok   the zip's pirsut.exe lists its sample"
+
+# What there is before the installer, to compare with what is left after the uninstaller. The
+# user's Temp folder is left out: the uninstaller runs from a copy of itself there, so that it can
+# delete uninstall.exe, and that copy is the Temp folder's to lose.
+users=$WINEPREFIX/drive_c/users
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pirsut'
+snapshot() {
+  (cd "$users" && find . -path './*/Temp/*' -prune -o -print | sort) >"$1.files"
+  win reg query 'HKCU\Environment' >"$1.environment"
+  if win reg query "$key" >/dev/null 2>&1; then say "$key"; else say "no $key"; fi >"$1.uninstall"
+}
+# A user's PATH with a folder of their own in it already, which must stay as it is.
+win reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d 'C:\tools' /f >/dev/null ||
+  fail "reg add HKCU\Environment Path"
+snapshot "$work/before"
+
+wine "$installer" /S </dev/null || fail "the installer /S: status $?"
+wineserver -w
+local_appdata=$(win cmd /c 'echo %LOCALAPPDATA%')
+appdata=$(win cmd /c 'echo %APPDATA%')
+folder="$local_appdata\\Programs\\Pirsut"
+unix_folder=$(winepath -u "$folder")
+(cd "$unix_folder" && find . -type f | sort) >"$work/installed.files"
+printf '%s\n' ./LICENSE.txt ./README.md ./examples/Welmar.dat ./pirsut.exe ./uninstall.exe \
+  >"$work/installed.expected"
+diff -u "$work/installed.expected" "$work/installed.files" ||
+  fail "the installed files in $folder differ from the list"
+say "ok   the installer puts pirsut.exe, README.md, LICENSE.txt, examples\\Welmar.dat and" \
+  "uninstall.exe in $folder"
+
+path=$(win reg query 'HKCU\Environment' /v Path | sed -n 's/^ *Path *REG_EXPAND_SZ *//p')
+[ "$path" = "C:\tools;$folder" ] || fail "the user's PATH is '$path', not theirs and the folder"
+say "ok   the user's PATH holds C:\tools, then $folder"
+entry=$(win reg query "$key") || fail "no entry $key"
+say "$entry" | tr -s ' ' >"$work/entry"
+for value in "DisplayName REG_SZ Pirsut" "DisplayVersion REG_SZ $version" \
+             "UninstallString REG_SZ \"$folder\\uninstall.exe\"" \
+             "QuietUninstallString REG_SZ \"$folder\\uninstall.exe\" /S"; do
+  grep -qxF " $value" "$work/entry" || fail "the entry in the installed programs lacks $value"
+done
+say "ok   the list of installed programs has Pirsut $version with its uninstaller"
+
+# A new console, as a user opens one: the program is found by its name on the user's PATH.
+sample="$folder\\examples\\Welmar.dat"
+win cmd /c "pirsut /M /D01/01 /E1 /F$sample" >"$work/by-name.out" ||
+  fail "pirsut by its name in a new console: status $?"
+cmp "$work/zip.out" "$work/by-name.out" || fail "pirsut by its name lists otherwise"
+say "ok   pirsut runs by its name in a new console and lists the installed sample"
+
+none=0
+win cmd /c "pirsut /M" >"$work/none.out" 2>"$work/none.err" || none=$?
+[ "$none" -eq 1 ] || fail "pirsut with no schedule file: status $none"
+tr -d '\r' <"$work/none.err" >"$work/none.cause"
+grep -qF "pirsut: cannot open $folder\\Welmar.dat: No such file or directory, nor $appdata\\Pirsut\\Welmar.dat: No such file or directory" \
+  "$work/none.cause" || fail "the cause names not both places: $(cat "$work/none.cause")"
+say "ok   with no schedule file the cause names both places tried, the user's own last"
+own=$(winepath -u "$appdata\\Pirsut")
+mkdir -p "$own"
+cp "$source/sample/Welmar.dat" "$own/Welmar.dat"
+win cmd /c "pirsut /M /D01/01 /E1" >"$work/own.out" || fail "pirsut on the user's own file: $?"
+cmp "$work/zip.out" "$work/own.out" || fail "pirsut does not list %APPDATA%\\Pirsut\\Welmar.dat"
+say "ok   with no name given pirsut opens %APPDATA%\\Pirsut\\Welmar.dat"
+
+wine "$unix_folder/uninstall.exe" /S </dev/null || fail "the uninstaller /S: status $?"
+wineserver -w
+[ -f "$own/Welmar.dat" ] || fail "the uninstaller took the user's own schedule"
+rm -r "$own"
+[ ! -e "$unix_folder" ] || fail "left after the uninstaller: $(cd "$unix_folder" && find .)"
+snapshot "$work/after"
+for part in files environment uninstall; do
+  diff -u "$work/before.$part" "$work/after.$part" || fail "the uninstaller leaves $part changed"
+done
+say "ok   the uninstaller takes away every file, the PATH entry and the list's entry"

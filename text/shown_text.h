@@ -1,0 +1,24 @@
+// Text that came from outside the program (a schedule file, a path, a command-line word), made
+// fit to be shown: the terminal that gets it only shows it and is never told to act by it.
+#ifndef PIRSUT_TEXT_SHOWN_TEXT_H_
+#define PIRSUT_TEXT_SHOWN_TEXT_H_
+
+#include <string>
+#include <string_view>
+
+namespace pirsut {
+
+/// Appends `text` to `out` with every escape (byte 27) that does not begin a colour sequence
+/// written as the two characters "^[", and the bytes after it as they are. A colour sequence is
+/// ESC, '[', any run of digits, ';' and ':', then 'm'. Every other byte is kept, so a text in
+/// Shift_JIS or UTF-8 stays in its encoding (27 is neither's second byte of a character).
+void appendShownEntry(std::string& out, std::string_view text);
+
+/// Appends `text` to `out` with every byte below 32 and byte 127 written as "\x" and two
+/// lowercase hexadecimal digits, and every other byte as it is: a name or word in a line of
+/// standard error, which then holds no control character and no second line.
+void appendShownWord(std::string& out, std::string_view text);
+
+}  // namespace pirsut
+
+#endif  // PIRSUT_TEXT_SHOWN_TEXT_H_
