@@ -1,6 +1,5 @@
 #include "app/check_report.h"
 
-#include <charconv>
 #include <string>
 #include <utility>
 
@@ -8,6 +7,7 @@
 #include "app/texts.h"
 #include "schedule/schedule_file.h"
 #include "terminal/console.h"
+#include "text/decimal.h"
 #include "text/shown_text.h"
 
 namespace pirsut {
@@ -53,15 +53,13 @@ const SjisText& reasonText(CheckReason reason, TextEncoding encoding) {
   return texts::kCheckOddPeriod;
 }
 
-void appendNumber(std::string& out, std::size_t value) {
-  char digits[24];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, static_cast<std::size_t>(result.ptr - digits));
+void appendCount(std::string& out, std::size_t count) {
+  appendDecimal(out, static_cast<std::int64_t>(count));
 }
 
 void writeFinding(const CheckFinding& finding, TextEncoding encoding) {
   std::string head;
-  appendNumber(head, finding.lineNumber);
+  appendCount(head, finding.lineNumber);
   head += texts::kCheckLineMark.bytes;
   head += isNote(finding.reason) ? texts::kCheckNoteMark.bytes : texts::kCheckFaultMark.bytes;
   head += reasonText(finding.reason, encoding).bytes;
@@ -69,7 +67,7 @@ void writeFinding(const CheckFinding& finding, TextEncoding encoding) {
     for (int month = 1; month <= 12; ++month) {
       if ((finding.periodMonths & (1u << (month - 1))) == 0) continue;
       head += ' ';
-      appendNumber(head, static_cast<std::size_t>(month));
+      appendDecimal(head, month);
     }
     head += ')';
   }
@@ -90,7 +88,7 @@ CheckCounts writeCheckReport(ScheduleFile& file) {
   if (file.readFailed()) return counts;  // no summary of a file not read whole
 
   std::string summary;
-  appendNumber(summary, counts.linesRead);
+  appendCount(summary, counts.linesRead);
   summary += texts::kCheckLinesReadLabel.bytes;
   const std::pair<const SjisText*, std::size_t> figures[] = {
       {&texts::kCheckShownLabel, counts.shown},
@@ -101,7 +99,7 @@ CheckCounts writeCheckReport(ScheduleFile& file) {
   for (const auto& [label, figure] : figures) {
     if (label != &texts::kCheckShownLabel) summary += texts::kCheckLinesUnitBetween.bytes;
     summary += label->bytes;
-    appendNumber(summary, figure);
+    appendCount(summary, figure);
   }
   summary += texts::kCheckLinesUnitLast.bytes;
   writeText(summary);

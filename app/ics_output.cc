@@ -12,6 +12,8 @@
 #include "schedule/schedule_file.h"
 #include "terminal/console.h"
 #include "terminal/temporary_file.h"
+#include "text/decimal.h"
+#include "text/utf8.h"
 
 namespace pirsut {
 namespace {
@@ -20,13 +22,11 @@ constexpr std::size_t kFoldWidth = 75;  // octets of a content line, its line en
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::int64_t kSecondsPerDay = 86400;
 
-bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xc0) == 0x80; }
-
 // YYYYMMDD, as a DATE value.
 void appendDate(std::string& out, const CivilDate& date) {
-  appendZeroPadded(out, date.year, 4);
-  appendZeroPadded(out, date.month, 2);
-  appendZeroPadded(out, date.day, 2);
+  appendDecimal(out, date.year, 4, Fill::kZeros);
+  appendDecimal(out, date.month, 2, Fill::kZeros);
+  appendDecimal(out, date.day, 2, Fill::kZeros);
 }
 
 // YYYYMMDDTHHMMSSZ, as a DATE-TIME value in UTC.
@@ -39,9 +39,9 @@ void appendUtcTime(std::string& out, std::int64_t seconds) {
   }
   appendDate(out, civilFromDays(days));
   out += 'T';
-  appendZeroPadded(out, rest / 3600, 2);
-  appendZeroPadded(out, rest / 60 % 60, 2);
-  appendZeroPadded(out, rest % 60, 2);
+  appendDecimal(out, rest / 3600, 2, Fill::kZeros);
+  appendDecimal(out, rest / 60 % 60, 2, Fill::kZeros);
+  appendDecimal(out, rest % 60, 2, Fill::kZeros);
   out += 'Z';
 }
 
@@ -75,10 +75,10 @@ std::string eventHead(const CalendarEvent& event, std::string_view uid, std::str
     if ((event.months & record::monthBit(month)) == 0) continue;
     if (!first) line += ',';
     first = false;
-    appendZeroPadded(line, month, 1);
+    appendDecimal(line, month);
   }
   line += ";BYMONTHDAY=";
-  appendZeroPadded(line, event.day, 1);
+  appendDecimal(line, event.day);
   appendFoldedLine(out, line);
   return out;
 }
@@ -103,7 +103,9 @@ class LineFolder {
     std::size_t at = 0;
     while (pending_.size() - at > room_) {
       std::size_t cut = room_;
-      while (cut > 0 && isContinuationByte(pending_[at + cut])) --cut;
+      while (cut > 0 && isUtf8ContinuationByte(static_cast<unsigned char>(pending_[at + cut]))) {
+        --cut;
+      }
       out.append(pending_, at, cut);
       out += kLineEnd;
       out += ' ';
@@ -151,7 +153,7 @@ struct CalendarPass {
     uid.clear();
     appendHex(uid, hash);
     uid += '-';
-    appendZeroPadded(uid, ++seen[hash], 1);
+    appendDecimal(uid, ++seen[hash]);
     uid += "@pirsut";
   }
 };
@@ -237,7 +239,8 @@ void appendFoldedLine(std::string& out, std::string_view line) {
   std::size_t room = kFoldWidth;
   while (line.size() > room) {
     std::size_t cut = room;
-    while (cut > 0 && isContinuationByte(line[cut])) --cut;  // before the character it splits
+    while (cut > 0 && isUtf8ContinuationByte(static_cast<unsigned char>(line[cut])))
+      --cut;  // before the character it splits
     out.append(line.substr(0, cut));
     out += kLineEnd;
     out += ' ';

@@ -3,6 +3,7 @@
 #include "app/window.h"
 #include "calendar/holidays.h"
 #include "terminal/console.h"
+#include "text/decimal.h"
 
 namespace pirsut {
 namespace {
@@ -19,7 +20,7 @@ std::string dayLineStart(const Today& today, const DayKey& key) {
   std::string line = "{\"date\":\"";
   appendIsoDate(line, today, key);
   line += "\",\"weekday\":";
-  appendZeroPadded(line, isoWeekday(weekdayOf(today, key)), 1);
+  appendDecimal(line, isoWeekday(weekdayOf(today, key)));
   const Holiday holiday = holidayOn({listedYear(today, key), key.month, key.day});
   if (holiday != Holiday::kNone) {
     line += ",\"holiday\":";
@@ -75,81 +76,59 @@ void appendJsonEscaped(std::string& out, std::string_view text) {
 }
 
 void appendIsoDate(std::string& out, const Today& today, const DayKey& key) {
-  appendZeroPadded(out, listedYear(today, key), 4);
+  appendDecimal(out, listedYear(today, key), 4, Fill::kZeros);
   out += '-';
-  appendZeroPadded(out, key.month, 2);
+  appendDecimal(out, key.month, 2, Fill::kZeros);
   out += '-';
-  appendZeroPadded(out, key.day, 2);
+  appendDecimal(out, key.day, 2, Fill::kZeros);
 }
 
-std::string jsonDayLine(const Today& today, const DayKey& key,
-                        std::span<const std::string_view> entries, TextEncoding encoding,
-                        Utf8Text& utf8) {
-  std::string line = dayLineStart(today, key);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i > 0) line += ',';
-    appendJsonString(line, utf8.convert(entries[i], encoding));
-  }
-  line += kDayLineEnd;
-  return line;
+JsonDayWriter::JsonDayWriter(const Today& today) : today_(today) {}
+
+JsonDayWriter::~JsonDayWriter() = default;
+
+void JsonDayWriter::formatEntry(std::string_view text, TextEncoding encoding, std::string& out) {
+  appendJsonString(out, utf8_.convert(text, encoding));
 }
 
-namespace {
+void JsonDayWriter::beginDay(const DayKey& key) {
+  line_ = dayLineStart(today_, key);
+  first_ = true;
+}
 
-// A day's line, written when the day ends; a day whose entries fill more than a chunk is written
-// in pieces, so that memory stays bounded whatever the day holds.
-class JsonDayWriter final : public DayVisitor {
- public:
-  explicit JsonDayWriter(const Today& today) : today_(today) {}
+void JsonDayWriter::formatPiece(std::string_view text, TextEncoding encoding, Part part,
+                                std::string& out) {
+  if (part == Part::kFirst) out += '"';
+  appendJsonEscaped(out, utf8_.convert(text, encoding));
+  if (part == Part::kLast) out += '"';
+}
 
-  void beginDay(const DayKey& key) override {
-    line_ = dayLineStart(today_, key);
-    first_ = true;
-  }
-  void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) override {
-    appendJsonString(out, utf8_.convert(text, encoding));
-  }
-  void formatPiece(std::string_view text, TextEncoding encoding, Part part,
-                   std::string& out) override {
-    if (part == Part::kFirst) out += '"';
-    appendJsonEscaped(out, utf8_.convert(text, encoding));
-    if (part == Part::kLast) out += '"';
-  }
-  void entryPiece(std::string_view shown, TextEncoding encoding) override {
-    add(shown, encoding);
-    inEntry_ = true;
-  }
-  void entry(std::string_view shown, TextEncoding encoding) override {
-    add(shown, encoding);
-    inEntry_ = false;
-  }
-  void endDay() override {
-    line_ += kDayLineEnd;
+void JsonDayWriter::entryPiece(std::string_view shown, TextEncoding encoding) {
+  add(shown, encoding);
+  inEntry_ = true;
+}
+
+void JsonDayWriter::entry(std::string_view shown, TextEncoding encoding) {
+  add(shown, encoding);
+  inEntry_ = false;
+}
+
+void JsonDayWriter::add(std::string_view shown, TextEncoding /*encoding*/) {
+  if (!first_ && !inEntry_) line_ += ',';
+  first_ = false;
+  line_ += shown;
+  if (line_.size() >= kChunk) {
     writeBytes(line_);
+    line_.clear();
   }
-  bool waitedForKey() override { return false; }
+}
 
- private:
-  static constexpr std::size_t kChunk = std::size_t{64} * 1024;
+void JsonDayWriter::endDay() {
+  line_ += kDayLineEnd;
+  writeBytes(line_);
+}
 
-  void add(std::string_view shown, TextEncoding /*encoding*/) {
-    if (!first_ && !inEntry_) line_ += ',';
-    first_ = false;
-    line_ += shown;
-    if (line_.size() >= kChunk) {
-      writeBytes(line_);
-      line_.clear();
-    }
-  }
-
-  const Today& today_;
-  Utf8Text utf8_;
-  std::string line_;
-  bool first_ = true;
-  bool inEntry_ = false;  // a piece of an entry came, and its last has not
-};
-
-}  // namespace
+bool JsonDayWriter::waitedForKey() { return false; }
 
 bool writeJsonWindow(const RunSettings& settings, const Today& today, ScheduleFile& file,
                      std::string& failure) {

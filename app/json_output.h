@@ -2,12 +2,12 @@
 #ifndef PIRSUT_APP_JSON_OUTPUT_H_
 #define PIRSUT_APP_JSON_OUTPUT_H_
 
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "app/settings.h"
 #include "app/utf8_text.h"
+#include "app/window.h"
 #include "calendar/calendar.h"
 
 namespace pirsut {
@@ -24,13 +24,37 @@ void appendJsonEscaped(std::string& out, std::string_view text);
 /// Appends the date of `key` as ISO 8601 gives it, YYYY-MM-DD with the listed year.
 void appendIsoDate(std::string& out, const Today& today, const DayKey& key);
 
-/// The line of the listed day `key` with the entry texts `entries` (in `encoding`, their line
-/// ends included or not): {"date":"2026-12-24","weekday":4,"entries":["..."]} and a line feed.
-/// The weekday is ISO's, 1 = Monday to 7 = Sunday. On a national holiday "holiday" follows the
-/// weekday with its name: {"date":"2027-01-01","weekday":5,"holiday":"元日","entries":[]}.
-std::string jsonDayLine(const Today& today, const DayKey& key,
-                        std::span<const std::string_view> entries, TextEncoding encoding,
-                        Utf8Text& utf8);
+/// Writes each day it visits as its line, {"date":"2026-12-24","weekday":4,"entries":["..."]}
+/// and a line feed, with writeBytes: the listed year, ISO's weekday (1 = Monday to 7 = Sunday)
+/// and the entry texts in UTF-8, without their line ends. A day whose entries fill more than a
+/// chunk is written in pieces, so that memory stays bounded whatever the day holds.
+class JsonDayWriter final : public DayVisitor {
+ public:
+  explicit JsonDayWriter(const Today& today);
+  JsonDayWriter(const JsonDayWriter&) = delete;
+  JsonDayWriter& operator=(const JsonDayWriter&) = delete;
+  ~JsonDayWriter();
+
+  void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) override;
+  void formatPiece(std::string_view text, TextEncoding encoding, Part part,
+                   std::string& out) override;
+  void beginDay(const DayKey& key) override;
+  void entry(std::string_view shown, TextEncoding encoding) override;
+  void entryPiece(std::string_view shown, TextEncoding encoding) override;
+  void endDay() override;
+  bool waitedForKey() override;  ///< never: JSON waits for no key
+
+  static constexpr std::size_t kChunk = std::size_t{64} * 1024;
+
+ private:
+  void add(std::string_view shown, TextEncoding encoding);
+
+  const Today& today_;
+  Utf8Text utf8_;
+  std::string line_;
+  bool first_ = true;
+  bool inEntry_ = false;  // a piece of an entry came, and its last has not
+};
 
 /// Writes the line of every day of the window of `settings`, in order, with the entries `file`
 /// holds for it, read as the listing reads them. False, with `failure` the line for standard

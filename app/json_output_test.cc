@@ -69,35 +69,63 @@ TEST(Utf8Text, ConvertsShiftJisAndReplacesWhatIsNotValid) {
   }
 }
 
-TEST(JsonDayLine, DateWeekdayAndEntries) {
-  Utf8Text utf8;
+// The lines of days as the run writes them: each entry formatted when it is read, and written when
+// its day is.
+std::string jsonDays(const Today& today, const std::vector<DayKey>& days,
+                     const std::vector<std::string_view>& entries,
+                     TextEncoding encoding = TextEncoding::kShiftJis) {
+  fake::reset();
+  JsonDayWriter writer(today);
+  for (const DayKey& key : days) {
+    writer.beginDay(key);
+    for (const std::string_view entry : entries) {
+      std::string shown;
+      writer.formatEntry(entry, encoding, shown);
+      writer.entry(shown, encoding);
+    }
+    writer.endDay();
+  }
+  return fake::terminal().output;
+}
+
+TEST(JsonDayWriter, DateWeekdayAndEntries) {
   const Today today{126, 11, 20, 0};  // Sunday 20 December 2026
-  const std::vector<std::string_view> none;
-  const std::vector<std::string_view> two{"\x8c\xb3\x93\xfa\n", "a\"b\r\n"};
-  EXPECT_EQ(jsonDayLine(today, resolveDay(today, 11, 24), none, TextEncoding::kShiftJis, utf8),
+  EXPECT_EQ(jsonDays(today, {resolveDay(today, 11, 24)}, {}),
             "{\"date\":\"2026-12-24\",\"weekday\":4,\"entries\":[]}\n");
-  EXPECT_EQ(jsonDayLine(today, resolveDay(today, 11, 32), two, TextEncoding::kShiftJis, utf8),
+  EXPECT_EQ(jsonDays(today, {resolveDay(today, 11, 32)}, {"\x8c\xb3\x93\xfa\n", "a\"b\r\n"}),
             "{\"date\":\"2027-01-01\",\"weekday\":5,\"holiday\":\"元日\",\"entries\":[\"元日\","
             "\"a\\\"b\"]}\n");
   // Sunday is 7, Monday 1; the year runs back across New Year too.
-  EXPECT_EQ(jsonDayLine(today, resolveDay(today, 11, 20), none, TextEncoding::kUtf8, utf8),
-            "{\"date\":\"2026-12-20\",\"weekday\":7,\"entries\":[]}\n");
-  EXPECT_EQ(jsonDayLine(today, resolveDay(today, 0, 0), none, TextEncoding::kUtf8, utf8),
-            "{\"date\":\"2025-12-31\",\"weekday\":3,\"entries\":[]}\n");
-  EXPECT_EQ(jsonDayLine(today, resolveDay(today, 11, 21), none, TextEncoding::kUtf8, utf8),
+  EXPECT_EQ(jsonDays(today, {resolveDay(today, 11, 20), resolveDay(today, 0, 0)}, {"x\r"},
+                     TextEncoding::kUtf8),
+            "{\"date\":\"2026-12-20\",\"weekday\":7,\"entries\":[\"x\\r\"]}\n"
+            "{\"date\":\"2025-12-31\",\"weekday\":3,\"entries\":[\"x\\r\"]}\n");
+  EXPECT_EQ(jsonDays(today, {resolveDay(today, 11, 21)}, {}),
             "{\"date\":\"2026-12-21\",\"weekday\":1,\"entries\":[]}\n");
   // A national holiday's name, and the day off for one on a Sunday, whatever the options.
   const Today may{127, 4, 1, 6};  // Saturday 1 May 2027
-  EXPECT_EQ(jsonDayLine(may, resolveDay(may, 4, 3), none, TextEncoding::kUtf8, utf8),
+  EXPECT_EQ(jsonDays(may, {resolveDay(may, 4, 3)}, {}),
             "{\"date\":\"2027-05-03\",\"weekday\":1,\"holiday\":\"憲法記念日\",\"entries\":[]}\n");
-  EXPECT_EQ(jsonDayLine(may, resolveDay(may, 4, 2), none, TextEncoding::kUtf8, utf8),
+  EXPECT_EQ(jsonDays(may, {resolveDay(may, 4, 2)}, {}),
             "{\"date\":\"2027-05-02\",\"weekday\":7,\"entries\":[]}\n");
   const Today september{126, 8, 1, 2};  // Tuesday 1 September 2026
-  EXPECT_EQ(jsonDayLine(september, resolveDay(september, 8, 22), none, TextEncoding::kUtf8, utf8),
+  EXPECT_EQ(jsonDays(september, {resolveDay(september, 8, 22)}, {}),
             "{\"date\":\"2026-09-22\",\"weekday\":2,\"holiday\":\"国民の休日\",\"entries\":[]}\n");
   const Today early{-1890, 0, 1, 1};  // 1 January of the year 10
-  EXPECT_EQ(jsonDayLine(early, resolveDay(early, 0, 1), none, TextEncoding::kUtf8, utf8),
+  EXPECT_EQ(jsonDays(early, {resolveDay(early, 0, 1)}, {}),
             "{\"date\":\"0010-01-01\",\"weekday\":1,\"entries\":[]}\n");
+}
+
+// A day whose entries fill more than a chunk comes out whole all the same, one line.
+TEST(JsonDayWriter, ADayOfManyChunks) {
+  const Today today{126, 11, 20, 0};
+  const std::string text(1000, 'e');
+  const std::vector<std::string_view> entries(3 * JsonDayWriter::kChunk / text.size(), text);
+  const std::string out = jsonDays(today, {resolveDay(today, 11, 24)}, entries);
+  std::string expected = "{\"date\":\"2026-12-24\",\"weekday\":4,\"entries\":[";
+  for (std::size_t i = 0; i < entries.size(); ++i) expected += (i > 0 ? ",\"" : "\"") + text + '"';
+  expected += "]}\n";
+  EXPECT_EQ(out, expected);
 }
 
 // Whole runs through the fake terminal, as the listing's tests make them.

@@ -1,26 +1,13 @@
 #include "app/listing.h"
 
-#include <charconv>
-#include <new>
-#include <utility>
-
-#include "app/check_report.h"
-#include "app/exit_status.h"
-#include "app/ics_output.h"
-#include "app/json_output.h"
-#include "app/options.h"
 #include "app/pager.h"
-#include "app/reports.h"
 #include "app/settings.h"
 #include "app/texts.h"
 #include "app/window.h"
 #include "calendar/holidays.h"
 #include "calendar/texts.h"
-#include "schedule/check.h"
-#include "schedule/schedule_file.h"
 #include "terminal/console.h"
-#include "terminal/files.h"
-#include "terminal/system.h"
+#include "text/decimal.h"
 #include "text/shown_text.h"
 
 namespace pirsut {
@@ -29,33 +16,6 @@ namespace {
 constexpr std::string_view kDateIndent = "                                   ";  // 35 blanks
 constexpr std::string_view kWeekdayGap = "  ";
 constexpr std::string_view kDateLineEnd = "\x1b[m\n";
-
-// Writes `value` right-aligned in `width` columns, as printf's "%*d" does.
-void appendNumber(std::string& out, std::int32_t value, std::size_t width) {
-  char digits[16];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  const auto length = static_cast<std::size_t>(result.ptr - digits);
-  if (length < width) out.append(width - length, ' ');
-  out.append(digits, length);
-}
-
-// A read of the schedule file that failed on the way: what was read is not all there is.
-[[noreturn]] void endForFailedRead(std::string_view cause) {
-  writeError(cause);
-  endRun(kStatusReadFailed);
-}
-
-// Ends the run after its output, unless a read of the file failed on the way.
-[[noreturn]] void endAfterOutput(ScheduleFile& file, int status) {
-  if (file.readFailed()) endForFailedRead(cannotReadCause(file.path(), file.failure()));
-  endRun(file.close() == 0 ? status : kStatusCloseFailed);
-}
-
-// Writes what the check finds in the whole file instead of a listing; never waits for a key.
-[[noreturn]] void runCheckAndEnd(ScheduleFile& file) {
-  const CheckCounts counts = writeCheckReport(file);
-  endAfterOutput(file, checkStatus(counts));
-}
 
 // The lines of one listed day, each counted, with the pager between them.
 class DayWriter final : public DayVisitor {
@@ -130,26 +90,13 @@ class DayWriter final : public DayVisitor {
 
 }  // namespace
 
-RunInputs gatherInputs(int argc, char** argv, const Today& today) {
-  // Memory the system refuses ends the run with a line that says so, never with an abort.
-  std::set_new_handler(reportOutOfMemory);
-  RunInputs inputs;
-  inputs.today = today;
-  inputs.programDirectory = programDirectory(argc > 0 ? argv[0] : nullptr);
-  inputs.userDataDirectory = userDataDirectory();
-  inputs.scheduleVariable = environmentValue(texts::kScheduleVariable);
-  inputs.clock = readClock();
-  inputs.words = commandWords(argc, argv);
-  return inputs;
-}
-
 std::string dateLine(const Today& today, const DayKey& key, bool showHolidays) {
   std::string line{kDateIndent};
-  appendNumber(line, listedYear(today, key), 4);
+  appendDecimal(line, listedYear(today, key), 4);
   line += texts::kYearMark.bytes;
-  appendNumber(line, key.month, 2);
+  appendDecimal(line, key.month, 2);
   line += texts::kMonthMark.bytes;
-  appendNumber(line, key.day, 2);
+  appendDecimal(line, key.day, 2);
   line += texts::kDayMark.bytes;
   line += kWeekdayGap;
   const int weekday = weekdayOf(today, key);
@@ -176,55 +123,11 @@ void entryLine(std::string_view text, std::string& line) {
   line += texts::kEntryEnd.bytes;
 }
 
-void runPirsut(const RunInputs& inputs) {
-  RunSettings settings = startSettings(inputs.today, inputs.programDirectory,
-                                       inputs.scheduleVariable, inputs.userDataDirectory);
-  // Output for other programs keeps standard output for itself from the first word on: a report
-  // that ends the run before the word is read goes to standard error too.
-  if (requestedOutput(inputs.words) != OutputKind::kListing) sendTextToStandardError();
-  readOptions(inputs.words, settings, inputs.today);
-  if (settings.endOffset < settings.startOffset) {
-    std::swap(settings.startOffset, settings.endOffset);
-  }
-
-  ScheduleFile file;
-  // A file that is there but cannot be read, or kept, ends the run with its own cause.
-  const auto endForUnreadFile = [&file] {
-    if (file.readFailed()) endForFailedRead(cannotReadCause(file.path(), file.failure()));
-    // The file was there and read; the system refused room for its copy, which the cause says.
-    if (file.failureKind() == ScheduleFailure::kCannotKeepCopy) {
-      writeError(noCopyCause(temporaryFolder(), file.failure()));
-      endRun(kStatusNoCopy);
-    }
-  };
-  if (!file.open(settings.schedulePath)) {
-    endForUnreadFile();
-    // Then the user's own file, when no name was given; the cause names every place tried.
-    if (settings.userSchedulePath.empty()) {
-      reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, file.failure()));
-    }
-    const std::string besideFailure = file.failure();
-    if (!file.open(settings.userSchedulePath)) {
-      endForUnreadFile();
-      reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, besideFailure,
-                                           settings.userSchedulePath, file.failure()));
-    }
-  }
-  if (settings.checkOnly) runCheckAndEnd(file);
-  std::string failure;
-  if (settings.output == OutputKind::kJson) {
-    if (!writeJsonWindow(settings, inputs.today, file, failure)) endForFailedRead(failure);
-    endAfterOutput(file, kStatusOk);
-  }
-  if (settings.output == OutputKind::kCalendar) {
-    writeCalendar(settings, inputs.today, inputs.clock, file);
-    endAfterOutput(file, kStatusOk);
-  }
-
+bool writeListing(const RunSettings& settings, const Today& today, ScheduleFile& file,
+                  std::string& failure) {
   writeText(texts::kTitleLine.bytes);
-  DayWriter writer(inputs.today, settings.pagingOff, settings.showHolidays);
-  if (!visitWindow(settings, inputs.today, file, writer, failure)) endForFailedRead(failure);
-  endAfterOutput(file, kStatusOk);
+  DayWriter writer(today, settings.pagingOff, settings.showHolidays);
+  return visitWindow(settings, today, file, writer, failure);
 }
 
 }  // namespace pirsut

@@ -1,31 +1,17 @@
-// A whole run: settings, the schedule file, and one block of lines for every listed day.
+// The listing: a title, then one block of lines for every listed day.
 #ifndef PIRSUT_APP_LISTING_H_
 #define PIRSUT_APP_LISTING_H_
 
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "app/settings.h"
 #include "calendar/calendar.h"
 #include "text/encoding.h"
 
 namespace pirsut {
 
-/// Everything a run takes from outside the program.
-struct RunInputs {
-  Today today;
-  std::string programDirectory;   ///< the program's folder with its separator, or empty
-  std::string userDataDirectory;  ///< the user's folder of the program's data, or empty
-  std::optional<std::string> scheduleVariable;  ///< the value of "PIRSUT", when it is set
-  std::vector<std::string> words;               ///< the command-line words after the name
-  std::int64_t clock = 0;  ///< the time of the run in seconds since 1970, UTC (for --ics)
-};
-
-/// The inputs of a real run: the command line, the environment and the program's location,
-/// with `today` as read from the clock. From here on, a run that the system refuses memory ends
-/// as `reportOutOfMemory` ends it.
-RunInputs gatherInputs(int argc, char** argv, const Today& today);
+class ScheduleFile;
 
 /// The date line of the listed day `key`: its year, month, day and weekday. With
 /// `showHolidays`, on a national holiday the weekday is red and the holiday's name follows it.
@@ -44,8 +30,11 @@ inline std::string entryLine(std::string_view text) {
   return line;
 }
 
-/// Performs the run and ends it.
-[[noreturn]] void runPirsut(const RunInputs& inputs);
+/// Writes the listing: the title line, then the lines of every day of the window of `settings`
+/// with the entries `file` holds for it, the pager between them. False, with `failure` the line
+/// for standard error, when a read of the file fails.
+[[nodiscard]] bool writeListing(const RunSettings& settings, const Today& today, ScheduleFile& file,
+                                std::string& failure);
 
 }  // namespace pirsut
 

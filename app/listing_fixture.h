@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/listing.h"
+#include "app/run.h"
 #include "app/texts.h"
 #include "terminal/fake_terminal.h"
 

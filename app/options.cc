@@ -19,6 +19,7 @@ bool choosesOutput(std::string_view word) {
 }
 
 OutputKind outputOf(std::string_view word) {
+  if (word == kCheckWord) return OutputKind::kCheck;
   if (word == kJsonWord) return OutputKind::kJson;
   if (word == kCalendarWord) return OutputKind::kCalendar;
   return OutputKind::kListing;
@@ -52,10 +53,7 @@ void setBaseDate(std::string_view value, RunSettings& settings, const Today& tod
 // date lines; every other such word is passed over, as is any word whose letter is no option
 // letter.
 void applyLongWordOrEnd(std::string_view word, RunSettings& settings) {
-  if (choosesOutput(word)) {
-    settings.checkOnly = word == kCheckWord;
-    settings.output = outputOf(word);
-  }
+  if (choosesOutput(word)) settings.output = outputOf(word);
   if (word == kHolidaysWord) settings.showHolidays = true;
   if (word == "--help") {
     printBanner();

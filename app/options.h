@@ -19,8 +19,8 @@ std::int16_t readNumber(std::string_view text);
 /// Applies the command-line `words` to `settings` from left to right, each at once. Ends the run
 /// instead of returning for /? and --help (the usage text), for --version (the banner line), for
 /// a word that is not an option and for a /D date that does not exist in Today's year. The word
-/// "--check" sets `checkOnly`, "--json" and "--ics" set `output`; the last of the three wins.
-/// "--holidays" sets `showHolidays`.
+/// "--check", "--json" and "--ics" set `output`; the last of the three wins. "--holidays" sets
+/// `showHolidays`.
 void readOptions(const std::vector<std::string>& words, RunSettings& settings, const Today& today);
 
 /// The output that `words` ask for, by the last of "--check", "--json" and "--ics" among them,

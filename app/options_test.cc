@@ -149,9 +149,34 @@ TEST(ReadOptions, CheckWord) {
   for (const auto& c : cases) {
     const Outcome outcome = read(c.words);
     EXPECT_EQ(outcome.status, -100) << ::testing::PrintToString(c.words);
-    EXPECT_EQ(outcome.settings.checkOnly, c.check) << ::testing::PrintToString(c.words);
+    EXPECT_EQ(outcome.settings.output == OutputKind::kCheck, c.check)
+        << ::testing::PrintToString(c.words);
   }
   EXPECT_EQ(read({"--check", "/Fplan.dat"}).settings.schedulePath, "plan.dat");
+}
+
+// One output for a run, the last word that chooses one wins, and it is known before the words
+// are read.
+TEST(ReadOptions, TheLastOutputWordWins) {
+  const struct {
+    std::vector<std::string> words;
+    OutputKind output;
+  } cases[] = {
+      {{}, OutputKind::kListing},
+      {{"/M"}, OutputKind::kListing},
+      {{"--check"}, OutputKind::kCheck},
+      {{"--json"}, OutputKind::kJson},
+      {{"--ics"}, OutputKind::kCalendar},
+      {{"--json", "--check"}, OutputKind::kCheck},
+      {{"--check", "--json"}, OutputKind::kJson},
+      {{"--check", "/B", "--ics"}, OutputKind::kCalendar},
+      {{"--ics", "--check", "/M"}, OutputKind::kCheck},
+      {{"--check", "--checks"}, OutputKind::kCheck},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read(c.words).settings.output, c.output) << ::testing::PrintToString(c.words);
+    EXPECT_EQ(requestedOutput(c.words), c.output) << ::testing::PrintToString(c.words);
+  }
 }
 
 TEST(ReadOptions, HolidaysWord) {

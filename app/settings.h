@@ -11,9 +11,10 @@
 
 namespace pirsut {
 
-/// What a run writes on standard output beside the listing and the check.
+/// What a run writes on standard output.
 enum class OutputKind : std::uint8_t {
-  kListing,   ///< the listing, or the check's report with `checkOnly`
+  kListing,   ///< the listing
+  kCheck,     ///< the check's report of the whole file (--check)
   kJson,      ///< the window's days as JSON Lines (--json)
   kCalendar,  ///< the whole file as an iCalendar object (--ics)
 };
@@ -27,9 +28,8 @@ struct RunSettings {
   std::int16_t baseDay = 1;      ///< day of the month of the base date, 1 to 31
   bool hideBirthdays = false;    ///< leave out entries that are birthdays (/B)
   bool pagingOff = false;        ///< never stop for a key (/M)
-  bool checkOnly = false;        ///< check the schedule file instead of listing (--check)
   bool showHolidays = false;     ///< name the national holidays on the date line (--holidays)
-  OutputKind output = OutputKind::kListing;  ///< --json, --ics; the last of these and --check wins
+  OutputKind output = OutputKind::kListing;  ///< --check, --json, --ics: the last of them wins
 };
 
 /// The settings before the options: the window 2 to 10 from Today, and the schedule file chosen

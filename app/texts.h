@@ -8,6 +8,7 @@
 #include <array>
 #include <string_view>
 
+#include "app/version.h"
 #include "text/encoding.h"
 
 namespace pirsut::texts {
@@ -16,11 +17,11 @@ namespace pirsut::texts {
 // clang-format off
 
 /// The banner line starts every error report and the usage text: this, a notice, a line feed.
-inline constexpr std::string_view kBannerStart = "Pirsut Ver.0.40 ";
+inline constexpr std::string_view kBannerStart = "Pirsut Ver." PIRSUT_VERSION " ";
 inline constexpr std::string_view kBannerNotice = "- schedule viewer\n";
 
 /// The PRODID of the iCalendar output (--ics): the program and its version, as in the banner.
-inline constexpr std::string_view kCalendarProductId = "-//Pirsut//Pirsut 0.40//JA";
+inline constexpr std::string_view kCalendarProductId = "-//Pirsut//Pirsut " PIRSUT_VERSION "//JA";
 
 /// The schedule file looked for beside the program, and the variable that names another one.
 inline constexpr std::string_view kDefaultScheduleName = "Welmar.dat";
@@ -28,8 +29,8 @@ inline constexpr const char* kScheduleVariable = "PIRSUT";
 
 /// Title and separator: 78 columns wide on a console that shows a two-byte character in two columns.
 inline constexpr SjisText kTitleLine{
-    "\x1b[33m====\x1b[37m \x82\xd8\x82\xe9\x82\xcb\x82\xbf\x82\xe1\x82\xf1\x82\xcc\x97\x5c\x92\xe8\x95\x5c(\xab Version 0.40 \x1b[33m=====================================\x1b[m\n",
-    "\x1b[33m====\x1b[37m ぺるねちゃんの予定表(ｫ Version 0.40 \x1b[33m=====================================\x1b[m\n"};
+    "\x1b[33m====\x1b[37m \x82\xd8\x82\xe9\x82\xcb\x82\xbf\x82\xe1\x82\xf1\x82\xcc\x97\x5c\x92\xe8\x95\x5c(\xab Version " PIRSUT_VERSION " \x1b[33m=====================================\x1b[m\n",
+    "\x1b[33m====\x1b[37m ぺるねちゃんの予定表(ｫ Version " PIRSUT_VERSION " \x1b[33m=====================================\x1b[m\n"};
 inline constexpr SjisText kSeparatorLine{
     "\x1b[33m==============================================================================\x1b[m\n",
     "\x1b[33m==============================================================================\x1b[m\n"};

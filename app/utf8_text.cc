@@ -1,87 +1,19 @@
 #include "app/utf8_text.h"
 
-#include <charconv>
-
-#include "terminal/console_encoder.h"
+#include "text/shift_jis.h"
+#include "text/utf8.h"
 
 namespace pirsut {
-namespace {
-
-// Appends `bytes` with every byte that starts no valid UTF-8 character replaced.
-void appendValidUtf8(std::string_view bytes, std::string& out) {
-  while (!bytes.empty()) {
-    const std::size_t length = utf8CharacterLength(bytes);
-    if (length == 0) {
-      out += kReplacementCharacter;
-      bytes.remove_prefix(1);
-    } else {
-      out.append(bytes.substr(0, length));
-      bytes.remove_prefix(length);
-    }
-  }
-}
-
-// Without a converter from Shift_JIS, every character beyond ASCII is replaced: the output stays
-// valid UTF-8, and no text is shown as the wrong characters.
-void replaceShiftJis(std::string_view bytes, std::string& out) {
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
-    const auto byte = static_cast<unsigned char>(bytes[at]);
-    if (byte < 0x80) {
-      out += bytes[at];
-      continue;
-    }
-    out += kReplacementCharacter;
-    if (isShiftJisLeadByte(byte) && at + 1 < bytes.size() &&
-        isShiftJisTrailByte(static_cast<unsigned char>(bytes[at + 1]))) {
-      ++at;
-    }
-  }
-}
-
-}  // namespace
-
-Utf8Text::Utf8Text() : encoder_(std::make_unique<ConsoleEncoder>()) {
-  // A UTF-8 terminal's locale: the console's own conversion, colour sequences kept as bytes.
-  if (!encoder_->setTarget("C.UTF-8", "UTF-8")) encoder_.reset();
-}
-
-Utf8Text::~Utf8Text() = default;
 
 std::string_view Utf8Text::convert(std::string_view text, TextEncoding encoding) {
   text = withoutLineEnd(text);
   valid_.clear();
   if (encoding == TextEncoding::kUtf8) {
     appendValidUtf8(text, valid_);
-  } else if (encoder_ == nullptr) {
-    replaceShiftJis(text, valid_);
-  } else {
-    // The console's conversion gives valid UTF-8 already; checked again all the same, since
-    // whatever it cannot convert would otherwise go out as it came.
-    converted_.clear();
-    encoder_->encode(text, encoding, converted_);
-    encoder_->finish(converted_);
-    appendValidUtf8(converted_, valid_);
+  } else if (appendShiftJisInUtf8(text, valid_) < text.size()) {
+    valid_ += kReplacementCharacter;  // a lead byte at the end, without its trail byte
   }
   return valid_;
-}
-
-std::string_view withoutLineEnd(std::string_view text) {
-  if (!text.empty() && text.back() == '\n') {
-    text.remove_suffix(1);
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-  }
-  return text;
-}
-
-void appendZeroPadded(std::string& out, std::int64_t value, std::size_t width) {
-  if (value < 0) out += '-';
-  const std::uint64_t magnitude =
-      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  char digits[24];
-  const auto result = std::to_chars(digits, digits + sizeof digits, magnitude);
-  const auto length = static_cast<std::size_t>(result.ptr - digits);
-  if (length < width) out.append(width - length, '0');
-  out.append(digits, length);
 }
 
 }  // namespace pirsut

@@ -1,48 +1,29 @@
 // What the outputs meant for other programs (--json, --ics) share: entry texts in UTF-8 whatever
-// the locale and the file's encoding, and numbers with leading zeros.
+// the locale and the file's encoding.
 #ifndef PIRSUT_APP_UTF8_TEXT_H_
 #define PIRSUT_APP_UTF8_TEXT_H_
 
-#include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "text/encoding.h"
+#include "text/line_end.h"
+#include "text/utf8.h"
 
 namespace pirsut {
-
-class ConsoleEncoder;
-
-/// The replacement character U+FFFD in UTF-8.
-inline constexpr std::string_view kReplacementCharacter = "\xef\xbf\xbd";
 
 /// Turns entry texts into UTF-8.
 class Utf8Text {
  public:
-  Utf8Text();
-  Utf8Text(const Utf8Text&) = delete;
-  Utf8Text& operator=(const Utf8Text&) = delete;
-  ~Utf8Text();
-
   /// The entry text `text`, in `encoding`, without its line end ("\n", and a "\r" before it)
-  /// and in valid UTF-8: Shift_JIS converted as the console converts it for a UTF-8 terminal,
-  /// every byte or character that is not valid in `encoding` U+FFFD. The view holds until the
-  /// next call.
+  /// and in valid UTF-8: Shift_JIS converted as the console converts it for a UTF-8 terminal
+  /// (text/shift_jis.h), every byte or character that is not valid in `encoding` U+FFFD. The
+  /// view holds until the next call.
   std::string_view convert(std::string_view text, TextEncoding encoding);
 
  private:
-  std::unique_ptr<ConsoleEncoder> encoder_;  // none: the system cannot convert from Shift_JIS
-  std::string converted_;
   std::string valid_;
 };
-
-/// The entry text without its line end: "\n", and a "\r" before it.
-std::string_view withoutLineEnd(std::string_view text);
-
-/// Appends `value` in decimal with at least `width` digits, leading zeros before them and a "-"
-/// before those when it is negative.
-void appendZeroPadded(std::string& out, std::int64_t value, std::size_t width);
 
 }  // namespace pirsut
 

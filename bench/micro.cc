@@ -21,6 +21,7 @@
 #include "calendar/holidays.h"
 #include "schedule/scan.h"
 #include "schedule/schedule_file.h"
+#include "terminal/console_encoder.h"
 
 namespace pirsut {
 namespace {
@@ -181,6 +182,36 @@ void BM_RunPass(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_RunPass)->Unit(benchmark::kMicrosecond);
+
+// The console's conversion for a UTF-8 locale of listed lines in the usual mix (Shift_JIS words,
+// ASCII dates and the listing's colour sequences), in the pieces the listing writes: one line
+// each. Bytes are those of the output.
+void BM_ShiftJisToUtf8(benchmark::State& state) {
+  const std::string text = scheduleText(kPassLines);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at) + 1;
+    lines.push_back("        \x1b[37m" + text.substr(at, end - at) + "\x1b[m");
+    at = end;
+  }
+  ConsoleEncoder encoder;
+  if (!encoder.setTarget("C.UTF-8", "UTF-8")) {
+    state.SkipWithError("no conversion to UTF-8");
+    return;
+  }
+  std::string out;
+  std::int64_t bytes = 0;
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop
+    for (const std::string& line : lines) {
+      out.clear();
+      encoder.encode(line, TextEncoding::kShiftJis, out);
+      bytes += static_cast<std::int64_t>(out.size());
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_ShiftJisToUtf8)->Unit(benchmark::kMicrosecond);
 
 // The reading alone, for comparison with the whole pass.
 void BM_ReadPass(benchmark::State& state) {

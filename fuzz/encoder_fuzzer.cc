@@ -12,6 +12,7 @@
 #include "fuzz/check.h"
 #include "terminal/console_encoder.h"
 #include "text/encoding.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ bool holdsColourSequence(std::string_view text) {
 bool isWholeShiftJis(std::string_view text) {
   for (std::size_t at = 0; at < text.size(); ++at) {
     const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte < 0x80 || pirsut::isHalfWidthKatakana(byte)) continue;
+    if (byte < 0x80 || pirsut::isShiftJisHalfWidthKatakana(byte)) continue;
     if (!pirsut::isShiftJisLeadByte(byte) || at + 1 == text.size() ||
         !pirsut::isShiftJisTrailByte(static_cast<unsigned char>(text[at + 1]))) {
       return false;
@@ -79,9 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   encoder.finish(out);
 
   if ((switches & 3u) == 0) {
-    pirsut::Utf8Scan scan;
-    scan.feed(out);
-    check(scan.valid(), "a UTF-8 terminal gets valid UTF-8");
+    check(pirsut::isValidUtf8(out), "a UTF-8 terminal gets valid UTF-8");
   }
   const bool shiftJisTerminal = (switches & 3u) >= 2;
   if (shiftJisTerminal && encoding == pirsut::TextEncoding::kUtf8) {

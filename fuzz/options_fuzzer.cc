@@ -121,8 +121,6 @@ void checkRead(const std::vector<std::string>& words, const pirsut::Today& today
   check(namesFile || settings.schedulePath == kStartPath, "only /F changes the schedule file");
   check(settings.output == pirsut::requestedOutput(words),
         "the output asked for before the words are read is the one they set");
-  check(!settings.checkOnly || settings.output == pirsut::RunSettings{}.output,
-        "--check and an output for other programs are never both chosen");
   bool holidays = false;
   for (const std::string& word : words) holidays = holidays || word == "--holidays";
   check(settings.showHolidays == holidays, "only --holidays names the holidays");

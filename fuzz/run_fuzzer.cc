@@ -35,8 +35,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/listing.h"
 #include "app/options.h"
+#include "app/run.h"
 #include "app/settings.h"
 #include "calendar/calendar.h"
 #include "fuzz/check.h"
@@ -501,7 +501,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const pirsut::fake::RunEnded& end) {
     optionsStatus = end.status;
   }
-  if (optionsStatus || settings.checkOnly) {
+  if (optionsStatus || settings.output == pirsut::OutputKind::kCheck) {
     checkRunWithoutListing(input, path, optionsStatus);
     return 0;
   }

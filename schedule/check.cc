@@ -8,6 +8,7 @@
 #include "schedule/record.h"
 #include "schedule/schedule_file.h"
 #include "text/encoding.h"
+#include "text/line_end.h"
 
 namespace pirsut {
 namespace {
@@ -122,8 +123,7 @@ LineVerdict fault(CheckReason reason) {
 // The line as the report shows it: without its line end, and, like an entry text, up to its
 // first zero byte.
 std::string_view shownText(std::string_view line) {
-  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  line = withoutLineEnd(line);
   return line.substr(0, line.find('\0'));
 }
 

@@ -445,14 +445,18 @@ TEST_F(CheckTest, FindingsFiguresAndStatus) {
 }
 
 TEST_F(CheckTest, FindingsHoldTheLineWithoutItsLineEnd) {
-  static constexpr char kFile[] = "7/03 a\r\n7/03 b\n7/03 c\0d\n7/03 \x1b[31m%s\r\n7/03 e";
+  static constexpr char kFile[] =
+      "7/03 a\r\n7/03 b\n7/03 c\0d\n7/03 \x1b[31m%s\r\n7/03 e\n7/03 f\r\r\n7/03 g\r";
   const Report report = check(std::string_view{kFile, sizeof kFile - 1});
-  ASSERT_EQ(report.texts.size(), 5u);
+  ASSERT_EQ(report.texts.size(), 7u);
   EXPECT_EQ(report.texts[0], "7/03 a");
   EXPECT_EQ(report.texts[1], "7/03 b");
   EXPECT_EQ(report.texts[2], "7/03 c");  // up to the zero byte, like an entry text
   EXPECT_EQ(report.texts[3], "7/03 \x1b[31m%s");
   EXPECT_EQ(report.texts[4], "7/03 e");
+  // Only a carriage return before the line feed belongs to the line end, as in --json.
+  EXPECT_EQ(report.texts[5], "7/03 f\r");
+  EXPECT_EQ(report.texts[6], "7/03 g\r");
 }
 
 }  // namespace

@@ -11,16 +11,9 @@
 #include <string_view>
 
 #include "text/encoding.h"
+#include "text/utf8.h"
 
 namespace pirsut {
-
-/// Whether `line` holds a byte above 127: a line of ASCII alone reads the same in both
-/// encodings.
-bool hasByteAbove127(std::string_view line);
-
-/// Whether `line` is UTF-8 throughout: every character whole, none overlong, no surrogate, none
-/// past U+10FFFF.
-bool isValidUtf8(std::string_view line);
 
 /// Whether `line` is Shift_JIS throughout: every byte below 128 or a half-width katakana (0xA1 to
 /// 0xDF) on its own, or a lead byte (0x81 to 0x9F, 0xE0 to 0xFC) with a trail byte (0x40 to
@@ -56,7 +49,9 @@ inline std::size_t firstByteAbove127(std::string_view line) {
 }
 
 /// Whether the bytes of `line` from `at` on are valid UTF-8.
-bool isValidUtf8From(std::string_view line, std::size_t at);
+inline bool isValidUtf8From(std::string_view line, std::size_t at) {
+  return endOfValidUtf8(line, at) == line.size();
+}
 
 /// Sorts `line` as above, in one look at each of its bytes at the most. Inline: the first pass
 /// over a file sorts every line as it reads it.
@@ -66,7 +61,7 @@ inline LineBytes classifyLine(std::string_view line) {
   // No UTF-8 character starts with 0x80 to 0xC1 or 0xF5 to 0xFF, nor with any lead byte of
   // Shift_JIS below 0xC2: most Shift_JIS lines are told here.
   const auto lead = static_cast<unsigned char>(line[at]);
-  if (lead < 0xc2 || lead > 0xf4) return LineBytes::kOther;
+  if (!canStartUtf8Multibyte(lead)) return LineBytes::kOther;
   return isValidUtf8From(line, at) ? LineBytes::kUtf8 : LineBytes::kOther;
 }
 
@@ -89,9 +84,10 @@ class LineClassifier {
   unsigned char highest_ = 0xbf;
 };
 
-/// Whether `line` is valid in `encoding`.
+/// Whether `line` is valid in `encoding`: for UTF-8, by the rules of text/utf8.h.
 inline bool isValidIn(std::string_view line, TextEncoding encoding) {
-  return encoding == TextEncoding::kUtf8 ? isValidUtf8(line) : isValidShiftJis(line);
+  return encoding == TextEncoding::kUtf8 ? isValidUtf8From(line, firstByteAbove127(line))
+                                         : isValidShiftJis(line);
 }
 
 }  // namespace pirsut

@@ -20,7 +20,7 @@ constexpr std::array<std::uint16_t, 256> kPeriodMonths = [] {
 
 // Whether the UTF-8 character `character` is a half-width katakana, U+FF61 to U+FF9F: one byte
 // in Shift_JIS.
-bool isHalfWidthKatakana(std::string_view character) {
+bool isUtf8HalfWidthKatakana(std::string_view character) {
   if (character.size() != 3 || character[0] != '\xef') return false;
   const auto second = static_cast<unsigned char>(character[1]);
   const auto third = static_cast<unsigned char>(character[2]);
@@ -47,7 +47,7 @@ ShiftJisHead shiftJisHead(std::string_view record) {
     if (length == 0) {
       length = 1;  // a byte that starts no character: one byte, like a stray byte of Shift_JIS
       width = 1;
-    } else if (isHalfWidthKatakana(record.substr(at, length))) {
+    } else if (isUtf8HalfWidthKatakana(record.substr(at, length))) {
       width = 1;
     }
     for (; width > 0 && head.size < kRemovalColumn; --width) {

@@ -5,12 +5,13 @@
 #include <cctype>
 
 #include "terminal/charset.h"
+#include "text/shift_jis.h"
+#include "text/utf8.h"
 
 namespace pirsut {
 namespace {
 
 constexpr char kEscape = '\x1b';
-constexpr std::string_view kReplacementUtf8 = "\xef\xbf\xbd";  // U+FFFD
 constexpr std::string_view kUnshowable = "?";
 
 // Character set names compared as the C library's converters do: case and "-" or "_" aside.
@@ -72,9 +73,23 @@ bool showsUnchanged(std::string_view localeName, std::string_view codeset, TextE
 struct ConsoleEncoder::Converters {
   bool shiftJisUnchanged = false;
   bool targetIsUtf8 = false;
-  CharsetConverter fromShiftJis;  // to UTF-8, where each character's fate is decided
-  CharsetConverter toTarget;      // from UTF-8, unless the target is UTF-8
-  std::string replacement;        // U+FFFD as the target shows it, or "?"
+  std::string target;         // the character set converted to
+  CharsetConverter toTarget;  // from UTF-8, unless the target is UTF-8
+  std::string replacement;    // U+FFFD as the target shows it, or "?"
+  bool tried = false;
+  bool ready = false;
+
+  // Opens the converter to the target, once: false when the system has none.
+  bool open() {
+    if (tried) return ready;
+    tried = true;
+    if (!targetIsUtf8 && !toTarget.open(target.c_str(), "UTF-8")) return false;
+    if (targetIsUtf8 || !toTarget.convert(kReplacementCharacter, replacement)) {
+      replacement = targetIsUtf8 ? kReplacementCharacter : kUnshowable;
+    }
+    ready = true;
+    return true;
+  }
 };
 
 ConsoleEncoder::ConsoleEncoder() = default;
@@ -87,17 +102,10 @@ bool ConsoleEncoder::setTarget(std::string_view localeName, std::string_view cod
   converters->targetIsUtf8 = isUtf8Codeset(codeset);
   // An output that shows Shift_JIS as it is (the C locale's too) gets UTF-8 entries in Shift_JIS
   // as well, so that it holds one encoding: in CP932, the form the program's own texts are in.
-  const std::string target{converters->shiftJisUnchanged ? "CP932" : codeset};
-  if (!converters->shiftJisUnchanged && !converters->fromShiftJis.open("UTF-8", "CP932")) {
-    return false;
-  }
-  if (!converters->targetIsUtf8 && !converters->toTarget.open(target.c_str(), "UTF-8")) {
-    return false;
-  }
-  if (converters->targetIsUtf8 ||
-      !converters->toTarget.convert(kReplacementUtf8, converters->replacement)) {
-    converters->replacement = converters->targetIsUtf8 ? kReplacementUtf8 : kUnshowable;
-  }
+  // Its converter is opened at the first UTF-8 text, since most runs of such an output have none
+  // and the system's converter costs more to load than the rest of a short run.
+  converters->target = converters->shiftJisUnchanged ? "CP932" : codeset;
+  if (!converters->shiftJisUnchanged && !converters->open()) return false;
   converters_ = std::move(converters);
   return true;
 }
@@ -134,9 +142,24 @@ void ConsoleEncoder::finish(std::string& out) {
   }
 }
 
-// ASCII goes out as it is, escape sequences and the bytes 5C and 7E included; runs of other
-// characters are converted together.
+// ASCII goes out as it is, escape sequences and the bytes 5C and 7E included. Shift_JIS becomes
+// UTF-8 by the table of text/shift_jis.h; for any other target, runs of other characters are
+// converted from there together.
 void ConsoleEncoder::encodeShiftJis(std::string_view bytes, std::string& out) {
+  if (converters_->targetIsUtf8) {
+    if (!leadByte_.empty() && !bytes.empty()) {
+      if (isShiftJisTrailByte(static_cast<unsigned char>(bytes[0]))) {
+        const char pair[] = {leadByte_[0], bytes[0]};
+        appendShiftJisInUtf8({pair, sizeof pair}, out);
+        bytes.remove_prefix(1);
+      } else {
+        out += converters_->replacement;
+      }
+      leadByte_.clear();
+    }
+    if (appendShiftJisInUtf8(bytes, out) < bytes.size()) leadByte_ = bytes.back();
+    return;
+  }
   std::string run;
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
@@ -156,7 +179,7 @@ void ConsoleEncoder::encodeShiftJis(std::string_view bytes, std::string& out) {
       out += c;
     } else if (isShiftJisLeadByte(byte)) {
       leadByte_ = c;
-    } else if (isHalfWidthKatakana(byte)) {
+    } else if (isShiftJisHalfWidthKatakana(byte)) {
       run += c;
     } else {
       convertRun(run, out);
@@ -166,26 +189,31 @@ void ConsoleEncoder::encodeShiftJis(std::string_view bytes, std::string& out) {
   convertRun(run, out);
 }
 
-// Converts a run of whole Shift_JIS characters: in one go when every one of them converts,
-// else one by one, each that is not Shift_JIS becoming the replacement character and each that
-// the target cannot show becoming "?".
+// Converts a run of whole Shift_JIS characters to a target other than UTF-8: in one go when
+// every one of them converts, else one by one, each that CP932 gives no character becoming the
+// replacement character and each that the target cannot show becoming "?".
 void ConsoleEncoder::convertRun(std::string& run, std::string& out) {
   if (run.empty()) return;
   Converters& c = *converters_;
   std::string utf8;
-  if (c.fromShiftJis.convert(run, utf8) && (c.targetIsUtf8 || c.toTarget.convert(utf8, out))) {
-    if (c.targetIsUtf8) out += utf8;
+  bool whole = true;
+  for (std::size_t at = 0; at < run.size();) {
+    const std::size_t length = isShiftJisLeadByte(static_cast<unsigned char>(run[at])) ? 2 : 1;
+    const std::string_view character = shiftJisCharacterInUtf8(run.substr(at, length));
+    whole = whole && !character.empty();
+    utf8 += character;
+    at += length;
+  }
+  if (whole && c.toTarget.convert(utf8, out)) {
     run.clear();
     return;
   }
   for (std::size_t at = 0; at < run.size();) {
     const std::size_t length = isShiftJisLeadByte(static_cast<unsigned char>(run[at])) ? 2 : 1;
-    utf8.clear();
-    if (!c.fromShiftJis.convert(std::string_view{run}.substr(at, length), utf8)) {
+    const std::string_view character = shiftJisCharacterInUtf8(run.substr(at, length));
+    if (character.empty()) {
       out += c.replacement;
-    } else if (c.targetIsUtf8) {
-      out += utf8;
-    } else if (!c.toTarget.convert(utf8, out)) {
+    } else if (!c.toTarget.convert(character, out)) {
       out += kUnshowable;
     }
     at += length;
@@ -197,16 +225,18 @@ void ConsoleEncoder::convertRun(std::string& run, std::string& out) {
 // begins no valid character becomes the replacement character, so the output stays valid.
 void ConsoleEncoder::encodeUtf8(std::string_view bytes, std::string& out) {
   Converters& c = *converters_;
+  if (!c.open()) {  // as when no converter could be had at all: every byte as it is
+    out.append(bytes);
+    return;
+  }
+  if (c.targetIsUtf8) {
+    appendValidUtf8(bytes, out, c.replacement);
+    return;
+  }
   while (!bytes.empty()) {
-    std::size_t valid = 0;
-    for (std::size_t length = 0;
-         valid < bytes.size() && (length = utf8CharacterLength(bytes.substr(valid))) > 0;) {
-      valid += length;
-    }
+    const std::size_t valid = endOfValidUtf8(bytes);
     const std::string_view text = bytes.substr(0, valid);
-    if (c.targetIsUtf8 || c.toTarget.convert(text, out)) {
-      if (c.targetIsUtf8) out += text;
-    } else {
+    if (!c.toTarget.convert(text, out)) {
       for (std::size_t at = 0; at < text.size();) {
         const std::size_t length = utf8CharacterLength(text.substr(at));
         if (!c.toTarget.convert(text.substr(at, length), out)) out += kUnshowable;

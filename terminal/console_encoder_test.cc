@@ -118,35 +118,6 @@ TEST(ConsoleEncoder, ColourOffLeavesOutOnlyColourSequences) {
             "\xe5\x9c\x9f");
 }
 
-TEST(Utf8Scan, TellsValidUtf8WithAMultibyteCharacter) {
-  const struct {
-    std::vector<std::string> pieces;
-    bool valid;
-    bool multibyte;
-  } cases[] = {
-      {{"abc\n"}, true, false},
-      {{"07/03 \xe6\x97\xa5\n"}, true, true},
-      {{"\xef\xbb\xbf"
-        "07/03 x\n"},
-       true,
-       true},                                // a byte-order mark
-      {{"\xe6\x97", "\xa5"}, true, true},    // split between blocks
-      {{"\xe6\x97"}, false, true},           // unfinished
-      {{"07/03 \x93\xfa\n"}, false, false},  // Shift_JIS
-      {{"\xc0\xaf"}, false, false},          // overlong
-      {{"\xed\xa0\x80"}, false, true},       // a surrogate
-      {{"\xf4\x90\x80\x80"}, false, true},   // past U+10FFFF
-      {{""}, true, false},
-  };
-  for (const auto& c : cases) {
-    Utf8Scan scan;
-    for (const std::string& piece : c.pieces) scan.feed(piece);
-    EXPECT_EQ(scan.valid(), c.valid) << ::testing::PrintToString(c.pieces);
-    EXPECT_EQ(scan.valid() && scan.sawMultibyte(), c.valid && c.multibyte)
-        << ::testing::PrintToString(c.pieces);
-  }
-}
-
 TEST(ShowsUnchanged, CAndPosixAndAShiftJisConsoleShowShiftJis) {
   EXPECT_TRUE(showsUnchanged("C", "ANSI_X3.4-1968", TextEncoding::kShiftJis));
   EXPECT_TRUE(showsUnchanged("POSIX", "ANSI_X3.4-1968", TextEncoding::kShiftJis));

@@ -328,21 +328,33 @@ void holdStandardDescriptors() {
   }
 }
 
-// The console's character set from the locale. A locale that is named but not installed (a
-// login over ssh, a container) still tells the terminal's character set by its name.
+// The console's character set from the locale, as setlocale(LC_CTYPE, "") would choose it: the
+// first of LC_ALL, LC_CTYPE and LANG that is set names it. A name whose codeset part tells the
+// character set (ja_JP.UTF-8) decides without loading the locale, which costs more than the rest
+// of a short run; so does a locale that is named but not installed (a login over ssh, a
+// container). Only a name that tells nothing (ja_JP) is loaded, for the character set it has;
+// one that is not installed counts as the C locale.
 void takeCharacterSet() {
-  if (const char* locale = std::setlocale(LC_CTYPE, "")) {
-    // Where the system cannot convert to the locale's character set, bytes go out as they are.
-    encoder.setTarget(locale, nl_langinfo(CODESET));
+  const char* name = "C";
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] != '\0') {
+      name = value;
+      break;
+    }
+  }
+  const std::string_view codeset = codesetOfLocaleName(name);
+  if (!codeset.empty()) {
+    encoder.setTarget(name, codeset);
     return;
   }
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* name = std::getenv(variable);
-    if (name == nullptr || name[0] == '\0') continue;
-    const std::string_view codeset = codesetOfLocaleName(name);
-    if (codeset.empty()) break;  // a name that tells no character set: the C locale
-    encoder.setTarget(name, codeset);
-    return;  // the first that is set decides, as it would for setlocale
+  const std::string_view named{name};
+  if (named != "C" && named != "POSIX") {
+    if (const char* locale = std::setlocale(LC_CTYPE, "")) {
+      // Where the system cannot convert to the locale's character set, bytes go out as they are.
+      encoder.setTarget(locale, nl_langinfo(CODESET));
+      return;
+    }
   }
   encoder.setTarget("C", "");
 }
@@ -378,11 +390,6 @@ void writeText(std::string_view bytes, TextEncoding encoding) {
   // A terminal shows each line as soon as it is whole.
   const bool lineDone = outputIsTerminal && !collected.empty() && collected.back() == '\n';
   if (lineDone || collected.size() >= kOutputChunk) flushCollected();
-}
-
-void writeLine(std::string_view text) {
-  writeText(text);
-  writeText("\n");
 }
 
 void writeError(std::string_view line) {

@@ -400,11 +400,6 @@ void writeText(std::string_view bytes, TextEncoding encoding) {
   if (lineDone || collected.size() >= kOutputChunk) flush(*textOutput);
 }
 
-void writeLine(std::string_view text) {
-  writeText(text);
-  writeText("\n");
-}
-
 void writeError(std::string_view line) {
   std::string message{line};
   message += "\r\n";

@@ -33,11 +33,6 @@ void writeBytes(std::string_view bytes) {
 
 void sendTextToStandardError() { fake::terminal().textToError = true; }
 
-void writeLine(std::string_view text) {
-  writeText(text);
-  writeText("\n");
-}
-
 void writeError(std::string_view line) {
   fake::terminal().errors.append(line);
   fake::terminal().errors += '\n';
@@ -69,12 +64,6 @@ std::optional<std::string> environmentValue(const char* name) {
   const auto found = environment.find(name);
   if (found == environment.end()) return std::nullopt;
   return found->second;
-}
-
-std::vector<std::string> commandWords(int argc, char** argv) {
-  std::vector<std::string> words;
-  for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
-  return words;
 }
 
 std::string programDirectory(const char* /*argv0*/) { return fake::terminal().programDirectory; }

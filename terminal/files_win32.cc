@@ -14,11 +14,6 @@
 namespace pirsut {
 namespace {
 
-std::wstring wideString(std::string_view name) {
-  const std::u16string wide = wideName(name);
-  return {wide.begin(), wide.end()};
-}
-
 HANDLE handleOf(int descriptor) {
   return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));  // NOLINT(performance-no-int-to-ptr)
 }

@@ -25,11 +25,6 @@ std::string narrowString(const std::wstring& wide) {
   return narrowString(wide.data(), wide.size());
 }
 
-std::wstring wideString(std::string_view name) {
-  const std::u16string wide = wideName(name);
-  return {wide.begin(), wide.end()};
-}
-
 // The words of the wide command line, the program's name first; empty when there are none.
 std::vector<std::wstring> wideCommandLine() {
   std::vector<std::wstring> words;

@@ -107,4 +107,9 @@ std::u16string wideName(std::string_view name) {
   return out;
 }
 
+std::wstring wideString(std::string_view name) {
+  const std::u16string wide = wideName(name);
+  return {wide.begin(), wide.end()};
+}
+
 }  // namespace pirsut

@@ -20,6 +20,9 @@ std::string narrowName(std::u16string_view wide);
 /// The UTF-16 text that `name` carries. A byte that starts no character becomes U+FFFD.
 std::u16string wideName(std::string_view name);
 
+/// The same as a wide string of the Windows API, whose wchar_t is a UTF-16 unit.
+std::wstring wideString(std::string_view name);
+
 }  // namespace pirsut
 
 #endif  // PIRSUT_TERMINAL_WIDE_NAMES_H_

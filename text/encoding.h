@@ -1,11 +1,12 @@
 // The two encodings a schedule file and the program's texts come in, and the byte-level rules of
-// each: where a Shift_JIS character starts, how long a UTF-8 character is, whether a whole text
-// is UTF-8.
+// each: where a Shift_JIS character starts (the rules of UTF-8 are in text/utf8.h).
 #ifndef PIRSUT_TEXT_ENCODING_H_
 #define PIRSUT_TEXT_ENCODING_H_
 
 #include <cstddef>
 #include <string_view>
+
+#include "text/utf8.h"
 
 namespace pirsut {
 
@@ -26,30 +27,9 @@ constexpr bool isShiftJisTrailByte(unsigned char byte) {
 }
 
 /// Whether `byte` is a one-byte half-width katakana of Shift_JIS.
-constexpr bool isHalfWidthKatakana(unsigned char byte) { return byte >= 0xa1 && byte <= 0xdf; }
-
-/// The length in bytes of the valid UTF-8 character at the start of `text`, or 0 when it starts
-/// with none (an empty text, a stray byte, an unfinished, overlong or surrogate form).
-std::size_t utf8CharacterLength(std::string_view text);
-
-/// Follows UTF-8 over a text given in pieces: whether it is all valid, and whether it holds a
-/// character of more than one byte.
-class Utf8Scan {
- public:
-  void feed(std::string_view bytes);
-  /// Valid UTF-8 throughout, with no character left unfinished.
-  bool valid() const { return valid_ && pending_ == 0; }
-  bool sawMultibyte() const { return multibyte_; }
-  /// Whether more bytes can no longer change `valid()`: a byte was found that is not UTF-8.
-  bool decided() const { return !valid_; }
-
- private:
-  bool valid_ = true;
-  bool multibyte_ = false;
-  int pending_ = 0;               // continuation bytes still due
-  unsigned char lowest_ = 0x80;   // range of the next continuation byte, which rules out
-  unsigned char highest_ = 0xbf;  // overlong forms, surrogates and values past U+10FFFF
-};
+constexpr bool isShiftJisHalfWidthKatakana(unsigned char byte) {
+  return byte >= 0xa1 && byte <= 0xdf;
+}
 
 /// One of the program's own texts: the Shift_JIS bytes that are written, and the same text in
 /// UTF-8 to read in the source. A unit test re-encodes every readable form and compares.

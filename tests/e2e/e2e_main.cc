@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <optional>
 
 #include "app/exit_status.h"
-#include "app/listing.h"
+#include "app/reports.h"
+#include "app/run.h"
 #include "calendar/calendar.h"
 #include "terminal/console.h"
 #include "terminal/system.h"
@@ -29,6 +31,9 @@ std::optional<std::int64_t> testDays() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Memory the system refuses ends the run with a line that says so, from the first allocation
+  // on (the console's set-up allocates), never with an abort.
+  std::set_new_handler(pirsut::reportOutOfMemory);
   pirsut::initConsole(pirsut::kStatusInterrupted);
   const std::optional<std::int64_t> days = testDays();
   if (!days) pirsut::runPirsut(pirsut::gatherInputs(argc, argv, pirsut::readToday()));

@@ -54,9 +54,10 @@ field Maintainer | grep -q '^[^<]*[^ <][^<]* <[^@>]*@[^>]*>$' || fail "Maintaine
 [ -n "$(field Description | sed -n 2p)" ] || fail "no long description"
 depends=$(field Depends)
 names=$(echo "$depends" | tr ',' '\n' | sed 's/(.*//; s/ //g' | sort | tr '\n' ' ')
-# libgcc-s1 is the unwinder that every C++ program and libstdc++6 itself need.
+# libgcc-s1 is the unwinder that every C++ program and libstdc++6 itself need; a program built
+# with the C++ runtime inside (PIRSUT_STATIC_RUNTIME) needs the C library alone.
 case "$names" in
-  "libc6 libgcc-s1 libstdc++6 " | "libc6 libstdc++6 ") ;;
+  "libc6 libgcc-s1 libstdc++6 " | "libc6 libstdc++6 " | "libc6 ") ;;
   *) fail "Depends: $depends" ;;
 esac
 echo "ok   pirsut $version, its maintainer and description; depends on $depends"

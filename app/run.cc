@@ -1,0 +1,96 @@
+#include "app/run.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "app/check_report.h"
+#include "app/exit_status.h"
+#include "app/ics_output.h"
+#include "app/json_output.h"
+#include "app/listing.h"
+#include "app/options.h"
+#include "app/reports.h"
+#include "app/settings.h"
+#include "schedule/schedule_file.h"
+#include "terminal/console.h"
+#include "terminal/files.h"
+
+namespace pirsut {
+namespace {
+
+// A read of the schedule file that failed on the way: what was read is not all there is.
+[[noreturn]] void endForFailedRead(std::string_view cause) {
+  writeError(cause);
+  endRun(kStatusReadFailed);
+}
+
+// Ends the run after its output, unless a read of the file failed on the way.
+[[noreturn]] void endAfterOutput(ScheduleFile& file, int status) {
+  if (file.readFailed()) endForFailedRead(cannotReadCause(file.path(), file.failure()));
+  endRun(file.close() == 0 ? status : kStatusCloseFailed);
+}
+
+// Writes what the check finds in the whole file instead of a listing; never waits for a key.
+[[noreturn]] void runCheckAndEnd(ScheduleFile& file) {
+  const CheckCounts counts = writeCheckReport(file);
+  endAfterOutput(file, checkStatus(counts));
+}
+
+}  // namespace
+
+void runPirsut(const RunInputs& inputs) {
+  RunSettings settings = startSettings(inputs.today, inputs.programDirectory,
+                                       inputs.scheduleVariable, inputs.userDataDirectory);
+  // Output for other programs keeps standard output for itself from the first word on: a report
+  // that ends the run before the word is read goes to standard error too.
+  const OutputKind requested = requestedOutput(inputs.words);
+  if (requested == OutputKind::kJson || requested == OutputKind::kCalendar) {
+    sendTextToStandardError();
+  }
+  readOptions(inputs.words, settings, inputs.today);
+  if (settings.endOffset < settings.startOffset) {
+    std::swap(settings.startOffset, settings.endOffset);
+  }
+
+  ScheduleFile file;
+  // A file that is there but cannot be read, or kept, ends the run with its own cause.
+  const auto endForUnreadFile = [&file] {
+    if (file.readFailed()) endForFailedRead(cannotReadCause(file.path(), file.failure()));
+    // The file was there and read; the system refused room for its copy, which the cause says.
+    if (file.failureKind() == ScheduleFailure::kCannotKeepCopy) {
+      writeError(noCopyCause(temporaryFolder(), file.failure()));
+      endRun(kStatusNoCopy);
+    }
+  };
+  if (!file.open(settings.schedulePath)) {
+    endForUnreadFile();
+    // Then the user's own file, when no name was given; the cause names every place tried.
+    if (settings.userSchedulePath.empty()) {
+      reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, file.failure()));
+    }
+    const std::string besideFailure = file.failure();
+    if (!file.open(settings.userSchedulePath)) {
+      endForUnreadFile();
+      reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, besideFailure,
+                                           settings.userSchedulePath, file.failure()));
+    }
+  }
+  std::string failure;
+  switch (settings.output) {
+    case OutputKind::kCheck:
+      runCheckAndEnd(file);
+    case OutputKind::kJson:
+      if (!writeJsonWindow(settings, inputs.today, file, failure)) endForFailedRead(failure);
+      break;
+    case OutputKind::kCalendar:
+      writeCalendar(settings, inputs.today, inputs.clock, file);
+      break;
+    case OutputKind::kListing:
+      if (!writeListing(settings, inputs.today, file, failure)) endForFailedRead(failure);
+      break;
+  }
+  endAfterOutput(file, kStatusOk);
+}
+
+}  // namespace pirsut

@@ -1,0 +1,189 @@
+#include "text/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+namespace pirsut {
+namespace {
+
+// The edges of every rule, each as the length of the character the text starts with.
+TEST(Utf8CharacterLength, TheEdgesOfEveryForm) {
+  const struct {
+    std::string text;
+    std::size_t length;
+  } cases[] = {
+      {"", 0},
+      {"a", 1},
+      {std::string(1, '\0'), 1},
+      {"\x7f", 1},
+      {"\x80", 0},          // a continuation byte alone
+      {"\xbf", 0},          //
+      {"\xc0\x80", 0},      // overlong two-byte forms
+      {"\xc1\xbf", 0},      //
+      {"\xc2\x80", 2},      // U+0080, the first two-byte form
+      {"\xc2", 0},          // unfinished
+      {"\xc2\x7f", 0},      // not a continuation byte
+      {"\xc2\xc0", 0},      //
+      {"\xdf\xbf", 2},      // U+07FF
+      {"\xe0\x80\x80", 0},  // overlong three-byte forms
+      {"\xe0\x9f\xbf", 0},  //
+      {"\xe0\xa0\x80", 3},  // U+0800
+      {"\xe0\xa0", 0},      // unfinished
+      {"\xe0\xa0\x7f", 0},  // the third byte no continuation byte
+      {"\xe1\x80\x80", 3},  //
+      {"\xe6\x97\xa5", 3},  // 日
+      {"\xec\xbf\xbf", 3},  //
+      {"\xed\x80\x80", 3},  // U+D000
+      {"\xed\x9f\xbf", 3},  // U+D7FF, the last before the surrogates
+      {"\xed\xa0\x80", 0},  // U+D800, the first surrogate
+      {"\xed\xbf\xbf", 0},  // U+DFFF, the last
+      {"\xee\x80\x80", 3},  // U+E000
+      {"\xef\xbf\xbd", 3},  // U+FFFD
+      {"\xef\xbf\xbf", 3},  // U+FFFF
+      {"\xef\xbb\xbf"
+       "07/03",
+       3},                          // a byte-order mark, then more
+      {"\xf0\x80\x80\x80", 0},      // overlong four-byte forms
+      {"\xf0\x8f\xbf\xbf", 0},      //
+      {"\xf0\x90\x80\x80", 4},      // U+10000
+      {"\xf0\x9f\x98\x80", 4},      // an emoji
+      {"\xf0\x90\x80", 0},          // unfinished
+      {"\xf0\x90\x80\xc0", 0},      // the fourth byte no continuation byte
+      {"\xf0\x90\x7f\x80", 0},      // the third byte no continuation byte
+      {"\xf3\xbf\xbf\xbf", 4},      //
+      {"\xf4\x8f\xbf\xbf", 4},      // U+10FFFF, the last
+      {"\xf4\x90\x80\x80", 0},      // past U+10FFFF
+      {"\xf5\x80\x80\x80", 0},      //
+      {"\xf8\x88\x80\x80\x80", 0},  // five-byte forms never were UTF-8
+      {"\xff", 0},                  //
+      {"\x93\xfa", 0},              // Shift_JIS
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8CharacterLength(c.text), c.length) << ::testing::PrintToString(c.text);
+  }
+}
+
+// The code point of `length` bytes by their bit patterns alone, and whether it is a character
+// UTF-8 may give in that many bytes: a second reading of the rules, without their byte ranges.
+bool decodesToCharacter(const unsigned char* bytes, std::size_t length) {
+  static constexpr unsigned char kLeadMark[] = {0, 0x00, 0xc0, 0xe0, 0xf0};
+  static constexpr unsigned char kLeadMask[] = {0, 0x80, 0xe0, 0xf0, 0xf8};
+  static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if ((bytes[0] & kLeadMask[length]) != kLeadMark[length]) return false;
+  std::uint32_t point = bytes[0] & static_cast<unsigned char>(~kLeadMask[length]);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((bytes[i] & 0xc0) != 0x80) return false;
+    point = point << 6 | (bytes[i] & 0x3fu);
+  }
+  const bool surrogate = point >= 0xd800 && point <= 0xdfff;
+  return point >= kLeast[length] && point <= 0x10ffff && !surrogate;
+}
+
+// Every sequence of one to three bytes (where a four-byte form is unfinished), and every
+// four-byte one whose last byte stands for the rest: the edges of the continuation bytes, and
+// bytes that are none.
+TEST(Utf8CharacterLength, AgreesWithTheCodePointOfEverySequence) {
+  std::size_t disagreements = 0;
+  unsigned char bytes[4] = {};
+  constexpr unsigned char kLastBytes[] = {0x00, 0x7f, 0x80, 0x8f, 0x90,
+                                          0x9f, 0xa0, 0xbf, 0xc0, 0xff};
+  for (unsigned first = 0; first < 256; ++first) {
+    for (unsigned second = 0; second < 256; ++second) {
+      for (unsigned third = 0; third < 256; ++third) {
+        bytes[0] = static_cast<unsigned char>(first);
+        bytes[1] = static_cast<unsigned char>(second);
+        bytes[2] = static_cast<unsigned char>(third);
+        const std::size_t length = utf8SequenceLength(bytes, 3);
+        std::size_t expected = 0;
+        for (std::size_t n = 1; n <= 3 && expected == 0; ++n) {
+          if (decodesToCharacter(bytes, n)) expected = n;
+        }
+        if (first >= 0xf0 && expected == 0) {
+          for (const unsigned char fourth : kLastBytes) {
+            bytes[3] = fourth;
+            const std::size_t four = utf8SequenceLength(bytes, 4);
+            if (four != (decodesToCharacter(bytes, 4) ? 4u : 0u) && ++disagreements <= 10) {
+              ADD_FAILURE() << std::hex << first << ' ' << second << ' ' << third << ' '
+                            << unsigned{fourth} << ": " << four;
+            }
+          }
+        }
+        if (length != expected && ++disagreements <= 10) {
+          ADD_FAILURE() << std::hex << first << ' ' << second << ' ' << third << ": " << length
+                        << ", not " << expected;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(disagreements, 0u);
+}
+
+TEST(IsValidUtf8, WholeTexts) {
+  const struct {
+    std::string text;
+    bool valid;
+    std::size_t end;  // of the valid part
+  } cases[] = {
+      {"", true, 0},
+      {"abc\n", true, 4},
+      {"07/03 \xe6\x97\xa5\n", true, 10},
+      {"\xef\xbb\xbf"
+       "07/03 x\n",
+       true, 11},
+      {"\xe6\x97", false, 0},               // unfinished at the end
+      {"a\xe6\x97\xa5\xe6\x97", false, 4},  //
+      {"07/03 \x93\xfa\n", false, 6},       // Shift_JIS
+      {"x\xc0\xaf", false, 1},              // overlong
+      {"x\xe0\x80\xaf", false, 1},          //
+      {"\xed\xa0\x80", false, 0},           // a surrogate
+      {"\xf4\x90\x80\x80", false, 0},       // past U+10FFFF
+      {"\xf0\x9f\x98\x80!", true, 5},       //
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(isValidUtf8(c.text), c.valid) << ::testing::PrintToString(c.text);
+    EXPECT_EQ(endOfValidUtf8(c.text), c.end) << ::testing::PrintToString(c.text);
+  }
+  // A view cut inside a character ends before it, whatever the bytes behind the view.
+  constexpr std::string_view kDay = "a\xe6\x97\xa5\xf0\x9f\x98\x80";  // a, 日, an emoji
+  for (std::size_t size = 0; size <= kDay.size(); ++size) {
+    const std::size_t end = size < 4 ? 1 : size < 8 ? 4 : 8;
+    EXPECT_EQ(endOfValidUtf8(kDay.substr(0, size)), std::min(end, size)) << size;
+    EXPECT_EQ(utf8CharacterLength(kDay.substr(1, size)), size >= 3 ? 3u : 0u) << size;
+  }
+  EXPECT_EQ(endOfValidUtf8("\x80"
+                           "ab\xff",
+                           1),
+            3u);
+}
+
+TEST(AppendValidUtf8, ReplacesEachByteThatStartsNoCharacter) {
+  const struct {
+    std::string bytes;
+    std::string out;
+  } cases[] = {
+      {"", ""},
+      {"abc", "abc"},
+      {"\xe6\x97\xa5", "\xe6\x97\xa5"},
+      {"\xe6\x97"
+       "a",
+       "\xef\xbf\xbd\xef\xbf\xbd"
+       "a"},
+      {"\xe0\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // overlong: three bytes
+      {"\x93\xfa", "\xef\xbf\xbd\xef\xbf\xbd"},
+      {"x\xed\xa0\x80y", "x\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdy"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "<";
+    appendValidUtf8(c.bytes, out);
+    EXPECT_EQ(out, "<" + c.out) << ::testing::PrintToString(c.bytes);
+  }
+  std::string out;
+  appendValidUtf8("a\xff", out, "?");
+  EXPECT_EQ(out, "a?");
+}
+
+}  // namespace
+}  // namespace pirsut
