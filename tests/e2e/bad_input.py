@@ -475,7 +475,9 @@ def out_of_memory(rows, problems):
             break
         if result.returncode == 1 and result.stderr == OUT_OF_MEMORY:
             failed_at.append(kib)
-        elif result.returncode != 127 or b"error while loading shared libraries" not in result.stderr:
+        # The loader, too short of memory to start the program, says so in either words.
+        elif result.returncode != 127 or not (b"error while loading shared libraries" in result.stderr
+                                              or b"cannot allocate TLS data" in result.stderr):
             problems.append("ulimit -v %d: status %d, standard error %r"
                             % (kib, result.returncode, result.stderr[-300:]))
     else:
