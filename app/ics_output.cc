@@ -1,5 +1,7 @@
 #include "app/ics_output.h"
 
+#include <algorithm>
+#include <string>
 #include <unordered_map>
 
 #include "app/texts.h"
@@ -9,6 +11,7 @@
 #include "schedule/scan.h"
 #include "schedule/schedule_file.h"
 #include "terminal/console.h"
+#include "terminal/temporary_file.h"
 #include "text/decimal.h"
 #include "text/utf8.h"
 
@@ -49,9 +52,8 @@ void appendHex(std::string& out, std::uint64_t value) {
   }
 }
 
-// The event's content lines, each folded.
-std::string eventText(const CalendarEvent& event, std::string_view uid, std::string_view stamp,
-                      std::string_view summary) {
+// The event's content lines up to its summary, each folded.
+std::string eventHead(const CalendarEvent& event, std::string_view uid, std::string_view stamp) {
   std::string out;
   std::string line;
   appendFoldedLine(out, "BEGIN:VEVENT");
@@ -78,11 +80,132 @@ std::string eventText(const CalendarEvent& event, std::string_view uid, std::str
   line += ";BYMONTHDAY=";
   appendDecimal(line, event.day);
   appendFoldedLine(out, line);
-  line = "SUMMARY:";
+  return out;
+}
+
+// The event's content lines, each folded.
+std::string eventText(const CalendarEvent& event, std::string_view uid, std::string_view stamp,
+                      std::string_view summary) {
+  std::string out = eventHead(event, uid, stamp);
+  std::string line = "SUMMARY:";
   appendCalendarText(line, summary);
   appendFoldedLine(out, line);
   appendFoldedLine(out, "END:VEVENT");
   return out;
+}
+
+// Folds a content line handed over in pieces as appendFoldedLine folds it whole, holding no
+// more than a piece and a line's octets.
+class LineFolder {
+ public:
+  void add(std::string& out, std::string_view piece) {
+    pending_.append(piece);
+    std::size_t at = 0;
+    while (pending_.size() - at > room_) {
+      std::size_t cut = room_;
+      while (cut > 0 && isUtf8ContinuationByte(static_cast<unsigned char>(pending_[at + cut]))) {
+        --cut;
+      }
+      out.append(pending_, at, cut);
+      out += kLineEnd;
+      out += ' ';
+      at += cut;
+      room_ = kFoldWidth - 1;
+    }
+    pending_.erase(0, at);
+  }
+  void finish(std::string& out) {
+    out += pending_;
+    out += kLineEnd;
+  }
+
+ private:
+  std::string pending_;
+  std::size_t room_ = kFoldWidth;
+};
+
+std::uint64_t addToHash(std::uint64_t hash, std::string_view bytes) {
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3u;
+  }
+  return hash;
+}
+
+constexpr std::uint64_t kHashStart = 0xcbf29ce484222325u;
+
+// What a calendar pass keeps from line to line.
+struct CalendarPass {
+  const RunSettings& settings;
+  std::string_view stamp;
+  TextEncoding encoding;
+  Utf8Text utf8;
+  // How many lines with each hash came before: the position of a line among its equals, which
+  // keeps the UIDs of repeated lines apart. (Two different lines with one hash get apart too.)
+  // The hash is that of the line's text in UTF-8, so that moving the file from Shift_JIS to
+  // UTF-8 leaves every UID as it was.
+  std::unordered_map<std::uint64_t, std::uint32_t> seen;
+  std::string uid;
+  TemporaryFile summaries;  // the summaries of lines longer than a piece, as they are read
+  std::string folded;
+
+  void setUid(std::uint64_t hash) {
+    uid.clear();
+    appendHex(uid, hash);
+    uid += '-';
+    appendDecimal(uid, ++seen[hash]);
+    uid += "@pirsut";
+  }
+};
+
+// The event of a line longer than a piece, `line` its first bytes: its summary goes to the
+// temporary file as the line is read, folded, and is copied out behind the event's head once the
+// line's hash is known. False when the temporary file made for them cannot be written or read
+// back: the event is left out then.
+[[nodiscard]] bool writeLongEvent(CalendarPass& pass, ScheduleFile& file, std::string_view line,
+                                  const CalendarEvent& event) {
+  const std::uint64_t start = pass.summaries.size();
+  std::string_view text = record::entryText(line, pass.encoding);
+  bool ended = text.data() + text.size() != line.data() + line.size();
+  std::uint64_t hash = addToHash(kHashStart, pass.utf8.convert(line, pass.encoding));
+  BirthdaySearch search(pass.encoding);
+  LineFolder folder;
+  pass.folded.clear();
+  folder.add(pass.folded, "SUMMARY:");
+  std::string escaped;
+  const auto addText = [&](std::string_view part) {
+    if (pass.settings.hideBirthdays) search.add(part);
+    escaped.clear();
+    appendCalendarText(escaped, pass.utf8.convert(part, pass.encoding));
+    folder.add(pass.folded, escaped);
+    if (pass.folded.size() < ScheduleFile::kPieceSize) return true;
+    const bool written = pass.summaries.append(pass.folded);
+    pass.folded.clear();
+    return written;
+  };
+  if (!addText(text)) return false;
+  std::string_view piece;
+  while (file.nextPiece(piece)) {
+    hash = addToHash(hash, pass.utf8.convert(piece, pass.encoding));
+    if (ended || search.found()) continue;
+    const std::string_view part = entryPiece(piece, ended);
+    if (!addText(part)) return false;
+  }
+  if (search.found()) return true;
+  folder.finish(pass.folded);
+  pass.setUid(hash);
+  writeBytes(eventHead(event, pass.uid, pass.stamp));
+  std::string block(ScheduleFile::kPieceSize, '\0');
+  for (std::uint64_t at = start; at < pass.summaries.size();) {
+    const auto size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), pass.summaries.size() - at));
+    if (!pass.summaries.readAt(at, block.data(), size)) return false;
+    writeBytes({block.data(), size});
+    at += size;
+  }
+  appendFoldedLine(pass.folded, "END:VEVENT");
+  writeBytes(pass.folded);
+  return true;
 }
 
 }  // namespace
@@ -129,12 +252,7 @@ void appendFoldedLine(std::string& out, std::string_view line) {
 }
 
 std::uint64_t lineHash(std::string_view line) {
-  std::uint64_t hash = 0xcbf29ce484222325u;
-  for (const char c : withoutLineEnd(line)) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3u;
-  }
-  return hash;
+  return addToHash(kHashStart, withoutLineEnd(line));
 }
 
 void writeCalendar(const RunSettings& settings, const Today& today, std::int64_t clock,
@@ -148,28 +266,26 @@ void writeCalendar(const RunSettings& settings, const Today& today, std::int64_t
 
   std::string stamp;
   appendUtcTime(stamp, clock);
-  Utf8Text utf8;
-  // How many lines with each hash came before: the position of a line among its equals, which
-  // keeps the UIDs of repeated lines apart. (Two different lines with one hash get apart too.)
-  // The hash is that of the line's text in UTF-8, so that moving the file from Shift_JIS to
-  // UTF-8 leaves every UID as it was.
-  std::unordered_map<std::uint64_t, std::uint32_t> seen;
-  std::string uid;
+  CalendarPass pass{settings, stamp, file.encoding(), {}, {}, {}, {}, {}};
   file.startPass();
-  const TextEncoding encoding = file.encoding();
   std::string_view line;
+  std::string whole;  // a line longer than a piece, where no temporary file can be had
   while (file.nextLine(line)) {
-    const std::optional<CalendarEvent> event = calendarEvent(line, today.yearCount, encoding);
+    const std::optional<CalendarEvent> event = calendarEvent(line, today.yearCount, pass.encoding);
     if (!event) continue;
-    const std::string_view text = record::entryText(line, encoding);
-    if (settings.hideBirthdays && isBirthdayEntry(text, encoding)) continue;
-    const std::uint64_t hash = lineHash(utf8.convert(line, encoding));
-    uid.clear();
-    appendHex(uid, hash);
-    uid += '-';
-    appendDecimal(uid, ++seen[hash]);
-    uid += "@pirsut";
-    writeBytes(eventText(*event, uid, stamp, utf8.convert(text, encoding)));
+    if (file.lineGoesOn()) {
+      if (pass.summaries.isOpen() || pass.summaries.create()) {
+        static_cast<void>(writeLongEvent(pass, file, line, *event));
+        continue;
+      }
+      whole.assign(line);
+      file.appendRest(whole);
+      line = whole;
+    }
+    const std::string_view text = record::entryText(line, pass.encoding);
+    if (settings.hideBirthdays && isBirthdayEntry(text, pass.encoding)) continue;
+    pass.setUid(lineHash(pass.utf8.convert(line, pass.encoding)));
+    writeBytes(eventText(*event, pass.uid, stamp, pass.utf8.convert(text, pass.encoding)));
   }
   std::string tail;
   appendFoldedLine(tail, "END:VCALENDAR");

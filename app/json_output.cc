@@ -34,6 +34,11 @@ std::string dayLineStart(const Today& today, const DayKey& key) {
 
 void appendJsonString(std::string& out, std::string_view text) {
   out += '"';
+  appendJsonEscaped(out, text);
+  out += '"';
+}
+
+void appendJsonEscaped(std::string& out, std::string_view text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
@@ -68,7 +73,6 @@ void appendJsonString(std::string& out, std::string_view text) {
         }
     }
   }
-  out += '"';
 }
 
 void appendIsoDate(std::string& out, const Today& today, const DayKey& key) {
@@ -92,8 +96,25 @@ void JsonDayWriter::beginDay(const DayKey& key) {
   first_ = true;
 }
 
-void JsonDayWriter::entry(std::string_view shown, TextEncoding /*encoding*/) {
-  if (!first_) line_ += ',';
+void JsonDayWriter::formatPiece(std::string_view text, TextEncoding encoding, Part part,
+                                std::string& out) {
+  if (part == Part::kFirst) out += '"';
+  appendJsonEscaped(out, utf8_.convert(text, encoding));
+  if (part == Part::kLast) out += '"';
+}
+
+void JsonDayWriter::entryPiece(std::string_view shown, TextEncoding encoding) {
+  add(shown, encoding);
+  inEntry_ = true;
+}
+
+void JsonDayWriter::entry(std::string_view shown, TextEncoding encoding) {
+  add(shown, encoding);
+  inEntry_ = false;
+}
+
+void JsonDayWriter::add(std::string_view shown, TextEncoding /*encoding*/) {
+  if (!first_ && !inEntry_) line_ += ',';
   first_ = false;
   line_ += shown;
   if (line_.size() >= kChunk) {

@@ -18,6 +18,9 @@ class ScheduleFile;
 /// the control characters U+0000 to U+001F escaped.
 void appendJsonString(std::string& out, std::string_view text);
 
+/// Appends `text` as the inside of a JSON string, escaped as `appendJsonString` escapes it.
+void appendJsonEscaped(std::string& out, std::string_view text);
+
 /// Appends the date of `key` as ISO 8601 gives it, YYYY-MM-DD with the listed year.
 void appendIsoDate(std::string& out, const Today& today, const DayKey& key);
 
@@ -33,18 +36,24 @@ class JsonDayWriter final : public DayVisitor {
   ~JsonDayWriter();
 
   void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) override;
+  void formatPiece(std::string_view text, TextEncoding encoding, Part part,
+                   std::string& out) override;
   void beginDay(const DayKey& key) override;
   void entry(std::string_view shown, TextEncoding encoding) override;
+  void entryPiece(std::string_view shown, TextEncoding encoding) override;
   void endDay() override;
   bool waitedForKey() override;  ///< never: JSON waits for no key
 
   static constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
  private:
+  void add(std::string_view shown, TextEncoding encoding);
+
   const Today& today_;
   Utf8Text utf8_;
   std::string line_;
   bool first_ = true;
+  bool inEntry_ = false;  // a piece of an entry came, and its last has not
 };
 
 /// Writes the line of every day of the window of `settings`, in order, with the entries `file`

@@ -16,9 +16,6 @@ namespace {
 constexpr std::string_view kDateIndent = "                                   ";  // 35 blanks
 constexpr std::string_view kWeekdayGap = "  ";
 constexpr std::string_view kDateLineEnd = "\x1b[m\n";
-// How every entry line ends: its line feed, then the end of its colour.
-constexpr std::string_view kEntryLineEnd = "\n\x1b[m";
-static_assert(kEntryLineEnd.substr(1) == texts::kEntryEnd.bytes);
 
 // The lines of one listed day, each counted, with the pager between them.
 class DayWriter final : public DayVisitor {
@@ -33,10 +30,36 @@ class DayWriter final : public DayVisitor {
   void formatEntry(std::string_view text, TextEncoding /*encoding*/, std::string& out) override {
     entryLine(text, out);
   }
-  EntryEdges entryEdges() const override { return {texts::kEntryStart.bytes, kEntryLineEnd}; }
+  // A colour sequence that a piece ends within is held back for the next, so that the pieces
+  // are shown as the whole text is.
+  void formatPiece(std::string_view text, TextEncoding /*encoding*/, Part part,
+                   std::string& out) override {
+    if (part == Part::kFirst) {
+      out += texts::kEntryStart.bytes;
+      held_.clear();
+    }
+    joined_.assign(held_);
+    joined_.append(text);
+    held_.clear();
+    std::string_view shown = joined_;
+    if (part != Part::kLast) {
+      const std::size_t start = openColourSequence(shown);
+      held_.assign(shown.substr(start));
+      shown = shown.substr(0, start);
+    }
+    appendShownEntry(out, shown);
+    if (part == Part::kLast) {
+      // No piece but the last ends its line: an empty last piece follows one that does not.
+      if (shown.empty() || shown.back() != '\n') out += '\n';
+      out += texts::kEntryEnd.bytes;
+    }
+  }
   void entry(std::string_view shown, TextEncoding encoding) override {
     writeText(shown, encoding);
     pager_.countLineThenWaitAtPageEnd();
+  }
+  void entryPiece(std::string_view shown, TextEncoding encoding) override {
+    writeText(shown, encoding);
   }
   void endDay() override {
     writeText(texts::kSeparatorLine.bytes);
@@ -45,9 +68,24 @@ class DayWriter final : public DayVisitor {
   bool waitedForKey() override { return pager_.takeKeyWait(); }
 
  private:
+  // Where a colour sequence that `text` may end within begins: an escape near its end followed
+  // by nothing but "[" and digits, ";" or ":". Its size when there is none.
+  static std::size_t openColourSequence(std::string_view text) {
+    constexpr std::size_t kLongestHeld = 256;
+    const std::size_t escape = text.rfind('\x1b');
+    if (escape == std::string_view::npos || text.size() - escape > kLongestHeld) return text.size();
+    const std::string_view rest = text.substr(escape + 1);
+    if (rest.empty()) return escape;
+    if (rest[0] != '[') return text.size();
+    const bool open = rest.find_first_not_of("0123456789;:", 1) == std::string_view::npos;
+    return open ? escape : text.size();
+  }
+
   const Today& today_;
   Pager pager_;
   bool showHolidays_;
+  std::string held_;
+  std::string joined_;
 };
 
 }  // namespace

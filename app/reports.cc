@@ -74,6 +74,13 @@ std::string cannotReadCause(std::string_view path, std::string_view reason) {
 
 std::string cannotReadTemporaryCause() { return std::string{texts::kCannotReadTemporary}; }
 
+std::string keptChangingCause(std::string_view path) {
+  std::string line{texts::kKeptChangingStart};
+  line += path;
+  line += texts::kKeptChangingEnd;
+  return line;
+}
+
 std::string badOptionCause(std::string_view word) {
   std::string line{texts::kNotAnOptionStart};
   appendShownWord(line, word);

@@ -48,6 +48,10 @@ std::string cannotReadCause(std::string_view path, std::string_view reason);
 /// back.
 std::string cannotReadTemporaryCause();
 
+/// The line for standard error when the schedule file `path` changed during every read of it
+/// that the listing tried.
+std::string keptChangingCause(std::string_view path);
+
 /// The line for standard error when `word` is not an option.
 std::string badOptionCause(std::string_view word);
 

@@ -14,6 +14,7 @@
 #include "schedule/record.h"
 #include "schedule/scan.h"
 #include "schedule/schedule_file.h"
+#include "terminal/console.h"
 #include "terminal/temporary_file.h"
 
 namespace pirsut {
@@ -32,9 +33,16 @@ constexpr std::size_t kStagedWrite = std::size_t{64} * 1024;
 constexpr std::size_t kMostChunks = std::size_t{64} * 1024;
 
 // A shown entry in a buffer or the temporary file: its length, then its bytes. A length below
-// kLongFrame takes one byte; a longer one is kLongFrame and the length in four bytes.
+// kPieceFrame takes one byte; a longer one is kLongFrame and the length in four bytes. A piece of
+// an entry that the next frame goes on with is kPieceFrame and its length in four bytes.
 using FrameLength = std::uint32_t;
 constexpr unsigned char kLongFrame = 0xff;
+constexpr unsigned char kPieceFrame = 0xfe;
+// The entry of a line longer than a piece is written to the temporary file in parts of at most
+// this size, each a chunk of every day it falls on.
+constexpr std::uint64_t kLongestRegion = std::uint64_t{1} << 30;
+// Chunks are read back in parts of about this size.
+constexpr std::size_t kReadWindow = std::size_t{256} * 1024;
 constexpr std::size_t kFrameHead = 1 + sizeof(FrameLength);  // the most a length takes
 constexpr std::uint32_t kNoChunk = std::numeric_limits<std::uint32_t>::max();
 
@@ -48,29 +56,48 @@ std::string cannotRead(const ScheduleFile& file) {
   return cannotReadCause(file.path(), file.failure());
 }
 
-// Hands every frame of `bytes` to the visitor, each with the edges of every entry put back
-// around it in `shown`; notes whether the visitor waited for a key meanwhile.
-void visitFrames(std::string_view bytes, TextEncoding encoding, const DayVisitor::EntryEdges& edges,
-                 std::string& shown, DayVisitor& visitor, bool& waited) {
-  while (!bytes.empty()) {
-    FrameLength length = static_cast<unsigned char>(bytes[0]);
+// Hands every whole frame at the start of `bytes` to the visitor and returns the bytes they
+// take; `needed` is set to the size of the first frame that is not whole in them. Notes whether
+// the visitor waited for a key meanwhile.
+std::size_t visitFrames(std::string_view bytes, TextEncoding encoding, DayVisitor& visitor,
+                        bool& waited, std::size_t& needed) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const auto kind = static_cast<unsigned char>(bytes[at]);
+    FrameLength length = kind;
     std::size_t head = 1;
-    if (length == kLongFrame) {
-      std::memcpy(&length, bytes.data() + 1, sizeof length);
+    if (kind == kLongFrame || kind == kPieceFrame) {
+      if (bytes.size() - at < kFrameHead) {
+        needed = kFrameHead;
+        break;
+      }
+      std::memcpy(&length, bytes.data() + at + 1, sizeof length);
       head = kFrameHead;
     }
-    shown.resize(edges.start.size());
-    shown.append(bytes.substr(head, length));
-    shown.append(edges.end);
-    visitor.entry(shown, encoding);
+    if (bytes.size() - at - head < length) {
+      needed = head + length;
+      break;
+    }
+    const std::string_view shown = bytes.substr(at + head, length);
+    if (kind == kPieceFrame) {
+      visitor.entryPiece(shown, encoding);
+    } else {
+      visitor.entry(shown, encoding);
+    }
     waited = visitor.waitedForKey() || waited;
-    bytes.remove_prefix(head + length);
+    at += head + length;
   }
+  return at;
+}
+
+// Whether the entry text `text`, taken from the first bytes `line` of a line that goes on, is
+// cut by a zero byte among them: the rest of the line is then no part of it.
+bool endsInHead(std::string_view line, std::string_view text) {
+  return text.data() + text.size() != line.data() + line.size();
 }
 
 // The whole window (or the rest of it) in one pass over the file: each entry is shown once into
-// a frame, without the edges every entry has, which goes into the buffer of every day it falls
-// on; a full buffer goes to the end of
+// a frame, which goes into the buffer of every day it falls on; a full buffer goes to the end of
 // the temporary file as a chunk of its day, chained to the chunk before.
 class OnePass {
  public:
@@ -97,8 +124,6 @@ class OnePass {
 
   [[nodiscard]] Outcome read(ScheduleFile& file, bool hideBirthdays, DayVisitor& visitor) {
     encoding_ = file.encoding();
-    edges_ = visitor.entryEdges();
-    shown_.assign(edges_.start);
     return encoding_ == TextEncoding::kUtf8
                ? readPass<TextEncoding::kUtf8>(file, hideBirthdays, visitor)
                : readPass<TextEncoding::kShiftJis>(file, hideBirthdays, visitor);
@@ -113,12 +138,10 @@ class OnePass {
     waited = visitor.waitedForKey() || waited;
     const Day& day = days_[index];
     for (std::uint32_t at = day.first; at != kNoChunk; at = chunks_[at].next) {
-      const Chunk& chunk = chunks_[at];
-      if (readBack_.size() < chunk.length) readBack_.resize(chunk.length);
-      if (!spill_.readAt(chunk.offset, readBack_.data(), chunk.length)) return false;
-      visitFrames({readBack_.data(), chunk.length}, encoding_, edges_, shown_, visitor, waited);
+      if (!visitChunk(chunks_[at], visitor, waited)) return false;
     }
-    visitFrames({bufferOf(index), day.used}, encoding_, edges_, shown_, visitor, waited);
+    std::size_t needed = 0;
+    visitFrames({bufferOf(index), day.used}, encoding_, visitor, waited, needed);
     visitor.endDay();
     waited = visitor.waitedForKey() || waited;
     return true;
@@ -135,8 +158,38 @@ class OnePass {
     std::uint32_t length;
     std::uint32_t next;
   };
+  struct Region {
+    std::uint64_t offset;
+    std::uint64_t length;
+  };
 
   char* bufferOf(std::size_t index) { return buffers_.get() + index * bufferSize_; }
+
+  // Reads a chunk back in parts, each frame whole.
+  [[nodiscard]] bool visitChunk(const Chunk& chunk, DayVisitor& visitor, bool& waited) {
+    std::uint64_t offset = chunk.offset;
+    std::uint64_t left = chunk.length;
+    std::size_t held = 0;
+    std::size_t needed = 0;
+    while (left > 0) {
+      const std::uint64_t most = held + left;
+      const std::size_t window = std::max(kReadWindow, needed);
+      const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(most, window));
+      if (readBack_.size() < wanted) readBack_.resize(wanted);
+      const auto count =
+          static_cast<std::size_t>(std::min<std::uint64_t>(left, readBack_.size() - held));
+      if (!spill_.readAt(offset, readBack_.data() + held, count)) return false;
+      offset += count;
+      left -= count;
+      held += count;
+      needed = 0;
+      const std::size_t used =
+          visitFrames({readBack_.data(), held}, encoding_, visitor, waited, needed);
+      std::memmove(readBack_.data(), readBack_.data() + used, held - used);
+      held -= used;
+    }
+    return held == 0;
+  }
 
   // The encoding fixed, so that the loop over a Shift_JIS file reads the layout's bytes with no
   // question of encoding at every line.
@@ -148,28 +201,26 @@ class OnePass {
       const record::RecordDays record = record::recordDays(line, kEncoding);
       if (!record.shows() || !listed(record)) continue;
       const std::string_view text = record::entryText(line, kEncoding);
+      if (file.lineGoesOn() && !endsInHead(line, text)) {
+        const Outcome streamed = streamEntry(file, record, text, hideBirthdays, visitor);
+        if (streamed != Outcome::kRead) return streamed;
+        continue;
+      }
       if (hideBirthdays && isBirthdayEntry(text, kEncoding)) continue;
       frame_.resize(kFrameHead);
       visitor.formatEntry(text, kEncoding, frame_);
-      // The edges go; an entry without them (which no visitor makes) is read in passes instead.
-      const std::string_view made = std::string_view{frame_}.substr(kFrameHead);
-      const std::size_t edges = edges_.start.size() + edges_.end.size();
-      if (made.size() < edges || !made.starts_with(edges_.start) || !made.ends_with(edges_.end) ||
-          made.size() - edges > std::numeric_limits<FrameLength>::max()) {
+      if (frame_.size() - kFrameHead > std::numeric_limits<FrameLength>::max()) {
         return Outcome::kNoRoom;
       }
-      const auto length = static_cast<FrameLength>(made.size() - edges);
-      // The frame's head goes in the place of the start's last bytes, just before the rest.
-      const std::size_t body = kFrameHead + edges_.start.size();
-      std::size_t head = 1;
-      if (length < kLongFrame) {
-        frame_[body - 1] = static_cast<char>(length);
+      const auto length = static_cast<FrameLength>(frame_.size() - kFrameHead);
+      std::string_view frame = frame_;
+      if (length < kPieceFrame) {
+        frame_[kFrameHead - 1] = static_cast<char>(length);
+        frame.remove_prefix(kFrameHead - 1);
       } else {
-        head = kFrameHead;
-        frame_[body - kFrameHead] = static_cast<char>(kLongFrame);
-        std::memcpy(frame_.data() + body - sizeof length, &length, sizeof length);
+        frame_[0] = static_cast<char>(kLongFrame);
+        std::memcpy(frame_.data() + 1, &length, sizeof length);
       }
-      const std::string_view frame = std::string_view{frame_}.substr(body - head, head + length);
       for (std::uint16_t months = record.months; months != 0; months &= months - 1) {
         const std::size_t cell = cellOf(std::countr_zero(months) + 1, record.day);
         for (std::uint32_t at = cellStart_[cell]; at < cellStart_[cell + 1]; ++at) {
@@ -181,6 +232,81 @@ class OnePass {
     }
     if (file.readFailed()) return Outcome::kReadFailed;
     return writeStaged() ? Outcome::kRead : Outcome::kNoRoom;
+  }
+
+  // The entry of a line longer than a piece, its text starting with `text`: its pieces are shown
+  // into frames one at a time, which go to the temporary file together; once the line has ended
+  // (with no birthday in it where those are left out), they are chained to each of its days.
+  [[nodiscard]] Outcome streamEntry(ScheduleFile& file, const record::RecordDays& record,
+                                    std::string_view text, bool hideBirthdays,
+                                    DayVisitor& visitor) {
+    if (!temporaryAllowed_) return Outcome::kNoRoom;
+    regions_.clear();
+    BirthdaySearch search(encoding_);
+    std::string_view piece = text;
+    DayVisitor::Part part = DayVisitor::Part::kFirst;
+    bool ended = false;
+    for (;;) {
+      if (hideBirthdays) {
+        search.add(piece);
+        if (search.found()) return Outcome::kRead;  // what was written stays unchained
+      }
+      frame_.resize(kFrameHead);
+      visitor.formatPiece(piece, encoding_, part, frame_);
+      if (frame_.size() - kFrameHead > std::numeric_limits<FrameLength>::max()) {
+        return Outcome::kNoRoom;
+      }
+      const auto length = static_cast<FrameLength>(frame_.size() - kFrameHead);
+      frame_[0] = static_cast<char>(part == DayVisitor::Part::kLast ? kLongFrame : kPieceFrame);
+      std::memcpy(frame_.data() + 1, &length, sizeof length);
+      if (!stage(frame_)) return Outcome::kNoRoom;
+      if (part == DayVisitor::Part::kLast) break;
+      if (file.nextPiece(piece)) {
+        piece = entryPiece(piece, ended);
+        part = ended || !file.lineGoesOn() ? DayVisitor::Part::kLast : DayVisitor::Part::kMiddle;
+      } else {
+        piece = {};  // the data ended where a piece was cut
+        part = DayVisitor::Part::kLast;
+      }
+    }
+    if (file.readFailed()) return Outcome::kReadFailed;
+    for (std::uint16_t months = record.months; months != 0; months &= months - 1) {
+      const std::size_t cell = cellOf(std::countr_zero(months) + 1, record.day);
+      for (std::uint32_t at = cellStart_[cell]; at < cellStart_[cell + 1]; ++at) {
+        const std::uint32_t index = cellDays_[at];
+        if (index >= limit_) break;
+        if (!chain(index)) return Outcome::kNoRoom;
+      }
+    }
+    return Outcome::kRead;
+  }
+
+  // Appends `bytes` of a long entry to what is written and staged, as part of its regions.
+  [[nodiscard]] bool stage(std::string_view bytes) {
+    const std::uint64_t offset = spill_.size() + staged_.size();
+    if (regions_.empty() || regions_.back().length + bytes.size() > kLongestRegion) {
+      regions_.push_back({offset, 0});
+    }
+    regions_.back().length += bytes.size();
+    if (staged_.size() + bytes.size() > kStagedWrite && !writeStaged()) return false;
+    if (bytes.size() >= kStagedWrite) return append(bytes);
+    staged_.append(bytes);
+    return true;
+  }
+
+  // Chains the regions of a long entry to day `index`, after what its buffer holds.
+  [[nodiscard]] bool chain(std::uint32_t index) {
+    Day& day = days_[index];
+    if (chunks_.size() + regions_.size() + 1 > mostChunks_) {
+      limit_ = index;
+      return true;
+    }
+    if (day.used > 0 && !spill(index, {bufferOf(index), day.used})) return false;
+    day.used = 0;
+    for (const Region& region : regions_) {
+      link(index, region.offset, static_cast<std::uint32_t>(region.length));
+    }
+    return true;
   }
 
   // Whether a listed day falls on one of the record's months on its day.
@@ -217,9 +343,6 @@ class OnePass {
       limit_ = index;
       return true;
     }
-    // Made once at its largest, touched as it fills: growing it would copy it, twice the memory.
-    if (chunks_.empty()) chunks_.reserve(mostChunks_);
-    Day& day = days_[index];
     const std::uint64_t offset = spill_.size() + staged_.size();
     if (staged_.size() + bytes.size() > kStagedWrite && !writeStaged()) return false;
     if (bytes.size() >= kStagedWrite) {
@@ -227,15 +350,23 @@ class OnePass {
     } else {
       staged_.append(bytes);
     }
+    link(index, offset, static_cast<std::uint32_t>(bytes.size()));
+    return true;
+  }
+
+  // Adds the bytes at `offset` as the next chunk of day `index`.
+  void link(std::uint32_t index, std::uint64_t offset, std::uint32_t length) {
+    // Made once at its largest, touched as it fills: growing it would copy it, twice the memory.
+    if (chunks_.empty()) chunks_.reserve(mostChunks_);
+    Day& day = days_[index];
     const auto chunk = static_cast<std::uint32_t>(chunks_.size());
-    chunks_.push_back({offset, static_cast<std::uint32_t>(bytes.size()), kNoChunk});
+    chunks_.push_back({offset, length, kNoChunk});
     if (day.last == kNoChunk) {
       day.first = chunk;
     } else {
       chunks_[day.last].next = chunk;
     }
     day.last = chunk;
-    return true;
   }
 
   [[nodiscard]] bool append(std::string_view bytes) {
@@ -255,24 +386,57 @@ class OnePass {
   std::size_t mostChunks_;
   std::size_t limit_;  // the days from here on are given up
   TextEncoding encoding_ = TextEncoding::kShiftJis;
-  DayVisitor::EntryEdges edges_;
-  std::string shown_;                                  // an entry with its edges put back
   std::array<std::uint32_t, kCells + 1> cellStart_{};  // where each cell's days start
   std::vector<std::uint32_t> cellDays_;                // the days of each cell, in order
   std::vector<Day> days_;
   std::unique_ptr<char[]> buffers_;
   std::vector<Chunk> chunks_;
   TemporaryFile spill_;
-  std::string staged_;  // chunks not written yet
+  std::string staged_;           // chunks not written yet
+  std::vector<Region> regions_;  // of the long entry being read
   std::string frame_;
   std::string readBack_;
+};
+
+// A pass during which the file was written to is read again (from what its path names then),
+// up to kMostRereads times; then the listing goes on with what was read last, and says so once.
+// A file renamed over the one being read changes nothing of what the pass reads.
+constexpr int kMostRereads = 3;
+
+class Rereads {
+ public:
+  enum class Next : std::uint8_t { kGoOn, kReadAgain, kFailed };
+
+  // After a pass: whether to read it again, the file loaded anew for it.
+  [[nodiscard]] Next afterPass(ScheduleFile& file, std::string& failure) {
+    if (!file.rewrittenSinceLoad()) {
+      rereads_ = 0;
+      return Next::kGoOn;
+    }
+    if (rereads_ == kMostRereads) {
+      rereads_ = 0;
+      if (!warned_) writeError(keptChangingCause(file.path()));
+      warned_ = true;
+      return Next::kGoOn;
+    }
+    ++rereads_;
+    if (!file.reload()) {
+      failure = cannotRead(file);
+      return Next::kFailed;
+    }
+    return Next::kReadAgain;
+  }
+
+ private:
+  int rereads_ = 0;
+  bool warned_ = false;
 };
 
 // The days from `offset` on, in runs of up to DayScan::kMaxDays days within a fixed room, a pass
 // over the file for each run.
 [[nodiscard]] bool visitInPasses(const RunSettings& settings, const Today& today,
                                  ScheduleFile& file, DayVisitor& visitor, std::int32_t offset,
-                                 std::string& failure) {
+                                 std::string& failure, Rereads& rereads) {
   DayScan scan;
   std::vector<DayKey> days;
   std::string shown;
@@ -299,16 +463,36 @@ class OnePass {
     for (std::int32_t i = 0; i < runLength; ++i) {
       days.push_back(resolveDay(today, settings.baseMonth, settings.baseDay + offset + i));
     }
-    const std::size_t collected = scan.collect(file, days, settings.hideBirthdays);
-    if (file.readFailed()) {
-      failure = cannotRead(file);
-      return false;
+    std::size_t collected = 0;
+    for (;;) {
+      collected = scan.collect(file, days, settings.hideBirthdays);
+      if (file.readFailed()) {
+        failure = cannotRead(file);
+        return false;
+      }
+      const Rereads::Next next = rereads.afterPass(file, failure);
+      if (next == Rereads::Next::kFailed) return false;
+      if (next == Rereads::Next::kGoOn) break;
     }
     if (collected == 0) {  // the day's entries alone fill more than the room: straight through
       visitor.beginDay(days[0]);
       bool waited = visitor.waitedForKey();
-      scanDay(file, days[0], settings.hideBirthdays, [&](std::string_view text) {
-        visitEntry(text);
+      DayVisitor::Part part = DayVisitor::Part::kFirst;
+      scanDay(file, days[0], settings.hideBirthdays, [&](std::string_view text, bool last) {
+        if (last && part == DayVisitor::Part::kFirst) {
+          visitEntry(text);
+        } else {
+          shown.clear();
+          if (last) part = DayVisitor::Part::kLast;
+          visitor.formatPiece(text, file.encoding(), part, shown);
+          if (last) {
+            visitor.entry(shown, file.encoding());
+            part = DayVisitor::Part::kFirst;
+          } else {
+            visitor.entryPiece(shown, file.encoding());
+            part = DayVisitor::Part::kMiddle;
+          }
+        }
         waited = visitor.waitedForKey() || waited;
       });
       if (file.readFailed()) {
@@ -340,6 +524,8 @@ class OnePass {
 bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& file,
                  DayVisitor& visitor, std::string& failure, const WindowRoom& room) {
   std::vector<DayKey> days;
+  Rereads rereads;
+  std::unique_ptr<OnePass> pass;
   // 32 bits, so that a window reaching the ends of the 16-bit offsets is visited whole.
   std::int32_t offset = settings.startOffset;
   while (offset <= settings.endOffset) {
@@ -352,23 +538,33 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
     const std::size_t dayBuffer = room.dayBuffer != 0
                                       ? room.dayBuffer
                                       : std::min(kWindowRoom / days.size(), kLargestDayBuffer);
-    OnePass pass(days, dayBuffer, room.temporaryFile, room.chunks != 0 ? room.chunks : kMostChunks);
-    switch (pass.read(file, settings.hideBirthdays, visitor)) {
+    OnePass::Outcome outcome = OnePass::Outcome::kRead;
+    for (;;) {
+      pass.reset();  // its temporary file goes before another is made
+      pass = std::make_unique<OnePass>(days, dayBuffer, room.temporaryFile,
+                                       room.chunks != 0 ? room.chunks : kMostChunks);
+      outcome = pass->read(file, settings.hideBirthdays, visitor);
+      if (outcome != OnePass::Outcome::kRead) break;
+      const Rereads::Next next = rereads.afterPass(file, failure);
+      if (next == Rereads::Next::kFailed) return false;
+      if (next == Rereads::Next::kGoOn) break;
+    }
+    switch (outcome) {
       case OnePass::Outcome::kRead:
-        if (pass.collected() > 0) break;
+        if (pass->collected() > 0) break;
         // The first day's entries alone fill more chunks than a pass keeps track of.
-        return visitInPasses(settings, today, file, visitor, offset, failure);
+        return visitInPasses(settings, today, file, visitor, offset, failure, rereads);
       case OnePass::Outcome::kNoRoom:
-        return visitInPasses(settings, today, file, visitor, offset, failure);
+        return visitInPasses(settings, today, file, visitor, offset, failure, rereads);
       case OnePass::Outcome::kReadFailed:
         failure = cannotRead(file);
         return false;
     }
     // After a key wait, the file edited meanwhile is read again from the next day on.
     bool changed = false;
-    for (std::size_t i = 0; i < pass.collected() && !changed; ++i, ++offset) {
+    for (std::size_t i = 0; i < pass->collected() && !changed; ++i, ++offset) {
       bool waited = false;
-      if (!pass.visit(i, visitor, waited)) {
+      if (!pass->visit(i, visitor, waited)) {
         failure = cannotReadTemporaryCause();
         return false;
       }

@@ -4,6 +4,7 @@
 #define PIRSUT_APP_WINDOW_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,14 +25,16 @@ class DayVisitor {
   /// Appends to `out` what the entry text `text` (the record's text from byte 7 on, its line end
   /// included, in `encoding`) is shown as.
   virtual void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) = 0;
-  /// The bytes that everything `formatEntry` makes starts with and ends with, alike for every
-  /// entry: they are not kept with each entry while the file is read, and put back before
-  /// `entry`. None unless the visitor says.
-  struct EntryEdges {
-    std::string_view start;
-    std::string_view end;
-  };
-  virtual EntryEdges entryEdges() const { return {}; }
+  /// Where a piece of an entry text stands: the text of a line longer than a piece of the file
+  /// comes in pieces, each cut at a character boundary.
+  enum class Part : std::uint8_t { kFirst, kMiddle, kLast };
+  /// Appends to `out` what the piece `text` of an entry text is shown as: the pieces of an entry
+  /// together make what `formatEntry` makes of the whole text.
+  virtual void formatPiece(std::string_view text, TextEncoding encoding, Part part,
+                           std::string& out) = 0;
+  /// What `formatPiece` made of a piece of an entry that is not its last; `entry` gets the last
+  /// piece's.
+  virtual void entryPiece(std::string_view shown, TextEncoding encoding) = 0;
   virtual void beginDay(const DayKey& key) = 0;
   virtual void entry(std::string_view shown, TextEncoding encoding) = 0;
   virtual void endDay() = 0;

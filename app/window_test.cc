@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,45 +12,43 @@
 #include "calendar/calendar.h"
 #include "schedule/schedule_file.h"
 #include "schedule/schedule_file_fixture.h"
+#include "terminal/fake_terminal.h"
 
 namespace pirsut {
 namespace {
 
-// How a visitor's entries are edged: not at all, with edges it names, or with other edges than
-// it names (which the window does not trust).
-enum class Edges : std::uint8_t { kNone, kNamed, kOthers };
-
 // Writes down what it is given, so that two visits can be compared byte for byte.
 class RecordingVisitor final : public DayVisitor {
  public:
-  explicit RecordingVisitor(Edges edges = Edges::kNone) : edges_(edges) {}
-
   void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) override {
+    if (onFormat) onFormat();
     ++formatted;
-    if (edges_ == Edges::kNamed) out += "[[";
     out += encoding == TextEncoding::kUtf8 ? "<u>" : "<s>";
     out += text;
-    if (edges_ != Edges::kNone) out += "]]";
-  }
-  EntryEdges entryEdges() const override {
-    return edges_ == Edges::kNone ? EntryEdges{} : EntryEdges{"[[", "]]"};
   }
   void beginDay(const DayKey& key) override {
     log += "day " + std::to_string(key.month) + "/" + std::to_string(key.day) + " (" +
            std::to_string(key.yearCarry) + ")\n";
   }
+  void formatPiece(std::string_view text, TextEncoding encoding, Part part,
+                   std::string& out) override {
+    if (part == Part::kFirst) {
+      ++formatted;
+      out += encoding == TextEncoding::kUtf8 ? "<u>" : "<s>";
+    }
+    out += text;
+  }
   void entry(std::string_view shown, TextEncoding /*encoding*/) override {
     log += shown;
     log += '|';
   }
+  void entryPiece(std::string_view shown, TextEncoding /*encoding*/) override { log += shown; }
   void endDay() override { log += "end\n"; }
   bool waitedForKey() override { return false; }
 
   std::string log;
   std::size_t formatted = 0;
-
- private:
-  Edges edges_;
+  std::function<void()> onFormat;  // called during the pass, as an entry is found
 };
 
 using WindowTest = ScheduleFileTest;
@@ -66,7 +64,7 @@ struct Window {
 
 // The visit of `window` with `room`, in one go.
 std::string visited(const std::string& path, const Window& window, const WindowRoom& room,
-                    std::size_t* formatted = nullptr, Edges edges = Edges::kNone) {
+                    std::size_t* formatted = nullptr) {
   ScheduleFile file;
   EXPECT_TRUE(file.open(path));
   RunSettings settings;
@@ -75,7 +73,7 @@ std::string visited(const std::string& path, const Window& window, const WindowR
   settings.startOffset = static_cast<std::int16_t>(window.start);
   settings.endOffset = static_cast<std::int16_t>(window.end);
   settings.hideBirthdays = window.hideBirthdays;
-  RecordingVisitor visitor(edges);
+  RecordingVisitor visitor;
   std::string failure;
   EXPECT_TRUE(visitWindow(settings, window.today, file, visitor, failure, room)) << failure;
   if (formatted != nullptr) *formatted = visitor.formatted;
@@ -83,12 +81,12 @@ std::string visited(const std::string& path, const Window& window, const WindowR
 }
 
 // Every day of the window on its own, one after another.
-std::string oneByOne(const std::string& path, const Window& window, Edges edges = Edges::kNone) {
+std::string oneByOne(const std::string& path, const Window& window) {
   std::string log;
   for (int offset = window.start; offset <= window.end; ++offset) {
     Window day = window;
     day.start = day.end = offset;
-    log += visited(path, day, {}, nullptr, edges);
+    log += visited(path, day, {});
   }
   return log;
 }
@@ -147,23 +145,6 @@ TEST_F(WindowTest, AWindowInOnePassIsItsDaysListedOneByOne) {
   }
 }
 
-// The edges every entry has are left out while the file is read and put back for each visit;
-// a visitor whose entries lack the edges it names is visited alike, in passes.
-TEST_F(WindowTest, EdgedEntriesAlike) {
-  const std::string path = write(mixedSchedule());
-  const Window& window = kWindows[0];
-  for (const Edges edges : {Edges::kNamed, Edges::kOthers}) {
-    const std::string expected = oneByOne(path, window, edges);
-    EXPECT_NE(expected.find(edges == Edges::kNamed ? "[[<s>new year\n]]" : "<s>new year\n]]"),
-              std::string::npos);
-    for (const WindowRoom& room : kRooms) {
-      EXPECT_EQ(visited(path, window, room, nullptr, edges), expected)
-          << static_cast<int>(edges) << ", buffer " << room.dayBuffer << ", temporary file "
-          << room.temporaryFile;
-    }
-  }
-}
-
 TEST_F(WindowTest, UTF8FilesAlike) {
   std::string bytes = "12/25 \xe6\x97\xa5\n*1/01 \xe6\x9c\x88\n12/25 " + std::string(10'000, 'x') +
                       "\n\xef\xbb\xbf";  // a mark that is not at the start
@@ -186,6 +167,80 @@ TEST_F(WindowTest, EachEntryIsFormattedOnce) {
     const std::string log = visited(path, window, room, &formatted);
     EXPECT_EQ(formatted, 4u);
     EXPECT_GT(log.size(), 400u);
+  }
+}
+
+// A line longer than a piece comes whole, in pieces, in its place among the entries of every day
+// it falls on; one with the
+// birthday word anywhere (here far behind its first piece, and across two pieces) is left out
+// where birthdays are.
+TEST_F(WindowTest, LinesLongerThanAPieceComeWhole) {
+  const std::string word = "\x92\x61\x90\xb6\x93\xfa";  // 誕生日
+  const std::string longText = "long " + std::string(200'000, 'L') + " end\n";
+  const std::string far = "far " + std::string(150'000, 'F') + word + "\n";
+  // The line's first piece ends with the word's first character.
+  const std::string across = std::string(ScheduleFile::kPieceSize - 8, 'A') + word + "\n";
+  const std::string path = write("12/25 before\n12/25 " + longText + "*2/25 " + far + "12/25 " +
+                                 across + "12/25 short\n");
+  const Window shown{"", {126, 11, 20, 0}, 11, 25, 0, 0};
+  Window hidden = shown;
+  hidden.hideBirthdays = true;
+  for (const WindowRoom& room : kRooms) {
+    EXPECT_EQ(visited(path, shown, room), "day 12/25 (0)\n<s>before\n|<s>" + longText + "|<s>" +
+                                              far + "|<s>" + across + "|<s>short\n|end\n")
+        << room.dayBuffer << room.temporaryFile;
+    EXPECT_EQ(visited(path, hidden, room),
+              "day 12/25 (0)\n<s>before\n|<s>" + longText + "|<s>short\n|end\n")
+        << room.dayBuffer << room.temporaryFile;
+  }
+}
+
+// A pass during which the file is written to (here as its first entry is found, in place, with a
+// version of another size) is read again, so that no listed day mixes two versions; a file that
+// is written to during every try is listed as read last, which the run says once.
+TEST_F(WindowTest, APassDuringWhichTheFileIsWrittenToIsReadAgain) {
+  const auto version = [](const std::string& name) {
+    std::string bytes = "12/25 " + name + " first\n";
+    while (bytes.size() < 3 * ScheduleFile::kBlockSize) bytes += "# filler of " + name + "\n";
+    return bytes + "12/25 " + name + " last\n";
+  };
+  const struct {
+    int mostWrites;
+    std::string log;  // of the last pass
+    int writes;
+    bool saysSo;
+  } cases[] = {
+      {1, "day 12/25 (0)\n<s>version 1 first\n|<s>version 1 last\n|end\n", 1, false},
+      // Four passes, each written to as both its entries are found.
+      {100, "day 12/25 (0)\n<s>version 6 first\n|<s>version 7 last\n|end\n", 8, true},
+  };
+  for (const auto& c : cases) {
+    const std::string path = write(version("version 0"));
+    fake::reset();
+    ScheduleFile file;
+    ASSERT_TRUE(file.open(path));
+    RunSettings settings;
+    settings.baseMonth = 11;
+    settings.baseDay = 25;
+    settings.startOffset = 0;
+    settings.endOffset = 0;
+    RecordingVisitor visitor;
+    int writes = 0;
+    visitor.onFormat = [&] {
+      if (writes == c.mostWrites) return;
+      ++writes;
+      // Each version longer than the one before, written over it from its start.
+      std::fstream(path, std::ios::binary | std::ios::in | std::ios::out)
+          << version("version " + std::to_string(writes));
+    };
+    std::string failure;
+    ASSERT_TRUE(visitWindow(settings, {126, 11, 20, 0}, file, visitor, failure)) << failure;
+    const std::string log = visitor.log;
+    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), c.log.size())), c.log) << c.mostWrites;
+    EXPECT_EQ(writes, c.writes);
+    const std::string said = "pirsut: " + path + " kept changing";
+    EXPECT_EQ(fake::terminal().errors.find(said) != std::string::npos, c.saysSo);
+    EXPECT_EQ(fake::terminal().errors.find(said, 1), std::string::npos) << "said once";
   }
 }
 

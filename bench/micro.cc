@@ -151,7 +151,7 @@ void BM_DayPass(benchmark::State& state) {
   }
   std::size_t entries = 0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop
-    scanDay(file, kJuly3, false, [&entries](std::string_view) { ++entries; });
+    scanDay(file, kJuly3, false, [&entries](std::string_view, bool) { ++entries; });
   }
   state.SetItemsProcessed(state.iterations() * kPassLines);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));

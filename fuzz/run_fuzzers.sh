@@ -21,7 +21,7 @@ seconds=$1
 build=${2:-build-fuzz}
 shift $(($# < 2 ? $# : 2))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(record options run encoder)
+[ ${#targets[@]} -gt 0 ] || targets=(record options run encoder reader)
 
 cmake -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DPIRSUT_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/pirsut_fuzz_}" >/dev/null

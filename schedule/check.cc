@@ -1,6 +1,7 @@
 #include "schedule/check.h"
 
 #include <array>
+#include <string>
 
 #include "calendar/calendar.h"
 #include "schedule/line_encoding.h"
@@ -254,7 +255,13 @@ CheckCounts checkSchedule(ScheduleFile& file,
 
   CheckCounts counts;
   file.startPass();
+  std::string whole;  // a line longer than a piece
   while (file.nextLine(line)) {
+    if (file.lineGoesOn()) {
+      whole.assign(line);
+      file.appendRest(whole);
+      line = whole;
+    }
     ++counts.linesRead;
     const LineVerdict verdict = judgeLine(line, encoding);
     switch (verdict.kind) {

@@ -4,9 +4,10 @@
 
 namespace pirsut {
 
-void EncodingVote::count(std::string_view line) {
-  counted_ += line.size();
-  const LineBytes bytes = classifyLine(line);
+void EncodingVote::count(std::string_view line) { count(line.size(), classifyLine(line)); }
+
+void EncodingVote::count(std::uint64_t size, LineBytes bytes) {
+  counted_ += size;
   if (bytes != LineBytes::kAscii) ++(bytes == LineBytes::kUtf8 ? utf8Lines_ : otherLines_);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "schedule/line_encoding.h"
 #include "text/encoding.h"
 
 namespace pirsut {
@@ -24,6 +25,9 @@ class EncodingVote {
   /// Counts `line` (as read, its line end included; the first line with the file's byte-order
   /// mark, if it has one).
   void count(std::string_view line);
+
+  /// Counts a line of `size` bytes that its pieces sorted as `bytes` (LineClassifier).
+  void count(std::uint64_t size, LineBytes bytes);
 
   /// Whether the lines not counted yet can no longer change the outcome.
   bool decided() const;

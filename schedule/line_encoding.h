@@ -65,6 +65,25 @@ inline LineBytes classifyLine(std::string_view line) {
   return isValidUtf8From(line, at) ? LineBytes::kUtf8 : LineBytes::kOther;
 }
 
+/// Sorts a line handed over in pieces as `classifyLine` sorts it whole, holding no more than the
+/// state of the character a piece may end within.
+class LineClassifier {
+ public:
+  void add(std::string_view piece);
+  /// What the pieces added make of the line; a character still open at its end is not UTF-8.
+  LineBytes outcome() const {
+    if (!high_) return LineBytes::kAscii;
+    return valid_ && pending_ == 0 ? LineBytes::kUtf8 : LineBytes::kOther;
+  }
+
+ private:
+  bool high_ = false;
+  bool valid_ = true;
+  unsigned char pending_ = 0;    // continuation bytes the open character still needs
+  unsigned char lowest_ = 0x80;  // the range of the next one
+  unsigned char highest_ = 0xbf;
+};
+
 /// Whether `line` is valid in `encoding`: for UTF-8, by the rules of text/utf8.h.
 inline bool isValidIn(std::string_view line, TextEncoding encoding) {
   return encoding == TextEncoding::kUtf8 ? isValidUtf8From(line, firstByteAbove127(line))

@@ -28,15 +28,100 @@ bool isBirthdayEntry(std::string_view text, TextEncoding encoding) {
   return false;
 }
 
+void BirthdaySearch::add(std::string_view piece) {
+  if (found_) return;
+  const std::string_view word =
+      encoding_ == TextEncoding::kUtf8 ? texts::kBirthdayWord.readable : texts::kBirthdayWord.bytes;
+  joined_.assign(carry_);
+  joined_.append(piece);
+  const std::string_view text = joined_;
+  if (encoding_ == TextEncoding::kUtf8) {
+    found_ = text.find(word) != std::string_view::npos;
+    const std::size_t keep = text.size() < word.size() ? text.size() : word.size() - 1;
+    carry_.assign(text.substr(text.size() - keep));
+    return;
+  }
+  // The word may start at any boundary within its length of the end: the carry starts at the
+  // first of them.
+  std::size_t keepFrom = text.size();
+  const std::size_t tail = text.size() < word.size() ? 0 : text.size() - (word.size() - 1);
+  for (std::size_t at = 0; at < text.size();) {
+    if (text.compare(at, word.size(), word) == 0) {
+      found_ = true;
+      return;
+    }
+    if (at >= tail && keepFrom == text.size()) keepFrom = at;
+    at += isShiftJisLeadByte(static_cast<unsigned char>(text[at])) ? 2 : 1;
+  }
+  carry_.assign(text.substr(keepFrom));
+}
+
+std::string_view entryPiece(std::string_view piece, bool& ended) {
+  const std::size_t zero = piece.find('\0');
+  if (zero == std::string_view::npos) return piece;
+  ended = true;
+  return piece.substr(0, zero);
+}
+
+namespace {
+
+// Whether the entry text `text`, taken from the head `line` of a line that goes on, is cut by
+// a zero byte within the head: the rest of the line is then no part of it.
+bool endsInHead(std::string_view line, std::string_view text) {
+  return text.data() + text.size() != line.data() + line.size();
+}
+
+// The rest of the line's entry text, from its pieces, searched for the word.
+bool restHoldsBirthday(ScheduleFile& file, BirthdaySearch& search) {
+  std::string_view piece;
+  bool ended = false;
+  while (!ended && !search.found() && file.nextPiece(piece)) search.add(entryPiece(piece, ended));
+  return search.found();
+}
+
+}  // namespace
+
 void scanDay(ScheduleFile& file, const DayKey& key, bool hideBirthdays,
-             const std::function<void(std::string_view)>& show) {
-  file.startPass();
+             const std::function<void(std::string_view, bool)>& show) {
   const TextEncoding encoding = file.encoding();
   std::string_view line;
-  while (file.nextLine(line)) {
+  // The long lines of the day that hold the word, by their number in the file.
+  std::vector<std::uint64_t> longBirthdays;
+  if (hideBirthdays) {
+    file.startPass();
+    for (std::uint64_t number = 0; file.nextLine(line); ++number) {
+      if (!file.lineGoesOn() || !matchRecord(line, key, encoding)) continue;
+      const std::string_view text = record::entryText(line, encoding);
+      if (endsInHead(line, text)) continue;
+      BirthdaySearch search(encoding);
+      search.add(text);
+      if (restHoldsBirthday(file, search)) longBirthdays.push_back(number);
+    }
+    if (file.readFailed()) return;
+  }
+  file.startPass();
+  std::size_t nextLong = 0;
+  for (std::uint64_t number = 0; file.nextLine(line); ++number) {
     if (!matchRecord(line, key, encoding)) continue;
     const std::string_view text = record::entryText(line, encoding);
-    if (!hideBirthdays || !isBirthdayEntry(text, encoding)) show(text);
+    if (!file.lineGoesOn() || endsInHead(line, text)) {
+      if (!hideBirthdays || !isBirthdayEntry(text, encoding)) show(text, true);
+      continue;
+    }
+    if (nextLong < longBirthdays.size() && longBirthdays[nextLong] == number) {
+      ++nextLong;
+      continue;
+    }
+    show(text, false);
+    std::string_view piece;
+    bool ended = false;
+    bool closed = false;
+    while (!closed && file.nextPiece(piece)) {
+      const std::string_view part = entryPiece(piece, ended);
+      closed = ended || !file.lineGoesOn();
+      show(part, closed);
+    }
+    if (!closed) show({}, true);  // the data ended where a piece was cut
   }
 }
 
@@ -94,16 +179,18 @@ void DayScan::readPass(ScheduleFile& file, const Table& table, bool hideBirthday
     const std::uint64_t found = table.daysOf(record);
     if (found == 0) continue;
     const std::string_view text = record::entryText(line, kEncoding);
-    if (hideBirthdays && isBirthdayEntry(text, kEncoding)) continue;
-    keep(found, text, limit);
+    // A line longer than a piece is not held: its days are given up to scanDay.
+    const bool whole = !file.lineGoesOn() || endsInHead(line, text);
+    if (whole && hideBirthdays && isBirthdayEntry(text, kEncoding)) continue;
+    keep(found, whole ? text : std::string_view{}, limit, !whole);
   }
 }
 
 // When the room is full, the day the entry belongs to and all after it are given up, so that
 // the days before them can still be collected whole. Their bytes are moved out of the arena only
 // when it is full, which happens seldom, since the arena is half as large again as the room.
-void DayScan::keep(std::uint64_t days, std::string_view text, std::size_t& limit) {
-  const std::size_t cost = text.size() + kEntryCost;
+void DayScan::keep(std::uint64_t days, std::string_view text, std::size_t& limit, bool tooLong) {
+  const std::size_t cost = tooLong ? room_ + 1 : text.size() + kEntryCost;
   for (; days != 0; days &= days - 1) {
     const auto day = static_cast<std::size_t>(std::countr_zero(days));
     if (day >= limit) return;

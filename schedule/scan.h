@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,11 +30,33 @@ bool matchRecord(std::string_view line, const DayKey& key,
 /// Whether `text` holds the word 誕生日 starting at a character boundary of `encoding`.
 bool isBirthdayEntry(std::string_view text, TextEncoding encoding);
 
+/// Looks for the word 誕生日 in an entry text handed over in pieces (each starting at a character
+/// boundary, as the schedule file cuts them), holding no more than a piece and the few bytes
+/// before it that the word may start in.
+class BirthdaySearch {
+ public:
+  explicit BirthdaySearch(TextEncoding encoding) : encoding_(encoding) {}
+  void add(std::string_view piece);
+  bool found() const { return found_; }
+
+ private:
+  TextEncoding encoding_;
+  bool found_ = false;
+  std::string carry_;  // the last bytes seen, from a character boundary
+  std::string joined_;
+};
+
+/// The part of the entry text of a record whose line goes on in pieces that `piece` holds: up to
+/// a zero byte, which ends the text. `ended` is set when it does.
+std::string_view entryPiece(std::string_view piece, bool& ended);
+
 /// Calls `show` with the entry text of every record of the day `key`, in file order, in one
-/// pass over `file` from its first line, leaving out birthdays when `hideBirthdays` is set.
-/// Holds no more than the current line.
+/// pass over `file` from its first line, leaving out birthdays when `hideBirthdays` is set. The
+/// text of a line longer than a piece comes in pieces: `show` has `last` false for all but its
+/// last. Holds no more than a piece of the current line (with birthdays left out, a pass before
+/// finds the long lines that hold the word).
 void scanDay(ScheduleFile& file, const DayKey& key, bool hideBirthdays,
-             const std::function<void(std::string_view)>& show);
+             const std::function<void(std::string_view text, bool last)>& show);
 
 /// Collects the entries of several listed days in one pass over the file, within a fixed room.
 class DayScan {
@@ -70,7 +93,7 @@ class DayScan {
     std::uint32_t length;
     std::uint32_t day;
   };
-  void keep(std::uint64_t days, std::string_view text, std::size_t& limit);
+  void keep(std::uint64_t days, std::string_view text, std::size_t& limit, bool tooLong);
   void compact(std::size_t limit);
   std::size_t arenaSize() const { return room_ + room_ / 2; }
   void groupByDay(std::size_t days);

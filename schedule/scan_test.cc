@@ -232,7 +232,8 @@ class DayScanTest : public ::testing::Test {
     std::vector<std::vector<std::string>> result;
     for (const DayKey& key : days) {
       result.emplace_back();
-      scanDay(file_, key, hide, [&](std::string_view text) { result.back().emplace_back(text); });
+      scanDay(file_, key, hide,
+              [&](std::string_view text, bool) { result.back().emplace_back(text); });
     }
     return result;
   }
@@ -250,7 +251,7 @@ class DayScanTest : public ::testing::Test {
       if (collected == 0) {
         result.emplace_back();
         scanDay(file_, days[first], hide,
-                [&](std::string_view text) { result.back().emplace_back(text); });
+                [&](std::string_view text, bool) { result.back().emplace_back(text); });
         ++first;
         continue;
       }
@@ -275,7 +276,9 @@ std::vector<DayKey> window(const Today& today, int baseMonth, int baseDay, int f
 }
 
 TEST_F(DayScanTest, ARunEqualsItsDaysOneByOne) {
-  const std::string longText(70000, 'L');  // longer than a block of the reader
+  // Across a block edge of the reader, but within a piece: a longer line's days are left to a
+  // pass of their own.
+  const std::string longText(60000, 'L');
   std::string file =
       "12/31 new year's eve\n"
       "01/01 new year\n"

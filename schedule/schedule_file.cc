@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "schedule/encoding_vote.h"
+#include "schedule/line_encoding.h"
 
 namespace pirsut {
 
@@ -70,9 +71,18 @@ bool ScheduleFile::fail(const InputFile& file, ScheduleFailure kind) {
   return false;
 }
 
+bool ScheduleFile::rewrittenSinceLoad() const {
+  if (!watched_) return false;
+  // An identity that the system cannot tell (the descriptor gone bad) tells no change.
+  const FileIdentity open = file_.identity();
+  return open != FileIdentity{} && open != identity_;
+}
+
 bool ScheduleFile::changedOnDisk() const {
   if (!watched_) return false;
-  if (file_.identity() != identity_) return true;
+  // An identity that the system cannot tell (the descriptor gone bad) tells no change.
+  const FileIdentity open = file_.identity();
+  if (open != FileIdentity{} && open != identity_) return true;
   const FileIdentity named = pathIdentity(path_);
   return named != FileIdentity{} && named != identity_;
 }
@@ -120,27 +130,50 @@ bool ScheduleFile::spillToTemporary() {
   return decideEncoding();
 }
 
+// Moves the bytes of the block not handed out yet to its front and reads after them as much as
+// it holds. False when the source gives nothing more.
 bool ScheduleFile::fill() {
+  if (sourceEnded_) return false;
+  const std::size_t kept = end_ - begin_;
+  if (begin_ > 0 && kept > 0) std::memmove(block_.data(), block_.data() + begin_, kept);
   begin_ = 0;
-  const std::ptrdiff_t count = source_->read(block_.data(), block_.size());
-  end_ = count > 0 ? static_cast<std::size_t>(count) : 0;
-  atEnd_ = end_ == 0;
-  if (count < 0) {
-    readFailed_ = true;
-    fail(*source_);
+  end_ = kept;
+  const std::ptrdiff_t count = source_->read(block_.data() + end_, block_.size() - end_);
+  if (count <= 0) {
+    sourceEnded_ = true;
+    if (count < 0) {
+      readFailed_ = true;
+      fail(*source_);
+    }
+    return false;
   }
-  return !atEnd_;
+  end_ += static_cast<std::size_t>(count);
+  return true;
 }
 
 // A pass of its own over the lines as they are, the byte-order mark with the first, for as long
 // as the vote is open: a file held in memory costs no read, and most larger ones are decided
-// within their first block.
+// within their first block. A long line is followed over its pieces.
 bool ScheduleFile::decideEncoding() {
   EncodingVote vote(inMemory_ ? end_ : source_->identity().size);
   encoding_ = TextEncoding::kShiftJis;  // no byte-order mark is skipped in this pass
   rewindData();
   std::string_view line;
-  while (!vote.decided() && nextLine(line)) vote.count(line);
+  while (!vote.decided() && nextLine(line)) {
+    if (!goesOn_) {
+      vote.count(line);
+      continue;
+    }
+    LineClassifier classifier;
+    std::uint64_t size = line.size();
+    classifier.add(line);
+    std::string_view piece;
+    while (nextPiece(piece)) {
+      classifier.add(piece);
+      size += piece.size();
+    }
+    vote.count(size, classifier.outcome());
+  }
   if (readFailed_) return false;
   encoding_ = vote.outcome();
   startPass();
@@ -148,15 +181,21 @@ bool ScheduleFile::decideEncoding() {
 }
 
 void ScheduleFile::rewindData() {
-  if (!inMemory_) {
-    if (!source_->rewind()) {
-      readFailed_ = true;
-      fail(*source_);
-    }
-    fill();
-  }
+  goesOn_ = false;
   begin_ = 0;
-  atEnd_ = end_ == 0;
+  if (inMemory_) {
+    sourceEnded_ = true;
+    return;
+  }
+  end_ = 0;
+  sourceEnded_ = false;
+  if (!source_->rewind()) {
+    sourceEnded_ = true;
+    readFailed_ = true;
+    fail(*source_);
+    return;
+  }
+  fill();
 }
 
 void ScheduleFile::startPass() {
@@ -168,35 +207,100 @@ void ScheduleFile::startPass() {
   }
 }
 
-// The rest of the block holds no line feed: the line goes on in the next block, or ends the
-// data.
-bool ScheduleFile::nextLineAcrossBlocks(std::string_view& line) {
-  spill_.clear();
-  while (!atEnd_) {
-    if (begin_ == end_) {
-      if (inMemory_ || !fill()) break;
-    }
-    const char* start = block_.data() + begin_;
-    const std::size_t size = end_ - begin_;
-    const auto* feed = static_cast<const char*>(std::memchr(start, '\n', size));
-    if (feed != nullptr) {
-      const auto length = static_cast<std::size_t>(feed - start) + 1;
-      begin_ += length;
-      if (spill_.empty()) {
-        line = {start, length};
-      } else {
-        spill_.append(start, length);
-        line = spill_;
+// Where a piece of `size` bytes from `start` that does not end its line is cut: after the last
+// whole character of the encoding whose last byte is no carriage return, so that a line end
+// "\r\n" is never split. 0 when there is none.
+std::size_t ScheduleFile::pieceEnd(const char* start, std::size_t size) const {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(start);
+  if (encoding_ == TextEncoding::kUtf8) {
+    std::size_t end = size;
+    // Each cut may leave another such character, or a carriage return, at the end.
+    for (bool cut = true; cut && end > 0;) {
+      cut = false;
+      // A character whose lead byte lies within the last three bytes and runs past them.
+      for (std::size_t back = 1; back <= 3 && back <= end; ++back) {
+        const unsigned char byte = bytes[end - back];
+        if ((byte & 0xc0) == 0x80) continue;
+        const std::size_t length = byte >= 0xf0 ? 4 : byte >= 0xe0 ? 3 : byte >= 0xc0 ? 2 : 1;
+        if (length > back) {
+          end -= back;
+          cut = true;
+        }
+        break;
       }
+      if (end > 0 && bytes[end - 1] == '\r') {
+        --end;
+        cut = true;
+      }
+    }
+    return end;
+  }
+  // Characters are told apart only from a known boundary: the piece's start.
+  std::size_t end = 0;
+  for (std::size_t at = 0; at < size;) {
+    const std::size_t length = isShiftJisLeadByte(bytes[at]) ? 2 : 1;
+    if (at + length > size) break;
+    at += length;
+    if (bytes[at - 1] != '\r') end = at;
+  }
+  return end;
+}
+
+// Hands out the next bytes of the current line: up to its line feed, or as many as a piece
+// holds.
+bool ScheduleFile::takeBytes(std::string_view& bytes) {
+  for (;;) {
+    const std::size_t held = end_ - begin_;
+    const char* start = block_.data() + begin_;
+    const std::size_t looked = held < kPieceSize ? held : kPieceSize;
+    if (const void* feed = std::memchr(start, '\n', looked)) {
+      const auto length = static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1;
+      begin_ += length;
+      bytes = {start, length};
+      goesOn_ = false;
       return true;
     }
-    spill_.append(start, size);
-    begin_ = end_;
+    if (held >= kPieceSize || sourceEnded_) break;
+    static_cast<void>(fill());  // when the source has ended, what is held is the rest
   }
-  atEnd_ = true;
-  if (spill_.empty() || readFailed_) return false;
-  line = spill_;
+  const std::size_t held = end_ - begin_;
+  const char* start = block_.data() + begin_;
+  if (held == 0 || readFailed_) {
+    goesOn_ = false;
+    return false;
+  }
+  if (held <= kPieceSize && sourceEnded_) {  // the last line, without a line feed
+    begin_ = end_;
+    bytes = {start, held};
+    goesOn_ = false;
+    return true;
+  }
+  std::size_t length = pieceEnd(start, kPieceSize);
+  // A piece of carriage returns alone (or of characters that end in one) is cut where it ends.
+  if (length == 0) length = kPieceSize;
+  begin_ += length;
+  bytes = {start, length};
+  goesOn_ = true;
   return true;
+}
+
+// The line was not found whole in the block: the rest of the one before is skipped, then the
+// line is gathered across blocks, or handed out in pieces.
+bool ScheduleFile::nextLineAcrossBlocks(std::string_view& line) {
+  std::string_view rest;
+  while (goesOn_ && nextPiece(rest)) {
+  }
+  return takeBytes(line);
+}
+
+bool ScheduleFile::nextPiece(std::string_view& piece) {
+  if (!goesOn_) return false;
+  return takeBytes(piece);
+}
+
+void ScheduleFile::appendRest(std::string& line) {
+  std::string_view piece;
+  while (nextPiece(piece)) line.append(piece);
 }
 
 int ScheduleFile::close() {

@@ -74,6 +74,12 @@ class ScheduleFile {
   /// false for a file that was read once.
   bool changedOnDisk() const;
 
+  /// Whether the open file itself is no longer the version that was loaded: written to since
+  /// (another size or time of change), so that a pass meanwhile may have read parts of two
+  /// versions. A file renamed over its path leaves what is read from the open one whole. Always
+  /// false for a file that was read once.
+  bool rewrittenSinceLoad() const;
+
   /// Reads what the path names now as if it were opened anew, its encoding decided again. False
   /// when it can no longer be read.
   [[nodiscard]] bool reload();
@@ -81,16 +87,28 @@ class ScheduleFile {
   /// Goes back to the first line, so that the next pass reads the whole file.
   void startPass();
 
+  /// The most bytes of a line that `nextLine` and `nextPiece` hand out at a time.
+  static constexpr std::size_t kPieceSize = kBlockSize;
+  /// The fewest bytes of a longer line that `nextLine` hands out: more than a record's layout
+  /// reads, in either encoding (18 columns of the Shift_JIS form take 72 bytes of UTF-8 at the
+  /// most, and a "p" may come before them).
+  static constexpr std::size_t kHeadSize = 128;
+
   /// Sets `line` to the next line, its line feed included (the last line of a file may have
-  /// none), whatever its length; a UTF-8 byte-order mark at the start of a UTF-8 file is not part
-  /// of the first line. The view holds until the next call. False at the end of the data, and
-  /// when a read fails, which `readFailed` then tells.
+  /// none), skipping what was left of the line before; a UTF-8 byte-order mark at the start of a
+  /// UTF-8 file is not part of the first line. A line longer than kPieceSize is handed out in
+  /// pieces: `line` is then its first bytes, at least kHeadSize of them, and `lineGoesOn` is
+  /// true until `nextPiece` has given the rest. A piece that does not end its line ends at a
+  /// character boundary of the file's encoding, and not after a carriage return, so that no
+  /// character and no line end is split between pieces. The view holds until the next call.
+  /// False at the end of the data, and when a read fails, which `readFailed` then tells.
   bool nextLine(std::string_view& line) {
     // Called for every line of every pass: a line that lies whole in the block is found here,
     // inline in the caller's loop.
-    if (begin_ < end_) {
+    if (!goesOn_ && begin_ < end_) {
       const char* start = block_.data() + begin_;
-      if (const void* feed = std::memchr(start, '\n', end_ - begin_)) {
+      const std::size_t size = end_ - begin_ < kPieceSize ? end_ - begin_ : kPieceSize;
+      if (const void* feed = std::memchr(start, '\n', size)) {
         const auto length = static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1;
         begin_ += length;
         line = {start, length};
@@ -99,6 +117,16 @@ class ScheduleFile {
     }
     return nextLineAcrossBlocks(line);
   }
+
+  /// Whether the line last handed out may go on in further pieces.
+  bool lineGoesOn() const { return goesOn_; }
+
+  /// Sets `piece` to the next bytes of the current line, up to kPieceSize of them; false when
+  /// the line has ended (or a read failed).
+  bool nextPiece(std::string_view& piece);
+
+  /// Appends the rest of the current line to `line`, for a reader that holds lines whole.
+  void appendRest(std::string& line);
 
   /// Whether the current pass ended because a read failed, before the end of the file;
   /// `failure` says why. A pass that ends so has lost lines: what it found is not to be shown.
@@ -115,6 +143,8 @@ class ScheduleFile {
   [[nodiscard]] bool decideEncoding();
   void rewindData();
   bool nextLineAcrossBlocks(std::string_view& line);
+  bool takeBytes(std::string_view& bytes);
+  std::size_t pieceEnd(const char* start, std::size_t size) const;
   bool fail(const InputFile& file, ScheduleFailure kind = ScheduleFailure::kCannotOpen);
 
   std::string path_;
@@ -124,8 +154,8 @@ class ScheduleFile {
   ByteBlock block_;              // whole blocks are read straight into it
   std::size_t begin_ = 0;        // first byte of the block not yet handed out
   std::size_t end_ = 0;          // end of the valid bytes in the block
-  std::string spill_;            // a line that spans blocks is gathered here
-  bool atEnd_ = false;
+  bool sourceEnded_ = false;     // the source has no more bytes beyond the block's
+  bool goesOn_ = false;          // the line handed out last may have more pieces
   bool readFailed_ = false;
   bool inMemory_ = false;  // the block holds the whole file, and is never read again
   bool watched_ = false;   // a regular file: compared with the disk before it is trusted

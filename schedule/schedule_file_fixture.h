@@ -33,7 +33,10 @@ class ScheduleFileTest : public ::testing::Test {
   static std::vector<std::string> lines(ScheduleFile& file) {
     std::vector<std::string> result;
     std::string_view line;
-    while (file.nextLine(line)) result.emplace_back(line);
+    while (file.nextLine(line)) {
+      result.emplace_back(line);
+      file.appendRest(result.back());
+    }
     return result;
   }
 

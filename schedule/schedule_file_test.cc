@@ -128,7 +128,9 @@ TEST_F(ScheduleFileTest, TellsUtf8FromShiftJis) {
       file.startPass();
       std::string_view line;
       ASSERT_TRUE(file.nextLine(line));
-      EXPECT_EQ(line, c.firstLine) << "pass " << pass;
+      std::string whole{line};
+      file.appendRest(whole);
+      EXPECT_EQ(whole, c.firstLine) << "pass " << pass;
     }
   }
 }

@@ -26,6 +26,7 @@ import argparse
 import datetime
 import errno
 import fcntl
+import hashlib
 import os
 import pwd
 import random
@@ -309,6 +310,114 @@ def five_megabyte_single_line(rows, problems):
            listing(schedule, 2, 10))
 
 
+MEMORY_LIMIT = 64 * 1024 * 1024
+
+
+def start_in_bounded_memory(rows, schedule, args):
+    """Starts the program with its address space limited, where the build allows it (the
+    sanitizers' runtime reserves far more address space than it uses). prlimit starts it, so
+    that no copy of this process is counted in the child's peak resident size."""
+    with open(rows.program, "rb") as f:
+        sanitized = b"__asan_init" in f.read()
+    limit = [] if sanitized else ["prlimit", "--as=%d" % MEMORY_LIMIT]
+    return subprocess.Popen(limit + [rows.program] + args, env=rows.env(schedule),
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+
+
+def peak_rss(child):
+    """The peak resident size in KiB of the program `child` runs so far (the process before it
+    started the program does not count), or 0 once it has ended."""
+    try:
+        with open("/proc/%d/status" % child.pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+@row
+def two_hundred_megabyte_line_in_bounded_memory(rows, problems):
+    # Made and compared a mebibyte at a time, so that the test holds no copy of the line either.
+    unit = (b"0123456789abcdef" * 65536)
+    units = 200
+    path = os.path.join(rows.work, "long.dat")
+    with open(path, "wb") as f:
+        f.write(b"12/22 ")
+        for _ in range(units):
+            f.write(unit)
+        f.write(b"\n12/22 after the long line\n")
+    before, after = listing(b"12/22 @\n12/22 after the long line\n", 2, 10).split(b"@")
+    expected = hashlib.sha256(before)
+    for _ in range(units):
+        expected.update(unit)
+    expected.update(after)
+    size = len(before) + units * len(unit) + len(after)
+    child = start_in_bounded_memory(rows, path, ["/M"])
+    got = hashlib.sha256()
+    got_size = 0
+    rss = 0
+    while True:
+        chunk = child.stdout.read(1 << 20)
+        if not chunk:
+            break
+        got.update(chunk)
+        got_size += len(chunk)
+        rss = max(rss, peak_rss(child))
+    stderr = child.stderr.read()
+    status = child.wait()
+    print("  two-hundred-megabyte-line: peak RSS %d KiB" % rss)
+    if status != 0 or stderr:
+        problems.append("status %d, standard error %r" % (status, stderr[:200]))
+    if got_size != size or got.digest() != expected.digest():
+        problems.append("listed %d bytes, expected %d, %s" % (
+            got_size, size, "the same hash" if got.digest() == expected.digest() else
+            "another hash"))
+
+
+@row
+def lines_longer_than_a_piece(rows, problems):
+    # Read in pieces of 64 KiB: shown whole in the listing and in JSON, the last without a line
+    # end too.
+    long_line = b"x" * 200000 + b'"\\' + b"y" * 70000
+    schedule = b"12/22 a\n12/22 " + long_line + b"\n12/22 " + b"z" * 100000
+    expect(problems, rows.run(rows.write("long.dat", schedule), ["/M"]), 0,
+           listing(schedule, 2, 10))
+    entries = ",".join(['"a"', '"%s"' % long_line.decode().replace("\\", "\\\\").replace(
+        '"', '\\"'), '"%s"' % ("z" * 100000)])
+    expected = '{"date":"2026-12-22","weekday":2,"entries":[%s]}\n' % entries
+    expect(problems, rows.run(rows.write("long.dat", schedule), ["--json", "/S2", "/E2"]), 0,
+           expected.encode())
+    # A colour sequence across the first piece's end still colours; other escapes are shown.
+    for cut in range(1, 8):
+        line = (b"12/22 " + b"x" * (65536 - 6 - cut) + b"\x1b[31;1mred\x1b[m \x1b]0;title\x07"
+                + b"y" * 70000 + b"\x1b[2J\x1b\n")
+        shown = re.sub(rb"\x1b(?!\[[0-9;:]*m)", b"^[", line)
+        expect(problems, rows.run(rows.write("colour.dat", line), ["/M"]), 0,
+               listing(shown, 2, 10))
+
+
+@row
+def endless_line_in_bounded_memory(rows, problems):
+    # /dev/zero is one line without an end: read until interrupted, as cat would.
+    child = start_in_bounded_memory(rows, "/dev/zero", ["/M"])
+    time.sleep(3)
+    if child.poll() is not None:
+        problems.append("ended by itself, status %d: %r" % (child.returncode,
+                                                            child.stderr.read()[:200]))
+        return
+    rss = peak_rss(child)
+    child.send_signal(signal.SIGINT)
+    child.stdout.read()
+    stderr = child.stderr.read()
+    status = child.wait()
+    print("  endless-line: peak RSS %d KiB after 3 s" % rss)
+    if status != 1 or stderr:
+        problems.append("status %d, expected 1; standard error %r" % (status, stderr[:200]))
+
+
 def random_schedule(rng, size):
     """Random bytes, with lines that look like records often enough for some to show."""
     pieces = []
@@ -367,7 +476,9 @@ def out_of_memory(rows, problems):
             break
         if result.returncode == 1 and result.stderr == OUT_OF_MEMORY:
             failed_at.append(kib)
-        elif result.returncode != 127 or b"error while loading shared libraries" not in result.stderr:
+        # The loader, too short of memory to start the program, says so in either words.
+        elif result.returncode != 127 or not (b"error while loading shared libraries" in result.stderr
+                                              or b"cannot allocate TLS data" in result.stderr):
             problems.append("ulimit -v %d: status %d, standard error %r"
                             % (kib, result.returncode, result.stderr[-300:]))
     else:
