@@ -465,11 +465,13 @@ def out_of_memory(rows, problems):
         return
     schedule = b"12/22 x\n*1/03 y\n"
     plan = rows.write("plan.dat", schedule)
-    whole = listing(schedule, 2, 10)
+    # A long window, whose days' room is one allocation of a few MiB: a limit between the one
+    # that starts the program and the one that lets the run through is sure to refuse it.
+    whole = listing(schedule, 0, 1000)
     failed_at = []
     for kib in range(1024, 256 * 1024, 256):
         try:
-            result = rows.run(plan, ["/M"], preexec_fn=limited(kib))
+            result = rows.run(plan, ["/M", "/S0", "/E1000"], preexec_fn=limited(kib))
         except OSError:
             continue  # too small for the system to start the program at all
         if result.returncode == 0 and result.stdout == whole and not result.stderr:
