@@ -185,13 +185,13 @@ TEST_F(WindowTest, LinesLongerThanAPieceComeWhole) {
   const Window shown{"", {126, 11, 20, 0}, 11, 25, 0, 0};
   Window hidden = shown;
   hidden.hideBirthdays = true;
+  const std::string allShown = "day 12/25 (0)\n<s>before\n|<s>" + longText + "|<s>" + far + "|<s>" +
+                               across + "|<s>short\n|end\n";
+  const std::string birthdaysHidden =
+      "day 12/25 (0)\n<s>before\n|<s>" + longText + "|<s>short\n|end\n";
   for (const WindowRoom& room : kRooms) {
-    EXPECT_EQ(visited(path, shown, room), "day 12/25 (0)\n<s>before\n|<s>" + longText + "|<s>" +
-                                              far + "|<s>" + across + "|<s>short\n|end\n")
-        << room.dayBuffer << room.temporaryFile;
-    EXPECT_EQ(visited(path, hidden, room),
-              "day 12/25 (0)\n<s>before\n|<s>" + longText + "|<s>short\n|end\n")
-        << room.dayBuffer << room.temporaryFile;
+    EXPECT_EQ(visited(path, shown, room), allShown) << room.dayBuffer << room.temporaryFile;
+    EXPECT_EQ(visited(path, hidden, room), birthdaysHidden) << room.dayBuffer << room.temporaryFile;
   }
 }
 
