@@ -180,8 +180,11 @@ TEST_F(ScheduleFileTest, ChangesOnTheDiskAreSeen) {
     EXPECT_FALSE(file.changedOnDisk());
     EXPECT_EQ(lines(file).back(), "07/03 \xe6\x96\xb0\n") << size;
     EXPECT_EQ(file.encoding(), TextEncoding::kUtf8);
-    std::filesystem::remove(path);  // an open file that is removed still reads as it was
-    EXPECT_FALSE(file.changedOnDisk());
+    // An open file that is removed still reads as it was (its time of change may say that it
+    // lost its name).
+    std::filesystem::remove(path);
+    ASSERT_TRUE(file.reload());
+    EXPECT_EQ(lines(file).back(), "07/03 \xe6\x96\xb0\n") << size;
   }
 }
 
