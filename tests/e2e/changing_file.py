@@ -60,11 +60,12 @@ def rewrite_in_place(path, versions, stop):
             # The system sets the time of change as a write begins, so that one write of the
             # whole file, or a piece whose write waits for the disk, is not told from no write
             # while it lasts; pieces of 64 KiB leave the file half written between two writes.
+            # The size is set first, so that nothing stamps a time once the bytes are written.
             piece = len(data) if turn % 2 else CHUNK
             with open(path, "r+b", buffering=0) as f:
+                f.truncate(len(data))
                 for at in range(0, len(data), piece):
                     f.write(data[at:at + piece])
-                f.truncate()
         except FileNotFoundError:
             pass
         turn += 1
