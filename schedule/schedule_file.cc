@@ -6,12 +6,8 @@
 #include "schedule/line_encoding.h"
 
 namespace pirsut {
-namespace {
 
-// Microseconds from `now` until the last change that `identity` tells lies the settle time back
-// (see ScheduleFile::kSettleTime); 0 when it does, and when it lies ahead by as much, where the
-// clocks disagree (a file server's) and the time tells nothing.
-std::int64_t settlingLeft(const FileIdentity& identity, FileTime now) {
+std::int64_t settleTimeLeft(const FileIdentity& identity, FileTime now) {
   FileTime last{identity.modifiedSeconds, identity.modifiedNanoseconds};
   if (identity.changedSeconds > last.seconds ||
       (identity.changedSeconds == last.seconds && identity.changedNanoseconds > last.nanoseconds)) {
@@ -28,8 +24,6 @@ std::int64_t settlingLeft(const FileIdentity& identity, FileTime now) {
   if (age >= settle || age <= -settle) return 0;
   return settle - age;
 }
-
-}  // namespace
 
 void ByteBlock::resize(std::size_t size, std::size_t keep) {
   if (size == size_) return;
@@ -104,7 +98,7 @@ bool ScheduleFile::fail(const InputFile& file, ScheduleFailure kind) {
 
 bool ScheduleFile::rewrittenSinceLoad() const {
   if (!watched_) return false;
-  if (clock_ != nullptr && settlingLeft(identity_, loadedAt_) > 0) return true;
+  if (clock_ != nullptr && settleTimeLeft(identity_, loadedAt_) > 0) return true;
   // An identity that the system cannot tell (the descriptor gone bad) tells no change.
   const FileIdentity open = file_.identity();
   return open != FileIdentity{} && open != identity_;
@@ -113,7 +107,7 @@ bool ScheduleFile::rewrittenSinceLoad() const {
 std::int64_t ScheduleFile::unsettledFor() const {
   if (!watched_ || clock_ == nullptr) return 0;
   const FileIdentity open = file_.identity();
-  return open == FileIdentity{} ? 0 : settlingLeft(open, clock_());
+  return open == FileIdentity{} ? 0 : settleTimeLeft(open, clock_());
 }
 
 bool ScheduleFile::changedOnDisk() const {

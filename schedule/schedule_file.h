@@ -42,6 +42,12 @@ enum class ScheduleFailure {
   kCannotKeepCopy,  ///< a file that cannot be read twice cannot be copied to a temporary file
 };
 
+/// Microseconds from `now` until the last change that `identity` tells (of its bytes or of any
+/// kind, whichever is later) lies ScheduleFile's settle time back; 0 when it does, and when it
+/// lies ahead of `now` by as much, where the clocks disagree (a file server's) and the time
+/// tells nothing.
+std::int64_t settleTimeLeft(const FileIdentity& identity, FileTime now);
+
 class ScheduleFile {
  public:
   /// Bytes read from the disk at a time, and the largest file kept in memory across passes.
