@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "app/reports.h"
+#include "app/rereads.h"
 #include "schedule/record.h"
 #include "schedule/scan.h"
 #include "schedule/schedule_file.h"
 #include "terminal/console.h"
-#include "terminal/system.h"
 #include "terminal/temporary_file.h"
 
 namespace pirsut {
@@ -397,61 +397,6 @@ class OnePass {
   std::vector<Region> regions_;  // of the long entry being read
   std::string frame_;
   std::string readBack_;
-};
-
-// A pass during which the open file was written to, or that began so soon after a change that a
-// write then under way may not have ended, is read again, up to kMostRereads times: from the
-// open file, once it has stood still for the settle time (or a wait of kMostSettleWaits settle
-// times has passed). Then the listing goes on with what was read last, and says so once. A file
-// renamed over the one being read changes nothing of what the pass reads, and is read after
-// the next key wait; the open one, which those who write to the path no longer reach, comes to
-// stand still.
-constexpr int kMostRereads = 3;
-constexpr std::int64_t kMostSettleWaits = 2;
-
-class Rereads {
- public:
-  enum class Next : std::uint8_t { kGoOn, kReadAgain, kFailed };
-
-  // After a pass: whether to read it again, the file loaded anew for it.
-  [[nodiscard]] Next afterPass(ScheduleFile& file, std::string& failure) {
-    if (!file.rewrittenSinceLoad()) {
-      rereads_ = 0;
-      return Next::kGoOn;
-    }
-    if (rereads_ == kMostRereads) {
-      rereads_ = 0;
-      warn(file);
-      return Next::kGoOn;
-    }
-    ++rereads_;
-    std::int64_t left = file.unsettledFor();
-    const std::int64_t most = kMostSettleWaits * std::max(left, ScheduleFile::kSettleTime);
-    for (std::int64_t waited = 0; left > 0 && waited < most; left = file.unsettledFor()) {
-      pauseFor(left);
-      waited += left;
-    }
-    if (!file.loadAgain()) {
-      failure = cannotRead(file);
-      return Next::kFailed;
-    }
-    return Next::kReadAgain;
-  }
-
-  // After a pass whose output went out as it was read, which cannot be read again: when the file
-  // changed meanwhile, the run says so.
-  void afterOutputPass(const ScheduleFile& file) {
-    if (file.rewrittenSinceLoad()) warn(file);
-  }
-
- private:
-  void warn(const ScheduleFile& file) {
-    if (!warned_) writeError(keptChangingCause(file.path()));
-    warned_ = true;
-  }
-
-  int rereads_ = 0;
-  bool warned_ = false;
 };
 
 // The days from `offset` on, in runs of up to DayScan::kMaxDays days within a fixed room, a pass
