@@ -47,7 +47,7 @@ class JsonDayWriter final : public DayVisitor {
   static constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
  private:
-  void add(std::string_view shown, TextEncoding encoding);
+  void add(std::string_view shown, TextEncoding encoding, bool quoted);
 
   const Today& today_;
   Utf8Text utf8_;

@@ -16,14 +16,15 @@ namespace pirsut {
 
 class ScheduleFile;
 
-/// What is done with each listed day. `formatEntry` makes what an entry is shown as, once for
+/// What is done with each listed day. `formatEntry` makes what is kept of an entry, once for
 /// each entry found, whichever days it falls on. Then for every day `beginDay`, `entry` with what
 /// `formatEntry` made for each of its entries in file order (valid only during the call), and
 /// `endDay`. Any of the three may wait for a key or end the run.
 class DayVisitor {
  public:
-  /// Appends to `out` what the entry text `text` (the record's text from byte 7 on, its line end
-  /// included, in `encoding`) is shown as.
+  /// Appends to `out` what is kept of the entry text `text` (the record's text from byte 7 on,
+  /// its line end included, in `encoding`) until its day is visited: as little as `entry` needs
+  /// to show it, without what every entry is shown with alike, which `entry` puts back.
   virtual void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) = 0;
   /// Where a piece of an entry text stands: the text of a line longer than a piece of the file
   /// comes in pieces, each cut at a character boundary.
@@ -36,6 +37,8 @@ class DayVisitor {
   /// piece's.
   virtual void entryPiece(std::string_view shown, TextEncoding encoding) = 0;
   virtual void beginDay(const DayKey& key) = 0;
+  /// Shows an entry from what `formatEntry` made of it; after `entryPiece`, the last piece of an
+  /// entry in pieces, as `formatPiece` made it, whole.
   virtual void entry(std::string_view shown, TextEncoding encoding) = 0;
   virtual void endDay() = 0;
   /// Whether a key was waited for since the last call: the one moment the file may have been
