@@ -52,8 +52,8 @@ class DayVisitor {
 /// How the days' entries are held while the file is read: the program's own choice unless a
 /// test asks for less.
 struct WindowRoom {
-  /// Bytes of shown entries held in memory for each day; 0: as many as the window's length
-  /// allows.
+  /// Bytes of each block of the memory that holds the days' entries, which a day takes more of
+  /// as its entries come; 0: the program's own.
   std::size_t dayBuffer = 0;
   /// Whether what does not fit there may go to a temporary file; without one the days are read
   /// in runs of a fixed room, a pass for each.
@@ -61,6 +61,9 @@ struct WindowRoom {
   /// The most chunks of the temporary file a pass keeps track of; a window whose days need more
   /// is read in several passes. 0: the program's own.
   std::size_t chunks = 0;
+  /// Bytes of all those blocks together; 0: the program's own, or where `dayBuffer` is given, a
+  /// block for each day of a pass.
+  std::size_t held = 0;
 };
 
 /// Visits every day of the window of `settings`, from its start offset to its end offset. The
