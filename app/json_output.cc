@@ -135,9 +135,9 @@ void JsonDayWriter::endDay() {
 bool JsonDayWriter::waitedForKey() { return false; }
 
 bool writeJsonWindow(const RunSettings& settings, const Today& today, ScheduleFile& file,
-                     std::string& failure) {
+                     std::string& failure, const WindowRoom& room) {
   JsonDayWriter writer(today);
-  return visitWindow(settings, today, file, writer, failure);
+  return visitWindow(settings, today, file, writer, failure, room);
 }
 
 }  // namespace pirsut

@@ -146,10 +146,10 @@ void entryLine(std::string_view text, std::string& line) {
 }
 
 bool writeListing(const RunSettings& settings, const Today& today, ScheduleFile& file,
-                  std::string& failure) {
+                  std::string& failure, const WindowRoom& room) {
   writeText(texts::kTitleLine.bytes);
   DayWriter writer(today, settings.pagingOff, settings.showHolidays);
-  return visitWindow(settings, today, file, writer, failure);
+  return visitWindow(settings, today, file, writer, failure, room);
 }
 
 }  // namespace pirsut
