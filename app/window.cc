@@ -42,7 +42,7 @@ constexpr unsigned char kPieceFrame = 0xfe;
 // this size, each a chunk of every day it falls on.
 constexpr std::uint64_t kLongestRegion = std::uint64_t{1} << 30;
 // Chunks are read back in parts of about this size.
-constexpr std::size_t kReadWindow = std::size_t{256} * 1024;
+constexpr std::size_t kReadWindow = std::size_t{64} * 1024;
 constexpr std::size_t kFrameHead = 1 + sizeof(FrameLength);  // the most a length takes
 constexpr std::uint32_t kNoChunk = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kNoBlock = std::numeric_limits<std::uint32_t>::max();
