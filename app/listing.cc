@@ -31,7 +31,10 @@ void appendEntryBody(std::string_view text, std::string& out) {
 class DayWriter final : public DayVisitor {
  public:
   DayWriter(const Today& today, bool pagingOff, bool showHolidays)
-      : today_(today), pager_(pagingOff), showHolidays_(showHolidays) {}
+      : today_(today),
+        pager_(pagingOff),
+        showHolidays_(showHolidays),
+        line_(texts::kEntryStart.bytes) {}
 
   void beginDay(const DayKey& key) override {
     writeText(dateLine(today_, key, showHolidays_));
@@ -71,7 +74,7 @@ class DayWriter final : public DayVisitor {
       inPieces_ = false;
       writeText(shown, encoding);
     } else {
-      line_.assign(texts::kEntryStart.bytes);
+      line_.resize(texts::kEntryStart.bytes.size());  // the start stays from the last line
       line_.append(shown);
       line_.append(kEntryLineEnd);
       writeText(line_, encoding);
@@ -107,7 +110,7 @@ class DayWriter final : public DayVisitor {
   bool showHolidays_;
   std::string held_;
   std::string joined_;
-  std::string line_;       // an entry line as it is written
+  std::string line_;       // an entry line as it is written, from its start
   bool inPieces_ = false;  // a piece of an entry came, and its last has not
 };
 
