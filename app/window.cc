@@ -47,6 +47,9 @@ constexpr std::size_t kReadWindow = std::size_t{64} * 1024;
 constexpr std::size_t kFrameHead = 1 + sizeof(FrameLength);  // the most a length takes
 constexpr std::uint32_t kNoChunk = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kNoBlock = std::numeric_limits<std::uint32_t>::max();
+// When the room is full, the days that hold blocks looked at for the one to send to the
+// temporary file, besides the one that needs a block.
+constexpr std::size_t kVictimsLookedAt = 8;
 
 // The cells of the month-and-day table: 13 months (0 unused) of 32 days (0 unused).
 constexpr std::size_t kCells = std::size_t{13} * 32;
@@ -162,6 +165,7 @@ class OnePass {
     std::uint32_t last = kNoChunk;
     std::uint32_t firstBlock = kNoBlock;
     std::uint32_t lastBlock = kNoBlock;
+    std::uint32_t blocks = 0;
   };
   struct Chunk {
     std::uint64_t offset;
@@ -348,6 +352,7 @@ class OnePass {
       blockNext_[day.lastBlock] = block;
     }
     day.lastBlock = block;
+    ++day.blocks;
     return true;
   }
 
@@ -363,10 +368,15 @@ class OnePass {
         block = kNoBlock;
         return true;
       }
+      // The day that holds the most blocks of this one and the next few that hold any: the
+      // larger a chunk, the fewer there are to read back. Some day before the limit holds blocks.
       std::uint32_t victim = index;
-      while (days_[victim].firstBlock == kNoBlock) {  // some day before the limit holds blocks
-        victim = victimNext_;
+      for (std::size_t looked = 0; looked < kVictimsLookedAt || days_[victim].blocks == 0;) {
+        const std::uint32_t day = victimNext_;
         victimNext_ = victimNext_ + 1 < limit_ ? victimNext_ + 1 : 0;
+        if (days_[day].blocks == 0) continue;
+        if (days_[day].blocks > days_[victim].blocks) victim = day;
+        ++looked;
       }
       if (!spillBlocks(victim)) return false;
     }
@@ -392,6 +402,7 @@ class OnePass {
     blockNext_[day.lastBlock] = freeBlock_;
     freeBlock_ = day.firstBlock;
     day.firstBlock = day.lastBlock = kNoBlock;
+    day.blocks = 0;
   }
 
   // Sends the blocks of day `index` to the temporary file, as its next chunk, and gives them back.
