@@ -142,11 +142,17 @@ TEST(ShiftJisInUtf8, TheEdgesOfTheFastPaths) {
       expectAsTheSystemConverts(converter, ascii + tail + ascii);
     }
   }
-  // Pairs across the end of a chunk at every place: pairs after an odd and an even run.
+  // Pairs across the end of a chunk at every place: pairs after an odd and an even run, and a
+  // run of pairs longer than a few chunks.
   for (std::size_t run = 1000; run <= 1030; ++run) {
     std::string text(run, ' ');
     for (int i = 0; i < 20; ++i) text += "\x89\xef";
     expectAsTheSystemConverts(converter, text);
+  }
+  for (std::size_t run = 0; run <= 2; ++run) {
+    std::string text(run, ' ');
+    for (int i = 0; i < 2000; ++i) text += "\x89\xef";
+    expectAsTheSystemConverts(converter, text + "\x93");
   }
 }
 
