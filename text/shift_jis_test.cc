@@ -136,10 +136,13 @@ TEST(ShiftJisInUtf8, TheEdgesOfTheFastPaths) {
   for (std::size_t run = 1012; run <= 1030; ++run) runs.push_back(run);
   for (const std::size_t run : runs) {
     for (const std::string& tail : tails) {
-      const std::string ascii(run, 'a');
-      expectAsTheSystemConverts(converter, ascii + tail);
-      expectAsTheSystemConverts(converter, ascii + tail + "07/03\n");
-      expectAsTheSystemConverts(converter, ascii + tail + ascii);
+      const std::string text = std::string(run, 'a') + tail;
+      for (const std::string_view after : {std::string_view{}, std::string_view{"07/03\n"},
+                                           std::string_view{text}.substr(0, run)}) {
+        std::string whole = text;
+        whole += after;
+        expectAsTheSystemConverts(converter, whole);
+      }
     }
   }
   // Pairs across the end of a chunk at every place: pairs after an odd and an even run, and a
