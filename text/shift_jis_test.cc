@@ -79,9 +79,11 @@ TEST(ShiftJisInUtf8, ATextOfEveryPairAsTheSystemConvertsEach) {
   EXPECT_EQ(out, "<" + expected);
 }
 
-// What the system's converter makes of `bytes` read one character at a time, as
-// appendShiftJisInUtf8 is to convert them: U+FFFD for a character it converts none of, a lead byte
-// whose next byte is no trail byte on its own, a lead byte at the very end left out. Sets `taken`.
+// What `bytes` become read one character at a time, as appendShiftJisInUtf8 is to convert them:
+// ASCII as it is, each pair and half-width katakana as the system's converter gives it, U+FFFD
+// for a pair it converts none of and for every other byte (a lead byte whose next byte is no trail
+// byte among them), a lead byte at the very end left out. Sets `taken`. (Systems differ on the
+// bytes that are no character: Windows gives 80 as U+0080.)
 std::string expectedUtf8(CharsetConverter& converter, std::string_view bytes, std::size_t& taken) {
   std::string out;
   std::size_t at = 0;
@@ -93,8 +95,10 @@ std::string expectedUtf8(CharsetConverter& converter, std::string_view bytes, st
       if (isShiftJisTrailByte(static_cast<unsigned char>(bytes[at + 1]))) length = 2;
     }
     const std::string_view character = bytes.substr(at, length);
-    const std::string utf8 =
-        byte < 0x80 ? std::string{character} : systemUtf8(converter, character);
+    const bool systemsCharacter = length == 2 || isShiftJisHalfWidthKatakana(byte);
+    const std::string utf8 = byte < 0x80        ? std::string{character}
+                             : systemsCharacter ? systemUtf8(converter, character)
+                                                : std::string{};
     out += utf8.empty() ? std::string{kReplacement} : utf8;
     at += length;
   }
