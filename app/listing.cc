@@ -16,19 +16,34 @@ namespace {
 constexpr std::string_view kDateIndent = "                                   ";  // 35 blanks
 constexpr std::string_view kWeekdayGap = "  ";
 constexpr std::string_view kDateLineEnd = "\x1b[m\n";
+// How every entry line ends: the text's line feed, then the end of its colour.
+constexpr std::string_view kEntryLineEnd = "\n\x1b[m";
+static_assert(kEntryLineEnd.substr(1) == texts::kEntryEnd.bytes);
+
+// The shown form of the entry text `text` without its line end: what differs from one entry line
+// to the next.
+void appendEntryBody(std::string_view text, std::string& out) {
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  appendShownEntry(out, text);
+}
 
 // The lines of one listed day, each counted, with the pager between them.
 class DayWriter final : public DayVisitor {
  public:
   DayWriter(const Today& today, bool pagingOff, bool showHolidays)
-      : today_(today), pager_(pagingOff), showHolidays_(showHolidays) {}
+      : today_(today),
+        pager_(pagingOff),
+        showHolidays_(showHolidays),
+        line_(texts::kEntryStart.bytes) {}
 
   void beginDay(const DayKey& key) override {
     writeText(dateLine(today_, key, showHolidays_));
     pager_.countLineThenWaitAtPageEnd();
   }
+  // What is kept of an entry is its shown text alone; the indent and colour before it and the
+  // line end after it, alike for every entry, are put around it as it is written.
   void formatEntry(std::string_view text, TextEncoding /*encoding*/, std::string& out) override {
-    entryLine(text, out);
+    appendEntryBody(text, out);
   }
   // A colour sequence that a piece ends within is held back for the next, so that the pieces
   // are shown as the whole text is.
@@ -55,10 +70,19 @@ class DayWriter final : public DayVisitor {
     }
   }
   void entry(std::string_view shown, TextEncoding encoding) override {
-    writeText(shown, encoding);
+    if (inPieces_) {  // the last piece, whole as formatPiece made it
+      inPieces_ = false;
+      writeText(shown, encoding);
+    } else {
+      line_.resize(texts::kEntryStart.bytes.size());  // the start stays from the last line
+      line_.append(shown);
+      line_.append(kEntryLineEnd);
+      writeText(line_, encoding);
+    }
     pager_.countLineThenWaitAtPageEnd();
   }
   void entryPiece(std::string_view shown, TextEncoding encoding) override {
+    inPieces_ = true;
     writeText(shown, encoding);
   }
   void endDay() override {
@@ -86,6 +110,8 @@ class DayWriter final : public DayVisitor {
   bool showHolidays_;
   std::string held_;
   std::string joined_;
+  std::string line_;       // an entry line as it is written, from its start
+  bool inPieces_ = false;  // a piece of an entry came, and its last has not
 };
 
 }  // namespace
@@ -118,16 +144,15 @@ std::string dateLine(const Today& today, const DayKey& key, bool showHolidays) {
 
 void entryLine(std::string_view text, std::string& line) {
   line += texts::kEntryStart.bytes;
-  appendShownEntry(line, text);
-  if (text.empty() || text.back() != '\n') line += '\n';
-  line += texts::kEntryEnd.bytes;
+  appendEntryBody(text, line);
+  line += kEntryLineEnd;
 }
 
 bool writeListing(const RunSettings& settings, const Today& today, ScheduleFile& file,
-                  std::string& failure) {
+                  std::string& failure, const WindowRoom& room) {
   writeText(texts::kTitleLine.bytes);
   DayWriter writer(today, settings.pagingOff, settings.showHolidays);
-  return visitWindow(settings, today, file, writer, failure);
+  return visitWindow(settings, today, file, writer, failure, room);
 }
 
 }  // namespace pirsut

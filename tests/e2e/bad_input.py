@@ -908,9 +908,9 @@ def file_that_changes_between_days(rows, problems):
 
 
 def spilling_schedule():
-    """More entries on some days than the run holds in memory for a day: they go to the
-    temporary file."""
-    lines = [b"12/%02d entry %d of day %d\n" % (day, i, day) for i in range(600)
+    """More entries on some days than the run holds in memory for all days (2 MiB): they go to
+    the temporary file."""
+    lines = [b"12/%02d entry %d of day %d\n" % (day, i, day) for i in range(35000)
              for day in (21, 24, 30)]
     return b"".join(lines) + b"*1/01 every odd month\n12/25 once\n"
 
