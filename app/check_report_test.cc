@@ -30,7 +30,10 @@ class CheckReportTest : public ::testing::Test {
     std::ofstream(path_, std::ios::binary) << bytes;
     ScheduleFile file;
     EXPECT_TRUE(file.open(path_.string()));
-    return writeCheckReport(file);
+    CheckCounts counts;
+    std::string failure;
+    EXPECT_TRUE(writeCheckReport(file, counts, failure)) << failure;
+    return counts;
   }
 
   std::filesystem::path path_;

@@ -34,7 +34,9 @@ namespace {
 
 // Writes what the check finds in the whole file instead of a listing; never waits for a key.
 [[noreturn]] void runCheckAndEnd(ScheduleFile& file) {
-  const CheckCounts counts = writeCheckReport(file);
+  CheckCounts counts;
+  std::string failure;
+  if (!writeCheckReport(file, counts, failure)) endForFailedRead(failure);
   endAfterOutput(file, checkStatus(counts));
 }
 

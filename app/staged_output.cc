@@ -76,8 +76,8 @@ bool StagedOutput::read(std::uint64_t at, std::size_t size) {
   if (at >= windowStart_ && at + size <= windowStart_ + window_.size()) return true;
   const std::uint64_t spilled = spill_.size();
   const std::uint64_t held = end();
-  const auto wanted = static_cast<std::size_t>(
-      std::min<std::uint64_t>(held - at, std::max(size, kReadWindow)));
+  const auto wanted =
+      static_cast<std::size_t>(std::min<std::uint64_t>(held - at, std::max(size, kReadWindow)));
   window_.resize(wanted);
   windowStart_ = at;
   std::size_t done = 0;

@@ -68,7 +68,7 @@ class StagedOutput {
   void hold(std::string_view bytes, Kind kind);
   [[nodiscard]] bool read(std::uint64_t at, std::size_t size);
 
-  std::string tail_;    // what is held after the temporary file's bytes
+  std::string tail_;     // what is held after the temporary file's bytes
   TemporaryFile spill_;  // what came before, once memory held too much
   std::vector<Range> listed_;
   bool failed_ = false;

@@ -353,16 +353,25 @@ class CheckTest : public ::testing::Test {
     CheckCounts counts;
   };
 
+  // Keeps each finding with its text, whole or joined from its pieces.
+  struct Collector final : CheckSink {
+    void finding(const CheckFinding& finding) override {
+      report.findings.push_back(finding);
+      report.texts.emplace_back(finding.inPieces ? pieces : std::string{finding.text});
+    }
+    void textPiece(std::string_view piece) override { pieces += piece; }
+    void lineDone() override { pieces.clear(); }
+    Report report;
+    std::string pieces;
+  };
+
   Report check(std::string_view bytes) {
     std::ofstream(path_, std::ios::binary) << bytes;
     ScheduleFile file;
     EXPECT_TRUE(file.open(path_.string()));
-    Report report;
-    report.counts = checkSchedule(file, [&](const CheckFinding& finding) {
-      report.findings.push_back(finding);
-      report.texts.emplace_back(finding.text);
-    });
-    return report;
+    Collector collector;
+    collector.report.counts = checkSchedule(file, collector);
+    return collector.report;
   }
 
   std::filesystem::path path_;
