@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "app/exit_status.h"
+#include "app/staged_output.h"
 #include "app/texts.h"
 #include "schedule/schedule_file.h"
 #include "terminal/charset.h"
 #include "terminal/fake_terminal.h"
+#include "text/shown_text.h"
 
 namespace pirsut {
 namespace {
@@ -111,6 +114,41 @@ TEST_F(CheckReportTest, NothingToReportWritesTheSummaryOnly) {
   EXPECT_EQ(readable(fake::terminal().output),
             "0行を読みました: 表示できる 0行、表示されない 0行、カンマで消した 0行、"
             "コメントと空行 0行\n");
+}
+
+// A line longer than a piece is reported as it would be whole, behind each of its findings: its
+// text longer than the report holds in memory too (so that it goes through the temporary file),
+// with a colour sequence across a piece's edge that still colours and escapes that are shown.
+// A long line with nothing to report leaves nothing behind.
+TEST_F(CheckReportTest, ALongLineIsReportedWhole) {
+  constexpr std::size_t kPiece = ScheduleFile::kPieceSize;
+  const std::string note =
+      std::string{texts::kCheckLineMark.bytes} + std::string{texts::kCheckNoteMark.bytes};
+  const std::string noBlank{texts::kCheckNoBlankAfterDate.bytes};
+  const std::string notShiftJis{texts::kCheckNotShiftJis.bytes};
+  for (const std::size_t size : {kPiece + 100, StagedOutput::kHeldInMemory * 3}) {
+    for (std::size_t cut = kPiece - 4; cut <= kPiece + 1; ++cut) {
+      std::string text = "07/03x";
+      text += std::string(cut - text.size(), 'y') + "\x1b[31mred\x1b[m\x1b]0;title\x07";
+      text += std::string(size - text.size(), 'z') + "\x80";
+      const std::string quiet = "07/03 " + std::string(size, 'q') + "\n";
+      fake::reset();
+      const CheckCounts counts = check(quiet + text + "\r\n" + quiet + "# x\x80");
+      std::string shown;
+      appendShownEntry(shown, text);
+      ASSERT_NE(shown.find("\x1b[31mred\x1b[m^[]0;title"), std::string::npos);
+      const std::string expected = "2" + note + noBlank + ": " + shown + "\n2" + note +
+                                   notShiftJis + ": " + shown + "\n4" + note + notShiftJis +
+                                   ": # x\x80\n";
+      const std::string& output = fake::terminal().output;
+      EXPECT_TRUE(output.compare(0, expected.size(), expected) == 0) << size << " " << cut;
+      EXPECT_EQ(readable(output.substr(std::min(output.size(), expected.size()))),
+                "4行を読みました: 表示できる 3行、表示されない 0行、カンマで消した 0行、"
+                "コメントと空行 1行\n")
+          << size << " " << cut;
+      EXPECT_EQ(counts.linesRead, 4u);
+    }
+  }
 }
 
 }  // namespace
