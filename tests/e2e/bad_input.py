@@ -1148,7 +1148,7 @@ def read_that_fails_on_the_way(rows, problems):
 def file_written_to_during_check_and_calendar(rows, problems):
     """--check and --ics, as the listing, read a pass again when the file was written to in
     place during it (here by the helper library, which writes a new version over it before a
-    chosen read: in the vote on its encoding, in --check's first pass, in the pass that reports),
+    chosen read: in the vote on its encoding, in --check's first pass, in the pass that writes),
     writing nothing of the pass before: the output is the new version's alone, as a run over
     it gives. A file written to during every try is reported as read last, said once."""
     if not rows.failing_read:
@@ -1164,9 +1164,11 @@ def file_written_to_during_check_and_calendar(rows, problems):
     changed = rows.write("new.dat", version(b"new", b"12/24 more\n"))
     kept_changing = (b"pirsut: " + plan.encode()
                      + b" kept changing while it was read; what was read last is listed\n")
-    for args in (["--check"], ["--ics"], ["/M", "/S0", "/E5"]):
+    # The reads of the file: 1 and 2 load it, 3 to 9 are the vote, then a pass takes 7 reads.
+    for args, reads in [(["--check"], [3, 12, 20]), (["--ics"], [3, 13]),
+                        (["/M", "/S0", "/E5"], [3, 13])]:
         expected = rows.run(changed, args)
-        for at, times in [(3, 1), (9, 1), (16, 1), (2, 1000)]:
+        for at, times in [(at, 1) for at in reads] + [(2, 1000)]:
             rows.write("plan.dat", old)
             env = rows.env(plan)
             env.update(LD_PRELOAD=rows.failing_read, PIRSUT_CHANGE_READ_OF="/plan.dat",

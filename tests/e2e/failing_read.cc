@@ -84,8 +84,8 @@ void changeBeforeRead(int descriptor) {
   const int writer = open(link, O_WRONLY | O_CLOEXEC);
   if (writer < 0) return;
   for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t written = pwrite(writer, bytes.data() + done, bytes.size() - done,
-                                   static_cast<off_t>(done));
+    const ssize_t written =
+        pwrite(writer, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (written <= 0) break;
     done += static_cast<std::size_t>(written);
   }
