@@ -133,13 +133,28 @@ TEST_F(CheckReportTest, ALongLineIsReportedWhole) {
       text += std::string(size - text.size(), 'z') + "\x80";
       const std::string quiet = "07/03 " + std::string(size, 'q') + "\n";
       fake::reset();
-      const CheckCounts counts = check(quiet + text + "\r\n" + quiet + "# x\x80");
+      std::string file = quiet;
+      file += text;
+      file += "\r\n";
+      file += quiet;
+      file += "# x\x80";
+      const CheckCounts counts = check(file);
       std::string shown;
       appendShownEntry(shown, text);
       ASSERT_NE(shown.find("\x1b[31mred\x1b[m^[]0;title"), std::string::npos);
-      const std::string expected = "2" + note + noBlank + ": " + shown + "\n2" + note +
-                                   notShiftJis + ": " + shown + "\n4" + note + notShiftJis +
-                                   ": # x\x80\n";
+      std::string expected;
+      for (const std::string* reason : {&noBlank, &notShiftJis}) {
+        expected += "2";
+        expected += note;
+        expected += *reason;
+        expected += ": ";
+        expected += shown;
+        expected += "\n";
+      }
+      expected += "4";
+      expected += note;
+      expected += notShiftJis;
+      expected += ": # x\x80\n";
       const std::string& output = fake::terminal().output;
       EXPECT_TRUE(output.compare(0, expected.size(), expected) == 0) << size << " " << cut;
       EXPECT_EQ(readable(output.substr(std::min(output.size(), expected.size()))),

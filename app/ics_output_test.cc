@@ -224,8 +224,12 @@ TEST_F(CalendarRunTest, ALongLineGivesTheEventOfTheWholeLine) {
       std::string line = "12/25 ";
       line += std::string(cut - line.size(), 'y') + ",\xe6\x97\xa5;\\";
       line += std::string(size - line.size(), 'z');
-      const std::string schedule = "12/24 before\n" + line + "\r\n12/25 " + std::string(size, 'b') +
-                                   birthday + "\n12/26 after";
+      std::string schedule = "12/24 before\n";
+      schedule += line;
+      schedule += "\r\n12/25 ";
+      schedule += std::string(size, 'b');
+      schedule += birthday;
+      schedule += "\n12/26 after";
       fake::reset();
       ASSERT_EQ(run(schedule, {"/B", "--ics"}), 0);
       const std::string& out = fake::terminal().output;
