@@ -257,7 +257,7 @@ LineVerdict judgeLongLine(ScheduleFile& file, std::string_view head, TextEncodin
   LineVerdict verdict;
   std::string judged;  // for a date behind blanks: one blank, then what comes after them
   if (gathering) {
-    judged = blanks > 0 ? " " : "";
+    judged.assign(blanks > 0 ? 1 : 0, ' ');
     judged.append(head.substr(blanks));
   } else {
     verdict = judgeRecord(head, encoding);
