@@ -51,21 +51,14 @@ class DayWriter final : public DayVisitor {
                    std::string& out) override {
     if (part == Part::kFirst) {
       out += texts::kEntryStart.bytes;
-      held_.clear();
+      pieces_ = {};  // nothing held back from a text that was left unfinished
     }
-    joined_.assign(held_);
-    joined_.append(text);
-    held_.clear();
-    std::string_view shown = joined_;
-    if (part != Part::kLast) {
-      const std::size_t start = openColourSequence(shown);
-      held_.assign(shown.substr(start));
-      shown = shown.substr(0, start);
-    }
-    appendShownEntry(out, shown);
+    const std::size_t start = out.size();
+    pieces_.add(out, text);
     if (part == Part::kLast) {
+      pieces_.finish(out);
       // No piece but the last ends its line: an empty last piece follows one that does not.
-      if (shown.empty() || shown.back() != '\n') out += '\n';
+      if (out.size() == start || out.back() != '\n') out += '\n';
       out += texts::kEntryEnd.bytes;
     }
   }
@@ -92,24 +85,10 @@ class DayWriter final : public DayVisitor {
   bool waitedForKey() override { return pager_.takeKeyWait(); }
 
  private:
-  // Where a colour sequence that `text` may end within begins: an escape near its end followed
-  // by nothing but "[" and digits, ";" or ":". Its size when there is none.
-  static std::size_t openColourSequence(std::string_view text) {
-    constexpr std::size_t kLongestHeld = 256;
-    const std::size_t escape = text.rfind('\x1b');
-    if (escape == std::string_view::npos || text.size() - escape > kLongestHeld) return text.size();
-    const std::string_view rest = text.substr(escape + 1);
-    if (rest.empty()) return escape;
-    if (rest[0] != '[') return text.size();
-    const bool open = rest.find_first_not_of("0123456789;:", 1) == std::string_view::npos;
-    return open ? escape : text.size();
-  }
-
   const Today& today_;
   Pager pager_;
   bool showHolidays_;
-  std::string held_;
-  std::string joined_;
+  ShownEntryInPieces pieces_;
   std::string line_;       // an entry line as it is written, from its start
   bool inPieces_ = false;  // a piece of an entry came, and its last has not
 };

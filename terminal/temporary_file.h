@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace pirsut {
@@ -34,6 +35,15 @@ class TemporaryFile {
   /// The bytes appended so far.
   std::uint64_t size() const { return size_; }
 
+  /// Forgets the bytes from `size` on: the next `append` writes over them.
+  void dropFrom(std::uint64_t size) {
+    if (size < size_) size_ = size;
+  }
+
+  /// Why the last `create` or `append` that failed did, in the system's words ("No space left on
+  /// device", "File too large").
+  const std::string& failure() const { return failure_; }
+
   bool isOpen() const { return handle_ != kNone; }
 
   /// Closes the file, which the system removes.
@@ -43,6 +53,7 @@ class TemporaryFile {
   static constexpr std::intptr_t kNone = -1;
   std::intptr_t handle_ = kNone;  // a descriptor, or a handle where the system has those
   std::uint64_t size_ = 0;
+  std::string failure_;
 };
 
 }  // namespace pirsut
