@@ -126,15 +126,15 @@ class PtyRun {
   // passed; returns what was read.
   std::string readUntil(const std::string& text) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    // A run that has written nothing yet is waited for a while: it may be slow to start (a
-    // schedule file written just before is read once it has stood still for a moment).
-    const auto start = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    // A run may be quiet for a while in the first second (a schedule file written just before
+    // it is read once it has stood still for a moment, after the title is written): only a
+    // silence after that, or the run's end, ends the wait.
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (output_.find(text, taken_) == std::string::npos &&
            std::chrono::steady_clock::now() < deadline) {
       bool quiet = false;
       if (readSome(100, &quiet)) continue;
-      if (!output_.empty() || std::chrono::steady_clock::now() >= start) break;
-      if (!quiet) usleep(2000);
+      if (!quiet || std::chrono::steady_clock::now() >= patience) break;
     }
     const std::size_t at = output_.find(text, taken_);
     const std::size_t end = at == std::string::npos ? output_.size() : at + text.size();
