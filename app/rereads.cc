@@ -1,8 +1,11 @@
 #include "app/rereads.h"
 
+#include <algorithm>
+
 #include "app/reports.h"
 #include "schedule/schedule_file.h"
 #include "terminal/console.h"
+#include "terminal/system.h"
 
 namespace pirsut {
 
@@ -13,16 +16,30 @@ Rereads::Next Rereads::afterPass(ScheduleFile& file, std::string& failure) {
   }
   if (rereads_ == kMostRereads) {
     rereads_ = 0;
-    if (!warned_) writeError(keptChangingCause(file.path()));
-    warned_ = true;
+    warn(file);
     return Next::kGoOn;
   }
   ++rereads_;
-  if (!file.reload()) {
+  std::int64_t left = file.unsettledFor();
+  const std::int64_t most = kMostSettleWaits * std::max(left, ScheduleFile::kSettleTime);
+  for (std::int64_t waited = 0; left > 0 && waited < most; left = file.unsettledFor()) {
+    pauseFor(left);
+    waited += left;
+  }
+  if (!file.loadAgain()) {
     failure = cannotReadCause(file.path(), file.failure());
     return Next::kFailed;
   }
   return Next::kReadAgain;
+}
+
+void Rereads::afterOutputPass(const ScheduleFile& file) {
+  if (file.rewrittenSinceLoad()) warn(file);
+}
+
+void Rereads::warn(const ScheduleFile& file) {
+  if (!warned_) writeError(keptChangingCause(file.path()));
+  warned_ = true;
 }
 
 }  // namespace pirsut

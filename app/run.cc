@@ -15,6 +15,7 @@
 #include "schedule/schedule_file.h"
 #include "terminal/console.h"
 #include "terminal/files.h"
+#include "terminal/system.h"
 
 namespace pirsut {
 namespace {
@@ -57,6 +58,7 @@ void runPirsut(const RunInputs& inputs) {
   }
 
   ScheduleFile file;
+  file.judgeTimesBy(&readPreciseClock);
   // A file that is there but cannot be read, or kept, ends the run with its own cause.
   const auto endForUnreadFile = [&file] {
     if (file.readFailed()) endForFailedRead(cannotReadCause(file.path(), file.failure()));

@@ -563,6 +563,7 @@ class OnePass {
         failure = cannotRead(file);
         return false;
       }
+      rereads.afterOutputPass(file);
       visitor.endDay();
       changed = waited;
       dayDone();

@@ -69,9 +69,13 @@ struct WindowRoom {
 /// Visits every day of the window of `settings`, from its start offset to its end offset. The
 /// file is read once for the whole window, before any day is visited: each entry's shown form is
 /// kept in its days' buffers, and what overflows them in a temporary file; where no temporary
-/// file can be made or written, runs of days are read a pass each. After a key wait, a file
-/// changed on the disk (edited, or another file renamed over it) is read again for the days
-/// after the one visited. False, with `failure` set to the line for standard error, when a read
+/// file can be made or written, runs of days are read a pass each. A pass that may have read
+/// parts of two versions of the open file (ScheduleFile::rewrittenSinceLoad) is read again
+/// before any of its days is visited, up to three times (a day that goes out as it is read, its
+/// entries alone filling a pass without a temporary file, says that the file kept changing
+/// instead). After a key wait, a file changed on
+/// the disk (edited, or another file renamed over it) is read again for the days after the one
+/// visited. False, with `failure` set to the line for standard error, when a read
 /// fails: no day that its pass would have shortened is visited then.
 [[nodiscard]] bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& file,
                                DayVisitor& visitor, std::string& failure,

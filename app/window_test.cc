@@ -16,6 +16,8 @@
 #include "schedule/schedule_file.h"
 #include "schedule/schedule_file_fixture.h"
 #include "terminal/fake_terminal.h"
+#include "terminal/files.h"
+#include "terminal/system.h"
 #include "text/encoding.h"
 
 namespace pirsut {
@@ -317,6 +319,113 @@ TEST_F(WindowTest, APassDuringWhichTheFileIsWrittenToIsReadAgain) {
     EXPECT_EQ(writes, c.writes);
     const std::string said = "pirsut: " + path + " kept changing";
     EXPECT_EQ(fake::terminal().errors.find(said) != std::string::npos, c.saysSo);
+    EXPECT_EQ(fake::terminal().errors.find(said, 1), std::string::npos) << "said once";
+  }
+}
+
+// What is read again, and when: a version loaded within the settle time of its change only after
+// the file has stood still for it; a file renamed over the one being read never (the open one's
+// time of change says that it lost its name, and it is read again, as it was); an open file
+// written to, and renamed over too, from the open file, which those who write to the path no
+// longer reach.
+TEST_F(WindowTest, WhatIsReadAgainAndWhen) {
+  const auto version = [](const std::string& name) {
+    std::string bytes = "12/25 " + name + " first\n";
+    while (bytes.size() < 3 * ScheduleFile::kBlockSize) bytes += "# filler of " + name + "\n";
+    return bytes + "12/25 " + name + " last\n";
+  };
+  const auto listed = [](const std::string& name) {
+    return "day 12/25 (0)\n<s>" + name + " first\n|<s>" + name + " last\n|end\n";
+  };
+  enum class Change : std::uint8_t { kNone, kRenamedOver, kWrittenAndRenamedOver };
+  const struct {
+    const char* name;
+    bool loadedJustAfterChange;
+    Change change;  // as the first entry of the first pass is found
+    std::string log;
+    std::size_t formatted;
+    std::int64_t paused;
+  } cases[] = {
+      {"loaded just after its change", true, Change::kNone, listed("old"), 4,
+       ScheduleFile::kSettleTime - 10'000},
+      {"renamed over", false, Change::kRenamedOver, listed("old"), 4, 0},
+      {"written to and renamed over", false, Change::kWrittenAndRenamedOver, listed("in place"), 4,
+       0},
+  };
+  for (const auto& c : cases) {
+#ifdef _WIN32
+    if (c.change != Change::kNone) continue;  // an open file is not renamed over there
+#endif
+    const std::string path = write(version("old"));
+    fake::reset();
+    ScheduleFile file;
+    if (c.loadedJustAfterChange) {
+      const FileIdentity written = pathIdentity(path);
+      const std::int64_t nanoseconds = written.changedNanoseconds + 10'000'000;
+      fake::terminal().clock = written.changedSeconds + nanoseconds / 1'000'000'000;
+      fake::terminal().clockNanoseconds = nanoseconds % 1'000'000'000;
+      file.judgeTimesBy(&readPreciseClock);
+    }
+    ASSERT_TRUE(file.open(path));
+    RunSettings settings;
+    settings.baseMonth = 11;
+    settings.baseDay = 25;
+    settings.startOffset = 0;
+    settings.endOffset = 0;
+    RecordingVisitor visitor;
+    bool changed = false;
+    visitor.onFormat = [&] {
+      if (changed || c.change == Change::kNone) return;
+      changed = true;
+      if (c.change == Change::kWrittenAndRenamedOver) {
+        std::fstream(path, std::ios::binary | std::ios::in | std::ios::out) << version("in place");
+      }
+      const std::string other = (dir_ / "other.dat").string();
+      std::ofstream(other, std::ios::binary) << version("renamed");
+      std::filesystem::rename(other, path);
+    };
+    std::string failure;
+    ASSERT_TRUE(visitWindow(settings, {126, 11, 20, 0}, file, visitor, failure)) << failure;
+    const std::string log = visitor.log;
+    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), c.log.size())), c.log) << c.name;
+    EXPECT_EQ(visitor.formatted, c.formatted) << c.name;
+    EXPECT_EQ(fake::terminal().paused, c.paused) << c.name;
+    EXPECT_EQ(fake::terminal().errors, "") << c.name;
+  }
+}
+
+// A day whose entries alone fill more than a pass can hold, where no temporary file may be
+// made, goes out as it is read and cannot be read again: a write meanwhile is said, once.
+TEST_F(WindowTest, ADayListedAsItIsReadSaysThatTheFileChanged) {
+  const std::string longText = std::string(2 * ScheduleFile::kPieceSize, 'L') + "\n";
+  const auto version = [&](char mark) {
+    std::string bytes = "12/25 " + longText;
+    for (int i = 0; i < 3; ++i) bytes += std::string("12/25 short ") + mark + "\n";
+    return bytes;
+  };
+  for (const bool written : {false, true}) {
+    const std::string path = write(version('a'));
+    fake::reset();
+    ScheduleFile file;
+    ASSERT_TRUE(file.open(path));
+    RunSettings settings;
+    settings.baseMonth = 11;
+    settings.baseDay = 25;
+    settings.startOffset = 0;
+    settings.endOffset = 0;
+    RecordingVisitor visitor;
+    visitor.onFormat = [&] {
+      if (written) {
+        std::fstream(path, std::ios::binary | std::ios::in | std::ios::out) << version('b');
+      }
+    };
+    std::string failure;
+    ASSERT_TRUE(
+        visitWindow(settings, {126, 11, 20, 0}, file, visitor, failure, WindowRoom{0, false, 0}))
+        << failure;
+    EXPECT_NE(visitor.log.find("|<s>short a\n|"), std::string::npos) << written;
+    const std::string said = "pirsut: " + path + " kept changing";
+    EXPECT_EQ(fake::terminal().errors.find(said) != std::string::npos, written);
     EXPECT_EQ(fake::terminal().errors.find(said, 1), std::string::npos) << "said once";
   }
 }

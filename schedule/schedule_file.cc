@@ -7,6 +7,24 @@
 
 namespace pirsut {
 
+std::int64_t settleTimeLeft(const FileIdentity& identity, FileTime now) {
+  FileTime last{identity.modifiedSeconds, identity.modifiedNanoseconds};
+  if (identity.changedSeconds > last.seconds ||
+      (identity.changedSeconds == last.seconds && identity.changedNanoseconds > last.nanoseconds)) {
+    last = {identity.changedSeconds, identity.changedNanoseconds};
+  }
+  const std::int64_t settle =
+      last.nanoseconds == 0 ? ScheduleFile::kWholeSecondsSettleTime : ScheduleFile::kSettleTime;
+  // Compared in seconds first, so that no time a system can give overflows.
+  constexpr std::int64_t kPerSecond = 1'000'000;
+  const std::int64_t near = settle / kPerSecond + 1;
+  if (last.seconds < now.seconds - near || last.seconds > now.seconds + near) return 0;
+  const std::int64_t age =
+      (now.seconds - last.seconds) * kPerSecond + (now.nanoseconds - last.nanoseconds) / 1000;
+  if (age >= settle || age <= -settle) return 0;
+  return settle - age;
+}
+
 void ByteBlock::resize(std::size_t size, std::size_t keep) {
   if (size == size_) return;
   std::unique_ptr<char[]> bytes{new char[size]};
@@ -43,9 +61,16 @@ bool ScheduleFile::reload() {
   return load();
 }
 
+bool ScheduleFile::loadAgain() {
+  readFailed_ = false;
+  return load();
+}
+
 // Reads the first block of the file; a file that fits in it is kept there.
 bool ScheduleFile::load() {
   identity_ = file_.identity();
+  // After the identity: a write that begins between the two is told by the identity.
+  if (clock_ != nullptr) loadedAt_ = clock_();
   inMemory_ = false;
   if (!file_.rewind()) return fail(file_);
   block_.resize(kBlockSize);
@@ -73,9 +98,16 @@ bool ScheduleFile::fail(const InputFile& file, ScheduleFailure kind) {
 
 bool ScheduleFile::rewrittenSinceLoad() const {
   if (!watched_) return false;
+  if (clock_ != nullptr && settleTimeLeft(identity_, loadedAt_) > 0) return true;
   // An identity that the system cannot tell (the descriptor gone bad) tells no change.
   const FileIdentity open = file_.identity();
   return open != FileIdentity{} && open != identity_;
+}
+
+std::int64_t ScheduleFile::unsettledFor() const {
+  if (!watched_ || clock_ == nullptr) return 0;
+  const FileIdentity open = file_.identity();
+  return open == FileIdentity{} ? 0 : settleTimeLeft(open, clock_());
 }
 
 bool ScheduleFile::changedOnDisk() const {

@@ -42,6 +42,12 @@ enum class ScheduleFailure {
   kCannotKeepCopy,  ///< a file that cannot be read twice cannot be copied to a temporary file
 };
 
+/// Microseconds from `now` until the last change that `identity` tells (of its bytes or of any
+/// kind, whichever is later) lies ScheduleFile's settle time back; 0 when it does, and when it
+/// lies ahead of `now` by as much, where the clocks disagree (a file server's) and the time
+/// tells nothing.
+std::int64_t settleTimeLeft(const FileIdentity& identity, FileTime now);
+
 class ScheduleFile {
  public:
   /// Bytes read from the disk at a time, and the largest file kept in memory across passes.
@@ -74,15 +80,39 @@ class ScheduleFile {
   /// false for a file that was read once.
   bool changedOnDisk() const;
 
-  /// Whether the open file itself is no longer the version that was loaded: written to since
-  /// (another size or time of change), so that a pass meanwhile may have read parts of two
-  /// versions. A file renamed over its path leaves what is read from the open one whole. Always
-  /// false for a file that was read once.
+  /// Whether a pass since the load may have read parts of two versions of the open file: it was
+  /// written to since (another size or time of change), or, where a clock is given, it was
+  /// loaded so soon after a change that a write then under way may not have ended. A file
+  /// renamed over its path leaves what is read from the open one whole. Always false for a file
+  /// that was read once.
   bool rewrittenSinceLoad() const;
+
+  /// The clock that the times of files are set by, which tells how long ago the file changed.
+  /// Without one (as made), only the file's identity tells a change.
+  using Clock = FileTime (*)();
+  void judgeTimesBy(Clock clock) { clock_ = clock; }
+
+  /// How long after a change of the file a pass is trusted, in microseconds: a write can go on
+  /// for a while after the system stamped its time on the file (waiting for the disk, or for
+  /// pages under writeback), and changes within one tick of a coarse clock get one time. A file
+  /// system that keeps whole seconds (a time with no nanoseconds) gets one time for all changes
+  /// within a second or two.
+  static constexpr std::int64_t kSettleTime = 100'000;
+  static constexpr std::int64_t kWholeSecondsSettleTime = 2'000'000;
+
+  /// Microseconds until the open file's last change lies the settle time back; 0 when it does,
+  /// when no clock is given, or when the change lies so far ahead of the clock that the two
+  /// disagree and only the identity can tell.
+  std::int64_t unsettledFor() const;
 
   /// Reads what the path names now as if it were opened anew, its encoding decided again. False
   /// when it can no longer be read.
   [[nodiscard]] bool reload();
+
+  /// Reads the open file again as if it were opened anew, whatever the path names now: a file
+  /// that was renamed over is written to no more by those that write to the path, so it comes to
+  /// stand still. False when it can no longer be read.
+  [[nodiscard]] bool loadAgain();
 
   /// Goes back to the first line, so that the next pass reads the whole file.
   void startPass();
@@ -160,6 +190,8 @@ class ScheduleFile {
   bool inMemory_ = false;  // the block holds the whole file, and is never read again
   bool watched_ = false;   // a regular file: compared with the disk before it is trusted
   FileIdentity identity_;  // of the version opened
+  Clock clock_ = nullptr;
+  FileTime loadedAt_;  // when that version was loaded, on clock_
   TextEncoding encoding_ = TextEncoding::kShiftJis;
   std::string failure_;
   ScheduleFailure failureKind_ = ScheduleFailure::kCannotOpen;

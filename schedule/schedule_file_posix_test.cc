@@ -90,5 +90,57 @@ TEST_F(ScheduleFileTest, TimesAfter2262AreCompared) {
   EXPECT_TRUE(file.changedOnDisk());
 }
 
+// A program that writes the file and then sets its time of modification back (as copies that
+// keep times do) still changes its time of change, which no program can set.
+TEST_F(ScheduleFileTest, AWriteWhoseTimeIsSetBackIsSeen) {
+  for (const std::size_t size : {std::size_t{10}, ScheduleFile::kBlockSize * 3}) {
+    const std::string path = write(std::string(size, '#') + "\n07/03 old\n");
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    ScheduleFile file;
+    ASSERT_TRUE(file.open(path));
+    std::fstream(path, std::ios::binary | std::ios::in | std::ios::out)
+        << std::string(size, '#') << "\n07/03 new\n";
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_TRUE(file.rewrittenSinceLoad()) << size;
+    EXPECT_TRUE(file.changedOnDisk()) << size;
+  }
+}
+
+FileTime testClock;
+FileTime readTestClock() { return testClock; }
+
+// With a clock, a version loaded within the settle time of the file's last change is not
+// trusted, however still the file stands afterwards; without one, only a change tells.
+TEST_F(ScheduleFileTest, AFileLoadedSoonAfterItsChangeIsNotTrusted) {
+  const std::string path = write(std::string(ScheduleFile::kBlockSize * 3, '#') + "\n07/03 a\n");
+  const FileIdentity written = pathIdentity(path);
+  const FileTime changed{written.changedSeconds, written.changedNanoseconds};
+  const struct {
+    bool clock;
+    std::int64_t after;  // microseconds from the change to the load
+    bool trusted;
+  } cases[] = {{true, 10'000, false},
+               {true, 99'000, false},
+               {true, 100'000, true},
+               {true, 3'600'000'000, true},
+               {false, 10'000, true}};
+  for (const auto& c : cases) {
+    const std::int64_t nanoseconds = changed.nanoseconds + c.after * 1000;
+    testClock = {changed.seconds + nanoseconds / 1'000'000'000, nanoseconds % 1'000'000'000};
+    ScheduleFile file;
+    if (c.clock) file.judgeTimesBy(&readTestClock);
+    ASSERT_TRUE(file.open(path));
+    EXPECT_EQ(file.rewrittenSinceLoad(), !c.trusted) << c.after;
+    EXPECT_EQ(file.unsettledFor(), c.trusted ? 0 : ScheduleFile::kSettleTime - c.after) << c.after;
+    // Loaded again once it stands still, it is trusted.
+    testClock.seconds += 1;
+    ASSERT_TRUE(file.loadAgain());
+    EXPECT_FALSE(file.rewrittenSinceLoad()) << c.after;
+    EXPECT_EQ(file.unsettledFor(), 0) << c.after;
+  }
+}
+
 }  // namespace
 }  // namespace pirsut

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -209,8 +210,54 @@ TEST_F(ScheduleFileTest, ChangesOnTheDiskAreSeen) {
     EXPECT_FALSE(file.changedOnDisk());
     EXPECT_EQ(lines(file).back(), "07/03 \xe6\x96\xb0\n") << size;
     EXPECT_EQ(file.encoding(), TextEncoding::kUtf8);
-    std::filesystem::remove(path);  // an open file that is removed still reads as it was
-    EXPECT_FALSE(file.changedOnDisk());
+    // An open file that is removed still reads as it was (its time of change may say that it
+    // lost its name).
+    std::filesystem::remove(path);
+    ASSERT_TRUE(file.reload());
+    EXPECT_EQ(lines(file).back(), "07/03 \xe6\x96\xb0\n") << size;
+  }
+}
+
+// A pass is trusted only once the file's last change lies the settle time back: 100 ms, two
+// seconds where the file system keeps whole seconds, the later of the two times counting; a
+// change far ahead of the clock tells nothing.
+TEST(SettleTime, IsCountedFromTheLastChange) {
+  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+  const struct {
+    FileTime modified, changed, now;
+    std::int64_t left;
+  } cases[] = {
+      {{100, 500'000'000}, {100, 500'000'000}, {100, 510'000'000}, 90'000},
+      {{100, 500'000'000}, {100, 500'000'000}, {100, 599'000'000}, 1'000},
+      {{100, 500'000'000}, {100, 500'000'000}, {100, 600'000'000}, 0},
+      {{100, 950'000'000}, {100, 950'000'000}, {101, 0}, 50'000},  // across a second
+      {{100, 500'000'000}, {100, 500'000'000}, {3700, 0}, 0},
+      // The time of change counts where it is the later.
+      {{90, 1}, {100, 500'000'000}, {100, 510'000'000}, 90'000},
+      {{100, 500'000'000}, {90, 1}, {100, 510'000'000}, 90'000},
+      // Ahead of the clock: a little, waited for; by as much as the settle time, not.
+      {{100, 550'000'000}, {100, 550'000'000}, {100, 500'000'000}, 150'000},
+      {{100, 600'000'000}, {100, 600'000'000}, {100, 500'000'000}, 0},
+      {{105, 1}, {105, 1}, {100, 0}, 0},
+      // Whole seconds.
+      {{100, 0}, {100, 0}, {101, 0}, 1'000'000},
+      {{100, 0}, {100, 0}, {101, 999'000'000}, 1'000},
+      {{100, 0}, {100, 0}, {102, 0}, 0},
+      // Times no system gives are compared without overflow.
+      {{kMost, 1}, {kMost, 1}, {100, 0}, 0},
+      {{-kMost, 1}, {-kMost, 1}, {100, 0}, 0},
+  };
+  for (const auto& c : cases) {
+    const FileIdentity identity{1,
+                                2,
+                                3,
+                                c.modified.seconds,
+                                c.modified.nanoseconds,
+                                c.changed.seconds,
+                                c.changed.nanoseconds};
+    EXPECT_EQ(settleTimeLeft(identity, c.now), c.left)
+        << c.changed.seconds << "." << c.changed.nanoseconds << " at " << c.now.seconds << "."
+        << c.now.nanoseconds;
   }
 }
 

@@ -59,6 +59,20 @@ Today readToday() { return fake::terminal().today; }
 
 std::int64_t readClock() { return fake::terminal().clock; }
 
+FileTime readPreciseClock() {
+  const fake::Terminal& state = fake::terminal();
+  return {state.clock, state.clockNanoseconds};
+}
+
+void pauseFor(std::int64_t microseconds) {
+  fake::Terminal& state = fake::terminal();
+  if (microseconds <= 0) return;
+  state.paused += microseconds;
+  const std::int64_t nanoseconds = state.clockNanoseconds + microseconds * 1000;
+  state.clock += nanoseconds / 1'000'000'000;
+  state.clockNanoseconds = nanoseconds % 1'000'000'000;
+}
+
 std::optional<std::string> environmentValue(const char* name) {
   const auto& environment = fake::terminal().environment;
   const auto found = environment.find(name);

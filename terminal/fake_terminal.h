@@ -26,7 +26,9 @@ struct Terminal {
   std::string keys;              ///< keys still to be read, first first
   int keysRead = 0;              ///< how many times a key was waited for
   Today today{126, 11, 20, 0};   ///< Sunday 20 December 2026
-  std::int64_t clock = 1797768000;                 ///< 20 December 2026, 12:00:00 UTC
+  std::int64_t clock = 1797768000;    ///< 20 December 2026, 12:00:00 UTC
+  std::int64_t clockNanoseconds = 0;  ///< within the second of `clock`
+  std::int64_t paused = 0;            ///< microseconds waited, each moving the clock on as much
   std::map<std::string, std::string> environment;  ///< the variables that are set
   std::string programDirectory;                    ///< with its separator, or empty
   std::string userDataDirectory;                   ///< with its separator, or empty

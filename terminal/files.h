@@ -10,17 +10,28 @@
 
 namespace pirsut {
 
-/// What tells one version of a file from another: which file it is, its size and the time of
-/// its last change, in seconds since 1970 and the nanoseconds within that second (kept apart, so
-/// that no time a system can give overflows).
+/// What tells one version of a file from another: which file it is, its size, the time of the
+/// last change to its bytes and the time of the last change to it at all (its bytes, or its
+/// times set back by a program that copies them), in seconds since 1970 and the nanoseconds
+/// within that second (kept apart, so that no time a system can give overflows). No program can
+/// set the second time: a write followed by the first time set back is still seen.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::uint64_t size = 0;
   std::int64_t modifiedSeconds = 0;
   std::int64_t modifiedNanoseconds = 0;
+  std::int64_t changedSeconds = 0;
+  std::int64_t changedNanoseconds = 0;
 
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+/// A moment as the times of files are told: seconds since 1970 and the nanoseconds within that
+/// second.
+struct FileTime {
+  std::int64_t seconds = 0;
+  std::int64_t nanoseconds = 0;
 };
 
 /// The identity of the file that `path` names now; all zero when there is none or the system

@@ -17,12 +17,18 @@ namespace {
 FileIdentity identityOf(const struct stat& status) {
 #ifdef __APPLE__
   const auto& modified = status.st_mtimespec;
+  const auto& changed = status.st_ctimespec;
 #else
   const auto& modified = status.st_mtim;
+  const auto& changed = status.st_ctim;
 #endif
-  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-          static_cast<std::uint64_t>(status.st_size), std::int64_t{modified.tv_sec},
-          std::int64_t{modified.tv_nsec}};
+  return {static_cast<std::uint64_t>(status.st_dev),
+          static_cast<std::uint64_t>(status.st_ino),
+          static_cast<std::uint64_t>(status.st_size),
+          std::int64_t{modified.tv_sec},
+          std::int64_t{modified.tv_nsec},
+          std::int64_t{changed.tv_sec},
+          std::int64_t{changed.tv_nsec}};
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ int errorNumberOf(DWORD error) {
 }
 
 // Counted in steps of 100 nanoseconds from 1601, here in seconds from 1970 and nanoseconds as
-// elsewhere.
+// elsewhere. The time of the last change of any kind is the system's change time where it
+// tells one, else that of the last write.
 FileIdentity identityOf(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION information{};
   if (GetFileInformationByHandle(handle, &information) == 0) return {};
@@ -70,10 +71,18 @@ FileIdentity identityOf(HANDLE handle) {
   constexpr std::int64_t kSecondsBefore1970 = 11'644'473'600;
   const auto steps = static_cast<std::int64_t>(
       join(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime));
+  FILE_BASIC_INFO basic{};
+  const std::int64_t changeSteps =
+      GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) != 0
+          ? std::int64_t{basic.ChangeTime.QuadPart}
+          : steps;
   return {information.dwVolumeSerialNumber,
           join(information.nFileIndexHigh, information.nFileIndexLow),
           join(information.nFileSizeHigh, information.nFileSizeLow),
-          steps / kStepsPerSecond - kSecondsBefore1970, steps % kStepsPerSecond * 100};
+          steps / kStepsPerSecond - kSecondsBefore1970,
+          steps % kStepsPerSecond * 100,
+          changeSteps / kStepsPerSecond - kSecondsBefore1970,
+          changeSteps % kStepsPerSecond * 100};
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "calendar/calendar.h"
+#include "terminal/files.h"
 
 namespace pirsut {
 
@@ -16,6 +17,13 @@ Today readToday();
 
 /// Reads the current time: seconds since 1 January 1970, 00:00:00 UTC.
 std::int64_t readClock();
+
+/// Reads the current time as finely as the system tells it, on the clock that the times of
+/// files are set by.
+FileTime readPreciseClock();
+
+/// Waits about `microseconds` (less when a signal comes meanwhile).
+void pauseFor(std::int64_t microseconds);
 
 /// The value of the environment variable with exactly this name (on Windows, in any case), or
 /// nothing when it is unset. On Windows a value wholly enclosed in one pair of double quotes

@@ -46,6 +46,20 @@ Today readToday() {
 
 std::int64_t readClock() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
+FileTime readPreciseClock() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return {std::int64_t{now.tv_sec}, std::int64_t{now.tv_nsec}};
+}
+
+void pauseFor(std::int64_t microseconds) {
+  if (microseconds <= 0) return;
+  constexpr std::int64_t kPerSecond = 1'000'000;
+  const timespec wait{static_cast<std::time_t>(microseconds / kPerSecond),
+                      static_cast<long>(microseconds % kPerSecond * 1000)};
+  nanosleep(&wait, nullptr);
+}
+
 std::optional<std::string> environmentValue(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;

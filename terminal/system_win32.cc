@@ -59,6 +59,21 @@ Today readToday() {
 
 std::int64_t readClock() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
+// Counted in steps of 100 nanoseconds from 1601, as the times of files are.
+FileTime readPreciseClock() {
+  FILETIME now{};
+  GetSystemTimePreciseAsFileTime(&now);
+  const auto steps = static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) |
+                                               std::uint64_t{now.dwLowDateTime});
+  constexpr std::int64_t kStepsPerSecond = 10'000'000;
+  constexpr std::int64_t kSecondsBefore1970 = 11'644'473'600;
+  return {steps / kStepsPerSecond - kSecondsBefore1970, steps % kStepsPerSecond * 100};
+}
+
+void pauseFor(std::int64_t microseconds) {
+  if (microseconds > 0) Sleep(static_cast<DWORD>((microseconds + 999) / 1000));
+}
+
 std::optional<std::string> environmentValue(const char* name) {
   const wchar_t* const value = _wgetenv(wideString(name).c_str());
   if (value == nullptr) return std::nullopt;

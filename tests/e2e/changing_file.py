@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """The schedule file changing under the listing, end to end.
 
-While one process rewrites the file in place (the same file, written over from its start) and
-another replaces it by renaming a new file over it, each every 10 ms, the program lists a week
-of it many times. Every version of the file holds entries of every listed day, spread over the
-whole file and naming their version, and the versions differ in size. No run may fail, and every
-listed entry is one of its day's. With renames alone every listed day is exactly one version's;
-with the rewrites too, the days that are not are counted (see listing_runs).
+While one process rewrites the file in place (the same file, written over from its start, in
+one write or in pieces of 64 KiB by turns) and another replaces it by renaming a new file over
+it, each every 10 ms, the program lists a week of it many times. Every version of the file holds
+entries of every listed day, spread over the whole file and naming their version, and the
+versions differ in size. No run may fail; every listed day of a run that did not say the file
+kept changing is exactly that day's entries of one version, and in a run that did, every listed
+entry is still one of its day's. With renames alone no run may say so; with the rewrites too,
+the runs that do are counted and may be a tenth of them at the most.
 
   changing_file.py --program PIRSUT_E2E [--runs N] [--megabytes N]
 """
@@ -55,13 +57,15 @@ def rewrite_in_place(path, versions, stop):
     while not stop.is_set():
         data = versions[turn % len(versions)]
         try:
-            # In writes of 64 KiB, as programs write: the system sets the time of change as a
-            # write begins, so one write of the whole file is not told from no write while it
-            # lasts.
+            # The system sets the time of change as a write begins, so that one write of the
+            # whole file, or a piece whose write waits for the disk, is not told from no write
+            # while it lasts; pieces of 64 KiB leave the file half written between two writes.
+            # The size is set first, so that nothing stamps a time once the bytes are written.
+            piece = len(data) if turn % 2 else CHUNK
             with open(path, "r+b", buffering=0) as f:
-                for at in range(0, len(data), CHUNK):
-                    f.write(data[at:at + CHUNK])
-                f.truncate()
+                f.truncate(len(data))
+                for at in range(0, len(data), piece):
+                    f.write(data[at:at + piece])
         except FileNotFoundError:
             pass
         turn += 1
@@ -81,8 +85,8 @@ def replace_by_rename(path, versions, stop):
 
 def listing_runs(program, path, runs, built, writers, problems):
     """Lists the file `runs` times while `writers` change it; gives how many runs said the file
-    kept changing and how many days were not exactly one version's, each noted in `problems`
-    where `strict`."""
+    kept changing. A day that is not exactly one version's is noted in `problems`, unless its
+    run said so and the day still lists only its own entries, in file order."""
     stop = multiprocessing.Event()
     versions = [data for data, _ in built]
     processes = [multiprocessing.Process(target=target, args=(path, versions, stop))
@@ -91,7 +95,7 @@ def listing_runs(program, path, runs, built, writers, problems):
         process.start()
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C",
            "PIRSUT_TEST_TODAY": TODAY.isoformat(), "PIRSUT": path}
-    kept_changing = mixed = 0
+    kept_changing = 0
     try:
         for run in range(runs):
             result = subprocess.run([program, "--json", "/S0", "/E6"], env=env,
@@ -111,7 +115,11 @@ def listing_runs(program, path, runs, built, writers, problems):
             for listed, day in zip(days, DAYS):
                 if any(listed["entries"] == expected[day] for _, expected in built):
                     continue
-                mixed += 1
+                versions = sorted({entry.split()[1] for entry in listed["entries"]})
+                if not result.stderr:
+                    problems.append("run %d: %s mixes versions %s and said nothing" % (
+                        run, day, ", ".join(versions)))
+                    continue
                 # Each entry is still one of the day's, of some version, in file order.
                 known = {entry for _, expected in built for entry in expected[day]}
                 numbers = [int(entry.split()[3]) for entry in listed["entries"]]
@@ -122,15 +130,14 @@ def listing_runs(program, path, runs, built, writers, problems):
         stop.set()
         for process in processes:
             process.join()
-    return kept_changing, mixed
+    return kept_changing
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--runs", type=int, default=200)
-    # 10 MB rather than 30, so that the test ends in about 10 s on a loaded machine.
-    parser.add_argument("--megabytes", type=int, default=10)
+    parser.add_argument("--megabytes", type=int, default=30)
     options = parser.parse_args()
     built = [version(number, options.megabytes) for number in range(VERSIONS)]
     problems = []
@@ -139,22 +146,23 @@ def main():
         path = os.path.join(work, "schedule.dat")
         with open(path, "wb") as f:
             f.write(built[0][0])
-        # A file renamed over the one being read leaves what is read whole: every day exact.
-        renamed, mixed = listing_runs(options.program, path, options.runs // 4, built,
-                                      [replace_by_rename], problems)
-        if mixed or renamed:
-            problems.append("with renames alone, %d days mixed versions and %d runs said the file "
-                            "kept changing" % (mixed, renamed))
-        # Rewritten in place too: a pass that saw a write is read again. A file caught half
-        # rewritten by a writer that then stands still while it is read looks like a version of
-        # its own, and a run that tried as often as it may lists what it read last: those days
-        # are counted, not failed.
-        kept_changing, mixed = listing_runs(options.program, path, options.runs, built,
-                                            [rewrite_in_place, replace_by_rename], problems)
+        # A file renamed over the one being read leaves what is read whole, and the open one is
+        # written to no more: no run tries as often as it may.
+        renamed = listing_runs(options.program, path, options.runs // 4, built,
+                               [replace_by_rename], problems)
+        if renamed:
+            problems.append("with renames alone, %d runs said the file kept changing" % renamed)
+        # Rewritten in place too: a pass that saw a change, or began too soon after one, is read
+        # again once the open file stands still.
+        kept_changing = listing_runs(options.program, path, options.runs, built,
+                                     [rewrite_in_place, replace_by_rename], problems)
+        if kept_changing > options.runs // 10:
+            problems.append("%d of %d runs said the file kept changing" % (kept_changing,
+                                                                           options.runs))
     print("%d runs over %d MB in %.1f s, rewritten in place and renamed over every %d ms: %d "
-          "said the file kept changing; %d of %d listed days were not one version's" % (
+          "said the file kept changing" % (
               options.runs, options.megabytes, time.monotonic() - started, INTERVAL * 1000,
-              kept_changing, mixed, options.runs * len(DAYS)))
+              kept_changing))
     for problem in problems[:20]:
         print("FAIL " + problem)
     return 1 if problems else 0

@@ -126,9 +126,15 @@ class PtyRun {
   // passed; returns what was read.
   std::string readUntil(const std::string& text) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // A run may be quiet for a while in the first second (a schedule file written just before
+    // it is read once it has stood still for a moment, after the title is written): only a
+    // silence after that, or the run's end, ends the wait.
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (output_.find(text, taken_) == std::string::npos &&
            std::chrono::steady_clock::now() < deadline) {
-      if (!readSome(100)) break;
+      bool quiet = false;
+      if (readSome(100, &quiet)) continue;
+      if (!quiet || std::chrono::steady_clock::now() >= patience) break;
     }
     const std::size_t at = output_.find(text, taken_);
     const std::size_t end = at == std::string::npos ? output_.size() : at + text.size();
@@ -298,9 +304,13 @@ class PtyRun {
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
   }
 
-  bool readSome(int milliseconds) {
+  // Whether output came within `milliseconds`; `quiet`, where given, is set when none came in
+  // that time.
+  bool readSome(int milliseconds, bool* quiet = nullptr) {
     pollfd poller{master_, POLLIN, 0};
-    if (poll(&poller, 1, milliseconds) <= 0) return false;
+    const int ready = poll(&poller, 1, milliseconds);
+    if (quiet != nullptr) *quiet = ready == 0;
+    if (ready <= 0) return false;
     char buffer[65536];
     const ssize_t count = read(master_, buffer, sizeof buffer);
     if (count <= 0) return false;
