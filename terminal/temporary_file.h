@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace pirsut {
@@ -36,6 +37,10 @@ class TemporaryFile {
 
   bool isOpen() const { return handle_ != kNone; }
 
+  /// Why the last `create` or `append` that gave false failed, in the system's words ("No space
+  /// left on device").
+  const std::string& failure() const { return failure_; }
+
   /// Closes the file, which the system removes.
   void close();
 
@@ -43,6 +48,7 @@ class TemporaryFile {
   static constexpr std::intptr_t kNone = -1;
   std::intptr_t handle_ = kNone;  // a descriptor, or a handle where the system has those
   std::uint64_t size_ = 0;
+  std::string failure_;
 };
 
 }  // namespace pirsut

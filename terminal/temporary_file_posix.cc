@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>  // mkstemp
+#include <cstring>
 #include <string>
 
 #include "terminal/files.h"
@@ -46,7 +47,10 @@ bool TemporaryFile::create(Naming naming) {
   // A write past a limit on the size of files then fails with EFBIG instead of ending the run.
   std::signal(SIGXFSZ, SIG_IGN);
   const int descriptor = createUnnamed(temporaryFolder(), naming);
-  if (descriptor < 0) return false;
+  if (descriptor < 0) {
+    failure_ = std::strerror(errno);
+    return false;
+  }
   handle_ = descriptor;
   size_ = 0;
   return true;
@@ -59,7 +63,10 @@ bool TemporaryFile::append(std::string_view bytes) {
     const ssize_t written =
         pwrite(descriptor, bytes.data(), bytes.size(), static_cast<off_t>(size_));
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
+    if (written <= 0) {
+      failure_ = std::strerror(written < 0 ? errno : ENOSPC);
+      return false;
+    }
     bytes.remove_prefix(static_cast<std::size_t>(written));
     size_ += static_cast<std::uint64_t>(written);
   }

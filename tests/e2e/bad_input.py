@@ -500,14 +500,21 @@ def out_of_memory(rows, problems):
 
 @row
 def no_room_for_the_copy_of_a_pipe(rows, problems):
-    """A pipe larger than the program holds in memory is copied to a temporary file; where the
-    copy cannot be written, the run says so with status 1: a file size limit (ulimit -f) with
-    SIGXFSZ ignored, and, where the tests may mount one (as root), a full file system."""
+    """A pipe larger than the program holds in memory is read once by the listing of a window of
+    one pass, and not copied: what goes to the temporary file is only what overflows the days'
+    buffers. Where that cannot be written, the run says so with status 1 after the title, no day
+    listed: a file size limit (ulimit -f) with SIGXFSZ ignored, and, where the tests may mount one
+    (as root), a full file system. Under the same limits, a pipe of as many megabytes whose
+    window shows less than the limit lists whole."""
     schedule = b"".join(b"12/22 line %07d %s\n" % (i, b"x" * 80) for i in range(80000))  # 7.6 MB
     source = rows.write("plan.dat", schedule)
+    # 7.6 MB too, of which the window shows about 200 kB (more than the days' buffers hold).
+    small = b"".join(b"%s line %07d %s\n" % (b"12/22" if i % 40 == 0 else b"01/05", i, b"x" * 80)
+                     for i in range(80000))
+    small_source = rows.write("small.dat", small)
 
-    def run(folder, setup):
-        with subprocess.Popen(["cat", source], stdout=subprocess.PIPE) as cat:
+    def run(folder, setup, path=source):
+        with subprocess.Popen(["cat", path], stdout=subprocess.PIPE) as cat:
             result = subprocess.run([rows.program, "/F/dev/stdin", "/M"],
                                     env=dict(rows.env(""), TMPDIR=folder), stdin=cat.stdout,
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120,
@@ -531,8 +538,9 @@ def no_room_for_the_copy_of_a_pipe(rows, problems):
         for folder, setup, reason in cases:
             result = run(folder, setup)
             before = len(problems)
-            expect(problems, result, 1, b"", b"pirsut: cannot keep a copy of the piped schedule in "
+            expect(problems, result, 1, TITLE, b"pirsut: cannot keep a copy of the piped schedule in "
                    + folder.encode() + b": " + reason.encode() + b"\n")
+            expect(problems, run(folder, setup, small_source), 0, listing(small, 2, 10))
             problems[before:] = ["%s: %s" % (reason, p) for p in problems[before:]]
     finally:
         if mounted:
