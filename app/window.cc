@@ -744,14 +744,14 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
   // held for a window of more, and where no temporary file can be had for the days' overflow,
   // so that the passes of a fixed room can read it.
   const bool onePass = settings.endOffset - offset < kMostDaysInAPass;
-  const bool readOnce = file.encodingOpen();
-  if (readOnce && (!onePass || !room.temporaryFile || !temporaryFileCanBeMade()) &&
+  if (file.encodingOpen() && (!onePass || !room.temporaryFile || !temporaryFileCanBeMade()) &&
       !file.holdStream()) {
     failure = file.failureKind() == ScheduleFailure::kCannotKeepCopy
                   ? noCopyCause(temporaryFolder(), file.failure())
                   : cannotRead(file);
     return false;
   }
+  const bool readOnce = file.encodingOpen();
   while (offset <= settings.endOffset) {
     days.clear();
     const std::int32_t last =
