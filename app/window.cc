@@ -337,7 +337,9 @@ class OnePass {
       const Reading& shiftJis = readings[0];
       const Reading& utf8 = readings[1];
       if (!streamed && shiftJis.kept && utf8.kept && shiftJis.record.months == utf8.record.months &&
-          shiftJis.record.day == utf8.record.day && shiftJis.frame == utf8.frame) {
+          shiftJis.record.day == utf8.record.day &&
+          std::string_view{shiftJis.frame}.substr(kFrameRoom) ==
+              std::string_view{utf8.frame}.substr(kFrameRoom)) {
         if (!sealFrame(readings[0].frame, FrameKind::kEntry, kNoMark, frames[0]) ||
             !keepOnDays(shiftJis.record, frames[0])) {
           return Outcome::kNoRoom;

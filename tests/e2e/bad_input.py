@@ -508,8 +508,9 @@ def no_room_for_the_copy_of_a_pipe(rows, problems):
     window shows less than the limit lists whole."""
     schedule = b"".join(b"12/22 line %07d %s\n" % (i, b"x" * 80) for i in range(80000))  # 7.6 MB
     source = rows.write("plan.dat", schedule)
-    # 7.6 MB too, of which the window shows about 200 kB (more than the days' buffers hold).
-    small = b"".join(b"%s line %07d %s\n" % (b"12/22" if i % 40 == 0 else b"01/05", i, b"x" * 80)
+    # 7.6 MB too, of which the window shows about 740 kB: more than the days' buffers hold, and
+    # more than half the limits, so that what the two readings of a line share is kept once.
+    small = b"".join(b"%s line %07d %s\n" % (b"12/22" if i % 12 == 0 else b"01/05", i, b"x" * 80)
                      for i in range(80000))
     small_source = rows.write("small.dat", small)
 
