@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -89,8 +90,13 @@ TEST_F(WindowStreamTest, AStreamReadOnceIsListedAsTheFileIs) {
       EXPECT_EQ(expected.find("<u>entry text") != std::string::npos, utf8Wins) << window.name;
       EXPECT_EQ(expected.find("byte-order mark") != std::string::npos, utf8Wins) << window.name;
       for (const WindowRoom& room : rooms) {
-        EXPECT_EQ(visitedFromPipe(dir_, bytes, window, room), expected)
-            << window.name << (utf8Wins ? ", UTF-8" : ", Shift_JIS") << ", buffer "
+        // Where they part, not their difference: the logs hold lines of 200 kB.
+        const std::string log = visitedFromPipe(dir_, bytes, window, room);
+        EXPECT_TRUE(log == expected)
+            << "apart from byte "
+            << std::mismatch(log.begin(), log.end(), expected.begin(), expected.end()).first -
+                   log.begin()
+            << ": " << window.name << (utf8Wins ? ", UTF-8" : ", Shift_JIS") << ", buffer "
             << room.dayBuffer << ", temporary file " << room.temporaryFile;
       }
     }
