@@ -35,6 +35,11 @@ class RecordingVisitor final : public DayVisitor {
       out += encoding == TextEncoding::kUtf8 ? "<u>" : "<s>";
     }
     out += text;
+    // A converter would show a character split between pieces otherwise than whole.
+    if (encoding == TextEncoding::kUtf8 && part != Part::kLast &&
+        ScheduleFile::pieceEnd(text.data(), text.size(), encoding) != text.size()) {
+      out += "<split>";
+    }
   }
   void entry(std::string_view shown, TextEncoding /*encoding*/) override {
     log += shown;
