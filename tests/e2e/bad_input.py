@@ -985,6 +985,31 @@ def temporary_file_that_cannot_be_made_or_written(rows, problems):
 
 
 @row
+def pipe_without_a_temporary_file(rows, problems):
+    """A pipe larger than the program holds in memory, where no temporary file can be made
+    (TMPDIR a missing folder, or a file): it is held in memory whole and listed as the file is,
+    its days' entries more than their buffers hold, in both encodings, over a window of one pass
+    and of more."""
+    filler = b"# " + b"f" * 76 + b"\n"
+    for encoding in ("cp932", "utf-8"):
+        schedule = (spilling_schedule() + "12/24 日本の祝日\n".encode(encoding) * 40
+                    + filler * (1200 * 1024 // len(filler)))
+        source = rows.write("plan.dat", schedule)
+        for folder in (os.path.join(rows.work, "missing"), rows.write("a-file", b"")):
+            for args, start, end in [(["/M"], 2, 10), (["/S-400", "/E800", "/M"], -400, 800)]:
+                with subprocess.Popen(["cat", source], stdout=subprocess.PIPE) as cat:
+                    result = subprocess.run([rows.program, "/F/dev/stdin"] + args,
+                                            env=dict(rows.env(""), TMPDIR=folder),
+                                            stdin=cat.stdout, stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE, timeout=120)
+                    cat.stdout.close()
+                before = len(problems)
+                expect(problems, result, 0, rows.run(source, args).stdout)
+                problems[before:] = ["%s, %s, %s: %s" % (encoding, folder, " ".join(args), p)
+                                     for p in problems[before:]]
+
+
+@row
 def no_temporary_file_is_left_behind(rows, problems):
     """At a prompt the run holds its temporary file in TMPDIR with no name there; however the
     run ends then (the rest of the listing, Escape, SIGINT, SIGTERM, SIGKILL), TMPDIR is empty
