@@ -106,8 +106,22 @@ TEST_F(WindowStreamTest, AStreamReadOnceIsListedAsTheFileIs) {
 // Opened to be read once, a stream longer than memory holds leaves its encoding open until its
 // one pass has read it to the end; a shorter one is decided as it is opened.
 TEST_F(WindowStreamTest, TheEncodingOfALongStreamIsDecidedAtItsEnd) {
-  for (const bool utf8Wins : {true, false}) {
-    const std::string bytes = schedule(utf8Wins);
+  // Three lines longer than a piece, of UTF-8, outvote two short ones that are not.
+  std::string longLines = "# \x93\xfa\n# \x93\xfa\n";
+  while (longLines.size() < ScheduleFile::kMemoryLimit) longLines += "# ascii filler\n";
+  for (int i = 0; i < 3; ++i) {
+    std::string line = "12/25 ";
+    while (line.size() < 3 * ScheduleFile::kPieceSize) line += "\xe6\x97\xa5";
+    longLines += line + "\n";
+  }
+  const struct {
+    std::string bytes;
+    TextEncoding encoding;
+  } cases[] = {{schedule(true), TextEncoding::kUtf8},
+               {schedule(false), TextEncoding::kShiftJis},
+               {longLines, TextEncoding::kUtf8}};
+  for (const auto& c : cases) {
+    const std::string& bytes = c.bytes;
     const std::string fifo = (dir_ / "fifo").string();
     std::filesystem::remove(fifo);
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -128,7 +142,7 @@ TEST_F(WindowStreamTest, TheEncodingOfALongStreamIsDecidedAtItsEnd) {
     }
     EXPECT_FALSE(file.readFailed());
     EXPECT_FALSE(file.encodingOpen());
-    EXPECT_EQ(file.encoding(), utf8Wins ? TextEncoding::kUtf8 : TextEncoding::kShiftJis);
+    EXPECT_EQ(file.encoding(), c.encoding) << bytes.size() << " bytes";
     EXPECT_GT(lines, 1000u);
     // Nothing is left for a second pass.
     file.startPass();
