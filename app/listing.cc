@@ -66,6 +66,7 @@ class DayWriter final : public DayVisitor {
     pager_.countLineThenWaitAtPageEnd();
   }
   bool waitedForKey() override { return pager_.takeKeyWait(); }
+  bool formatsAlikeInBothEncodings() const override { return true; }
 
  private:
   // Where a colour sequence that `text` may end within begins: an escape near its end followed

@@ -311,14 +311,22 @@ class OnePass {
         utf8Line.remove_prefix(kByteOrderMark.size());
       }
       firstLine = false;
+      Reading& shiftJis = readings[0];
+      Reading& utf8 = readings[1];
+      shiftJis.record = record::recordDaysAndText(line, shiftJis.encoding, shiftJis.text);
+      // Up to its first byte above 127, a UTF-8 line is its own Shift_JIS form: where that comes
+      // after the day field, both readings name the same days, and most lines are on none listed.
+      const std::string_view fields = record::recordStart(line).substr(0, record::kDayFieldEnd);
+      if (utf8Line.size() == line.size() && firstByteAbove127(fields) == fields.size() &&
+          !listed(shiftJis.record)) {
+        continue;
+      }
+      utf8.record = record::recordDaysAndText(utf8Line, utf8.encoding, utf8.text);
       bool kept = false;
       bool streamed = false;
       for (Reading& reading : readings) {
-        const std::string_view read = reading.encoding == TextEncoding::kUtf8 ? utf8Line : line;
-        reading.record = record::recordDays(read, reading.encoding);
         reading.kept = reading.record.shows() && listed(reading.record);
         if (!reading.kept) continue;
-        reading.text = record::entryText(read, reading.encoding);
         reading.streamed = file.lineGoesOn() && !endsInHead(line, reading.text);
         if (!reading.streamed && hideBirthdays && isBirthdayEntry(reading.text, reading.encoding)) {
           reading.kept = false;
@@ -327,20 +335,23 @@ class OnePass {
         streamed = streamed || (reading.kept && reading.streamed);
       }
       if (!kept) continue;
+      const bool sameEntry = !streamed && shiftJis.kept && utf8.kept &&
+                             shiftJis.record.months == utf8.record.months &&
+                             shiftJis.record.day == utf8.record.day;
+      // The same text is formatted once where the visitor makes the same of it either way.
+      const bool formatOnce = sameEntry && shiftJis.text.data() == utf8.text.data() &&
+                              shiftJis.text.size() == utf8.text.size() &&
+                              visitor.formatsAlikeInBothEncodings();
       std::array<std::string_view, 2> frames;
-      for (std::size_t i = 0; i < readings.size(); ++i) {
+      for (std::size_t i = 0; i < (formatOnce ? 1 : readings.size()); ++i) {
         Reading& reading = readings[i];
         if (!reading.kept || reading.streamed) continue;
         reading.frame.resize(kFrameRoom);
         visitor.formatEntry(reading.text, reading.encoding, reading.frame);
       }
-      const Reading& shiftJis = readings[0];
-      const Reading& utf8 = readings[1];
-      if (!streamed && shiftJis.kept && utf8.kept && shiftJis.record.months == utf8.record.months &&
-          shiftJis.record.day == utf8.record.day &&
-          std::string_view{shiftJis.frame}.substr(kFrameRoom) ==
-              std::string_view{utf8.frame}.substr(kFrameRoom)) {
-        if (!sealFrame(readings[0].frame, FrameKind::kEntry, kNoMark, frames[0]) ||
+      if (formatOnce || (sameEntry && std::string_view{shiftJis.frame}.substr(kFrameRoom) ==
+                                          std::string_view{utf8.frame}.substr(kFrameRoom))) {
+        if (!sealFrame(shiftJis.frame, FrameKind::kEntry, kNoMark, frames[0]) ||
             !keepOnDays(shiftJis.record, frames[0])) {
           return Outcome::kNoRoom;
         }

@@ -132,13 +132,15 @@ class ScheduleFile {
   bool nextLine(std::string_view& line) {
     // Called for every line of every pass: a line that lies whole in the block is found here,
     // inline in the caller's loop.
-    if (!goesOn_ && !voting_ && begin_ < end_) {
+    if (!goesOn_ && begin_ < end_) {
       const char* start = block_.data() + begin_;
       const std::size_t size = end_ - begin_ < kPieceSize ? end_ - begin_ : kPieceSize;
       if (const void* feed = std::memchr(start, '\n', size)) {
         const auto length = static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1;
         begin_ += length;
         line = {start, length};
+        if (voting_) [[unlikely]]
+          vote_.count(line);
         return true;
       }
     }
