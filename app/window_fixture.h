@@ -21,7 +21,7 @@ class RecordingVisitor final : public DayVisitor {
   void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) override {
     if (onFormat) onFormat();
     ++formatted;
-    out += encoding == TextEncoding::kUtf8 ? "<u>" : "<s>";
+    if (!alike) out += encoding == TextEncoding::kUtf8 ? "<u>" : "<s>";
     out += text;
   }
   void beginDay(const DayKey& key) override {
@@ -32,7 +32,7 @@ class RecordingVisitor final : public DayVisitor {
                    std::string& out) override {
     if (part == Part::kFirst) {
       ++formatted;
-      out += encoding == TextEncoding::kUtf8 ? "<u>" : "<s>";
+      if (!alike) out += encoding == TextEncoding::kUtf8 ? "<u>" : "<s>";
     }
     out += text;
     // A converter would show a character split between pieces otherwise than whole.
@@ -48,9 +48,11 @@ class RecordingVisitor final : public DayVisitor {
   void entryPiece(std::string_view shown, TextEncoding /*encoding*/) override { log += shown; }
   void endDay() override { log += "end\n"; }
   bool waitedForKey() override { return false; }
+  bool formatsAlikeInBothEncodings() const override { return alike; }
 
   std::string log;
   std::size_t formatted = 0;
+  bool alike = false;
   std::function<void()> onFormat;  // called during the pass, as an entry is found
 };
 
@@ -61,6 +63,7 @@ struct Window {
   int baseDay;
   int start, end;
   bool hideBirthdays = false;
+  bool formatsAlike = false;  // the visitor writes no encoding into the entries it makes
 };
 
 // The visit of `window` with `room`, in one go.
@@ -76,6 +79,7 @@ inline std::string visited(const std::string& path, const Window& window, const 
   settings.endOffset = static_cast<std::int16_t>(window.end);
   settings.hideBirthdays = window.hideBirthdays;
   RecordingVisitor visitor;
+  visitor.alike = window.formatsAlike;
   std::string failure;
   EXPECT_TRUE(visitWindow(settings, window.today, file, visitor, failure, room)) << failure;
   if (formatted != nullptr) *formatted = visitor.formatted;

@@ -32,6 +32,10 @@ std::string twoReadings() {
   bytes += "12/25 \xe8\xaa\x95\xe7\x94\x9f\xe6\x97\xa5 a birthday in UTF-8\n";
   bytes += "12/25 \x92\x61\x90\xb6\x93\xfa a birthday in Shift_JIS\n";
   bytes += "12/26 the same in both\n*1/05 odd months\n01/01 new year\n";
+  // A half-width katakana, one column of the Shift_JIS form: a day field only in UTF-8.
+  bytes +=
+      "12\xef\xbd\xb1"
+      "25 the day field after a character of three bytes\n";
   // Longer than a piece: cut as Shift_JIS by the file, the UTF-8 reading cuts it again.
   std::string longLine = "12/25 long ";
   while (longLine.size() < 3 * ScheduleFile::kPieceSize) longLine += sun + "\xe3\x81\x82" + "a";
@@ -82,22 +86,29 @@ TEST_F(WindowStreamTest, AStreamReadOnceIsListedAsTheFileIs) {
   for (const bool utf8Wins : {true, false}) {
     const std::string bytes = schedule(utf8Wins);
     const std::string path = write(bytes);
-    for (const Window& window : windows) {
-      // A long window's days one by one take a pass each: its one pass over the file stands in.
-      const std::string expected =
-          window.end - window.start < 100 ? oneByOne(path, window) : visited(path, window, {});
-      // The readings do differ.
-      EXPECT_EQ(expected.find("<u>entry text") != std::string::npos, utf8Wins) << window.name;
-      EXPECT_EQ(expected.find("byte-order mark") != std::string::npos, utf8Wins) << window.name;
-      for (const WindowRoom& room : rooms) {
-        // Where they part, not their difference: the logs hold lines of 200 kB.
-        const std::string log = visitedFromPipe(dir_, bytes, window, room);
-        EXPECT_TRUE(log == expected)
-            << "apart from byte "
-            << std::mismatch(log.begin(), log.end(), expected.begin(), expected.end()).first -
-                   log.begin()
-            << ": " << window.name << (utf8Wins ? ", UTF-8" : ", Shift_JIS") << ", buffer "
-            << room.dayBuffer << ", temporary file " << room.temporaryFile;
+    for (Window window : windows) {
+      for (const bool alike : {false, true}) {
+        window.formatsAlike = alike;
+        // A long window's days one by one take a pass each: its one pass over the file stands in.
+        const std::string expected =
+            window.end - window.start < 100 ? oneByOne(path, window) : visited(path, window, {});
+        // The readings do differ.
+        EXPECT_EQ(expected.find("\x97\xa5"
+                                "entry text") == std::string::npos,
+                  utf8Wins);
+        EXPECT_EQ(expected.find("byte-order mark") != std::string::npos, utf8Wins) << window.name;
+        EXPECT_EQ(expected.find("after a character of three") != std::string::npos, utf8Wins);
+        for (const WindowRoom& room : rooms) {
+          // Where they part, not their difference: the logs hold lines of 200 kB.
+          const std::string log = visitedFromPipe(dir_, bytes, window, room);
+          EXPECT_TRUE(log == expected)
+              << "apart from byte "
+              << std::mismatch(log.begin(), log.end(), expected.begin(), expected.end()).first -
+                     log.begin()
+              << ": " << window.name << (utf8Wins ? ", UTF-8" : ", Shift_JIS") << ", buffer "
+              << room.dayBuffer << ", temporary file " << room.temporaryFile
+              << (alike ? ", formatted alike" : "");
+        }
       }
     }
   }
