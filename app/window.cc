@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/reports.h"
+#include "app/rereads.h"
 #include "schedule/record.h"
 #include "schedule/scan.h"
 #include "schedule/schedule_file.h"
@@ -615,40 +616,6 @@ class OnePass {
   std::string readBack_;
   std::array<Reading, 2> readings_{Reading{TextEncoding::kShiftJis, kShiftJisOnly},
                                    Reading{TextEncoding::kUtf8, kUtf8Only}};
-};
-
-// A pass during which the file was written to is read again (from what its path names then),
-// up to kMostRereads times; then the listing goes on with what was read last, and says so once.
-// A file renamed over the one being read changes nothing of what the pass reads.
-constexpr int kMostRereads = 3;
-
-class Rereads {
- public:
-  enum class Next : std::uint8_t { kGoOn, kReadAgain, kFailed };
-
-  // After a pass: whether to read it again, the file loaded anew for it.
-  [[nodiscard]] Next afterPass(ScheduleFile& file, std::string& failure) {
-    if (!file.rewrittenSinceLoad()) {
-      rereads_ = 0;
-      return Next::kGoOn;
-    }
-    if (rereads_ == kMostRereads) {
-      rereads_ = 0;
-      if (!warned_) writeError(keptChangingCause(file.path()));
-      warned_ = true;
-      return Next::kGoOn;
-    }
-    ++rereads_;
-    if (!file.reload()) {
-      failure = cannotRead(file);
-      return Next::kFailed;
-    }
-    return Next::kReadAgain;
-  }
-
- private:
-  int rereads_ = 0;
-  bool warned_ = false;
 };
 
 // The days from `offset` on, in runs of up to DayScan::kMaxDays days within a fixed room, a pass

@@ -127,10 +127,15 @@ std::size_t appendShiftJisInUtf8(std::string_view bytes, std::string& out) {
         std::uint64_t word = 0;
         std::memcpy(&word, in + at, sizeof word);
         std::memcpy(to, &word, sizeof word);
-        const std::size_t ascii = asciiBytesAtStart(word & kHighBits);
+        const std::uint64_t high = word & kHighBits;
+        if (high == 0) {
+          to += sizeof word;
+          at += sizeof word;
+          continue;
+        }
+        const std::size_t ascii = asciiBytesAtStart(high);
         to += ascii;
         at += ascii;
-        if (ascii == sizeof word) continue;
       } else if (in[at] < 0x80) {
         *to++ = static_cast<char>(in[at++]);
         continue;

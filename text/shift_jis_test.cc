@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "terminal/charset.h"
 #include "text/encoding.h"
@@ -74,6 +77,116 @@ TEST(ShiftJisInUtf8, ATextOfEveryPairAsTheSystemConvertsEach) {
   std::string out = "<";
   EXPECT_EQ(appendShiftJisInUtf8(text, out), text.size());
   EXPECT_EQ(out, "<" + expected);
+}
+
+// What `bytes` become read one character at a time, as appendShiftJisInUtf8 is to convert them:
+// ASCII as it is, each pair and half-width katakana as the system's converter gives it, U+FFFD
+// for a pair it converts none of and for every other byte (a lead byte whose next byte is no trail
+// byte among them), a lead byte at the very end left out. Sets `taken`. (Systems differ on the
+// bytes that are no character: Windows gives 80 as U+0080.)
+std::string expectedUtf8(CharsetConverter& converter, std::string_view bytes, std::size_t& taken) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    std::size_t length = 1;
+    if (isShiftJisLeadByte(byte)) {
+      if (at + 1 == bytes.size()) break;
+      if (isShiftJisTrailByte(static_cast<unsigned char>(bytes[at + 1]))) length = 2;
+    }
+    const std::string_view character = bytes.substr(at, length);
+    const bool systemsCharacter = length == 2 || isShiftJisHalfWidthKatakana(byte);
+    const std::string utf8 = byte < 0x80        ? std::string{character}
+                             : systemsCharacter ? systemUtf8(converter, character)
+                                                : std::string{};
+    out += utf8.empty() ? std::string{kReplacement} : utf8;
+    at += length;
+  }
+  taken = at;
+  return out;
+}
+
+void expectAsTheSystemConverts(CharsetConverter& converter, std::string_view bytes) {
+  std::size_t taken = 0;
+  const std::string expected = expectedUtf8(converter, bytes, taken);
+  std::string out = "<";
+  EXPECT_EQ(appendShiftJisInUtf8(bytes, out), taken) << ::testing::PrintToString(bytes);
+  EXPECT_EQ(out, "<" + expected) << ::testing::PrintToString(bytes);
+}
+
+// The edges of the fast paths: ASCII copied eight bytes at a time, pairs two at a time, the
+// output in chunks of 1024 bytes in. Every text here is converted whole and as the system's
+// converter converts each of its characters.
+TEST(ShiftJisInUtf8, TheEdgesOfTheFastPaths) {
+  CharsetConverter converter;
+  ASSERT_TRUE(converter.open("UTF-8", "CP932"));
+  const std::vector<std::string> tails = {
+      "\x93\xfa",                  // 日
+      "\x97\x5c\x92\xe8",          // 予定: a trail byte in ASCII
+      "\x93",                      // a lead byte at the very end
+      "\x93\n",                    // a lead byte and no trail byte
+      "\x93\x93\xfa",              // 93 as a trail byte, then a lead byte at the end
+      "\x89\xef\x8b\x63\x93",      // two pairs and a lead byte at the end
+      "\x89\xef\x8b\x63\x93\x7f",  // two pairs, then a lead byte before 7F, no trail byte
+      "\x89\xef\xab\x8b\x63",      // a half-width katakana between two pairs
+      "\x80\xa0\xfd\xff",          // bytes that begin no character
+      "\x85\x40\x89\xef",          // unassigned, then a pair
+      "\x89\xef\x8b\x63\x8e\x95x\x88\xe3\x8e\xd2",
+  };
+  // A run of ASCII that ends at every place of an eight-byte word, and at every place around the
+  // end of a chunk, then each tail, with and without ASCII after it.
+  std::vector<std::size_t> runs;
+  for (std::size_t run = 0; run <= 17; ++run) runs.push_back(run);
+  for (std::size_t run = 1012; run <= 1030; ++run) runs.push_back(run);
+  for (const std::size_t run : runs) {
+    for (const std::string& tail : tails) {
+      const std::string text = std::string(run, 'a') + tail;
+      for (const std::string_view after : {std::string_view{}, std::string_view{"07/03\n"},
+                                           std::string_view{text}.substr(0, run)}) {
+        std::string whole = text;
+        whole += after;
+        expectAsTheSystemConverts(converter, whole);
+      }
+    }
+  }
+  // Pairs across the end of a chunk at every place: pairs after an odd and an even run, and a
+  // run of pairs longer than a few chunks.
+  for (std::size_t run = 1000; run <= 1030; ++run) {
+    std::string text(run, ' ');
+    for (int i = 0; i < 20; ++i) text += "\x89\xef";
+    expectAsTheSystemConverts(converter, text);
+  }
+  for (std::size_t run = 0; run <= 2; ++run) {
+    std::string text(run, ' ');
+    for (int i = 0; i < 2000; ++i) text += "\x89\xef";
+    expectAsTheSystemConverts(converter, text + "\x93");
+  }
+}
+
+// Random texts of every kind of byte, converted whole and cut in two at every place, the cut
+// as a console's pieces come: what the first piece leaves is put before the second.
+TEST(ShiftJisInUtf8, RandomTextsWholeAndInTwoPieces) {
+  CharsetConverter converter;
+  ASSERT_TRUE(converter.open("UTF-8", "CP932"));
+  std::mt19937 random(7);
+  const std::string kinds[] = {"a",    "\x1b[37m", "07/03 ", "\x93\xfa", "\x97\x5c", "\x93",
+                               "\xab", "\x80",     "\xff",   "\x85\x40", "\n",       "\x7f"};
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const auto pieces = 1 + random() % 40;
+    for (unsigned i = 0; i < pieces; ++i) text += kinds[random() % std::size(kinds)];
+    expectAsTheSystemConverts(converter, text);
+    std::size_t taken = 0;
+    const std::string whole = expectedUtf8(converter, text, taken);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      std::string out;
+      const std::size_t first = appendShiftJisInUtf8(std::string_view{text}.substr(0, cut), out);
+      const std::string rest = text.substr(first);
+      const std::size_t second = appendShiftJisInUtf8(rest, out);
+      EXPECT_EQ(first + second, taken) << ::testing::PrintToString(text) << " cut at " << cut;
+      EXPECT_EQ(out, whole) << ::testing::PrintToString(text) << " cut at " << cut;
+    }
+  }
 }
 
 TEST(ShiftJisInUtf8, BytesThatAreNoCharacterAndALeadByteAtTheEnd) {
