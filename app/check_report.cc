@@ -4,9 +4,12 @@
 #include <utility>
 
 #include "app/exit_status.h"
+#include "app/reports.h"
+#include "app/rereads.h"
+#include "app/staged_output.h"
 #include "app/texts.h"
 #include "schedule/schedule_file.h"
-#include "terminal/console.h"
+#include "terminal/files.h"
 #include "text/decimal.h"
 #include "text/shown_text.h"
 
@@ -57,36 +60,89 @@ void appendCount(std::string& out, std::size_t count) {
   appendDecimal(out, static_cast<std::int64_t>(count));
 }
 
-void writeFinding(const CheckFinding& finding, TextEncoding encoding) {
-  std::string head;
-  appendCount(head, finding.lineNumber);
-  head += texts::kCheckLineMark.bytes;
-  head += isNote(finding.reason) ? texts::kCheckNoteMark.bytes : texts::kCheckFaultMark.bytes;
-  head += reasonText(finding.reason, encoding).bytes;
-  if (finding.reason == CheckReason::kOddPeriod) {
-    for (int month = 1; month <= 12; ++month) {
-      if ((finding.periodMonths & (1u << (month - 1))) == 0) continue;
-      head += ' ';
-      appendDecimal(head, month);
+constexpr StagedOutput::Kind kConsoleText = StagedOutput::Kind::kShiftJisText;
+
+// The report's lines, held in `out` until the pass is over. A line is shown as an entry would
+// be: its escapes cannot act on the terminal either. The text of a line longer than a piece is
+// held aside as it comes, and listed behind each of its findings' heads.
+class ReportWriter final : public CheckSink {
+ public:
+  ReportWriter(StagedOutput& out, TextEncoding encoding)
+      : out_(out), text_(StagedOutput::textIn(encoding)) {}
+
+  void finding(const CheckFinding& finding) override {
+    std::string head;
+    appendCount(head, finding.lineNumber);
+    head += texts::kCheckLineMark.bytes;
+    head += isNote(finding.reason) ? texts::kCheckNoteMark.bytes : texts::kCheckFaultMark.bytes;
+    head += reasonText(finding.reason, encoding()).bytes;
+    if (finding.reason == CheckReason::kOddPeriod) {
+      for (int month = 1; month <= 12; ++month) {
+        if ((finding.periodMonths & (1u << (month - 1))) == 0) continue;
+        head += ' ';
+        appendDecimal(head, month);
+      }
+      head += ')';
     }
-    head += ')';
+    head += kReasonEnd;
+    if (finding.inPieces) endText();  // held aside before the head
+    out_.add(head, kConsoleText);
+    shown_.clear();
+    if (finding.inPieces) {
+      out_.list(textStart_, textEnd_);
+    } else {
+      appendShownEntry(shown_, finding.text);
+    }
+    shown_ += '\n';
+    out_.add(shown_, text_);
+    listed_ = true;
   }
-  head += kReasonEnd;
-  writeText(head);
-  // The line is shown as an entry would be: its escapes cannot act on the terminal either.
-  std::string line;
-  appendShownEntry(line, finding.text);
-  line += '\n';
-  writeText(line, encoding);
-}
 
-}  // namespace
+  void textPiece(std::string_view piece) override {
+    if (!inLine_) {
+      inLine_ = true;
+      listed_ = false;
+      textStart_ = out_.end();
+    }
+    shown_.clear();
+    pieces_.add(shown_, piece);
+    if (!shown_.empty()) out_.addAside(shown_, text_);
+  }
 
-CheckCounts writeCheckReport(ScheduleFile& file) {
-  const CheckCounts counts = checkSchedule(
-      file, [&](const CheckFinding& finding) { writeFinding(finding, file.encoding()); });
-  if (file.readFailed()) return counts;  // no summary of a file not read whole
+  void lineDone() override {
+    if (inLine_) endText();  // a line of no text
+    if (!listed_) out_.dropFrom(textStart_);
+    inLine_ = false;
+    ended_ = false;
+  }
 
+ private:
+  TextEncoding encoding() const {
+    return text_ == StagedOutput::Kind::kUtf8Text ? TextEncoding::kUtf8 : TextEncoding::kShiftJis;
+  }
+  // What is held back of the text, once it has ended.
+  void endText() {
+    if (ended_) return;
+    shown_.clear();
+    pieces_.finish(shown_);
+    if (!shown_.empty()) out_.addAside(shown_, text_);
+    textEnd_ = out_.end();
+    ended_ = true;
+  }
+
+  StagedOutput& out_;
+  StagedOutput::Kind text_;
+  ShownEntryInPieces pieces_;
+  std::string shown_;
+  bool inLine_ = false;  // the pieces of a line's text are coming
+  bool ended_ = false;   // and have ended
+  bool listed_ = false;  // the text is listed for a finding
+  std::uint64_t textStart_ = 0;
+  std::uint64_t textEnd_ = 0;
+};
+
+// The summary line.
+std::string summaryOf(const CheckCounts& counts) {
   std::string summary;
   appendCount(summary, counts.linesRead);
   summary += texts::kCheckLinesReadLabel.bytes;
@@ -102,8 +158,35 @@ CheckCounts writeCheckReport(ScheduleFile& file) {
     appendCount(summary, figure);
   }
   summary += texts::kCheckLinesUnitLast.bytes;
-  writeText(summary);
-  return counts;
+  return summary;
+}
+
+}  // namespace
+
+bool writeCheckReport(ScheduleFile& file, CheckCounts& counts, std::string& failure) {
+  StagedOutput out;
+  Rereads rereads;
+  for (;;) {
+    ReportWriter writer(out, file.encoding());
+    counts = checkSchedule(file, writer);
+    if (out.failed()) {
+      failure = cannotWriteTemporaryCause(temporaryFolder(), out.failure());
+      return false;
+    }
+    if (file.readFailed()) break;  // no summary of a file not read whole
+    const Rereads::Next next = rereads.afterPass(file, failure);
+    if (next == Rereads::Next::kFailed) return false;
+    if (next == Rereads::Next::kGoOn) {
+      out.add(summaryOf(counts), kConsoleText);
+      break;
+    }
+    out.clear();
+  }
+  if (!out.writeOut()) {
+    failure = cannotReadTemporaryCause();
+    return false;
+  }
+  return true;
 }
 
 int checkStatus(const CheckCounts& counts) {

@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "app/exit_status.h"
+#include "app/staged_output.h"
 #include "app/texts.h"
 #include "schedule/schedule_file.h"
 #include "terminal/charset.h"
 #include "terminal/fake_terminal.h"
+#include "text/shown_text.h"
 
 namespace pirsut {
 namespace {
@@ -30,7 +33,10 @@ class CheckReportTest : public ::testing::Test {
     std::ofstream(path_, std::ios::binary) << bytes;
     ScheduleFile file;
     EXPECT_TRUE(file.open(path_.string()));
-    return writeCheckReport(file);
+    CheckCounts counts;
+    std::string failure;
+    EXPECT_TRUE(writeCheckReport(file, counts, failure)) << failure;
+    return counts;
   }
 
   std::filesystem::path path_;
@@ -108,6 +114,56 @@ TEST_F(CheckReportTest, NothingToReportWritesTheSummaryOnly) {
   EXPECT_EQ(readable(fake::terminal().output),
             "0行を読みました: 表示できる 0行、表示されない 0行、カンマで消した 0行、"
             "コメントと空行 0行\n");
+}
+
+// A line longer than a piece is reported as it would be whole, behind each of its findings: its
+// text longer than the report holds in memory too (so that it goes through the temporary file),
+// with a colour sequence across a piece's edge that still colours and escapes that are shown.
+// A long line with nothing to report leaves nothing behind.
+TEST_F(CheckReportTest, ALongLineIsReportedWhole) {
+  constexpr std::size_t kPiece = ScheduleFile::kPieceSize;
+  const std::string note =
+      std::string{texts::kCheckLineMark.bytes} + std::string{texts::kCheckNoteMark.bytes};
+  const std::string noBlank{texts::kCheckNoBlankAfterDate.bytes};
+  const std::string notShiftJis{texts::kCheckNotShiftJis.bytes};
+  for (const std::size_t size : {kPiece + 100, StagedOutput::kHeldInMemory * 3}) {
+    for (std::size_t cut = kPiece - 4; cut <= kPiece + 1; ++cut) {
+      std::string text = "07/03x";
+      text += std::string(cut - text.size(), 'y') + "\x1b[31mred\x1b[m\x1b]0;title\x07";
+      text += std::string(size - text.size(), 'z') + "\x80";
+      const std::string quiet = "07/03 " + std::string(size, 'q') + "\n";
+      fake::reset();
+      std::string file = quiet;
+      file += text;
+      file += "\r\n";
+      file += quiet;
+      file += "# x\x80";
+      const CheckCounts counts = check(file);
+      std::string shown;
+      appendShownEntry(shown, text);
+      ASSERT_NE(shown.find("\x1b[31mred\x1b[m^[]0;title"), std::string::npos);
+      std::string expected;
+      for (const std::string* reason : {&noBlank, &notShiftJis}) {
+        expected += "2";
+        expected += note;
+        expected += *reason;
+        expected += ": ";
+        expected += shown;
+        expected += "\n";
+      }
+      expected += "4";
+      expected += note;
+      expected += notShiftJis;
+      expected += ": # x\x80\n";
+      const std::string& output = fake::terminal().output;
+      EXPECT_TRUE(output.compare(0, expected.size(), expected) == 0) << size << " " << cut;
+      EXPECT_EQ(readable(output.substr(std::min(output.size(), expected.size()))),
+                "4行を読みました: 表示できる 3行、表示されない 0行、カンマで消した 0行、"
+                "コメントと空行 1行\n")
+          << size << " " << cut;
+      EXPECT_EQ(counts.linesRead, 4u);
+    }
+  }
 }
 
 }  // namespace

@@ -4,14 +4,16 @@
 #include <string>
 #include <unordered_map>
 
+#include "app/reports.h"
+#include "app/rereads.h"
+#include "app/staged_output.h"
 #include "app/texts.h"
 #include "app/utf8_text.h"
 #include "schedule/check.h"
 #include "schedule/record.h"
 #include "schedule/scan.h"
 #include "schedule/schedule_file.h"
-#include "terminal/console.h"
-#include "terminal/temporary_file.h"
+#include "terminal/files.h"
 #include "text/decimal.h"
 #include "text/utf8.h"
 
@@ -146,7 +148,7 @@ struct CalendarPass {
   // UTF-8 leaves every UID as it was.
   std::unordered_map<std::uint64_t, std::uint32_t> seen;
   std::string uid;
-  TemporaryFile summaries;  // the summaries of lines longer than a piece, as they are read
+  StagedOutput& out;
   std::string folded;
 
   void setUid(std::uint64_t hash) {
@@ -158,13 +160,13 @@ struct CalendarPass {
   }
 };
 
-// The event of a line longer than a piece, `line` its first bytes: its summary goes to the
-// temporary file as the line is read, folded, and is copied out behind the event's head once the
-// line's hash is known. False when the temporary file made for them cannot be written or read
-// back: the event is left out then.
-[[nodiscard]] bool writeLongEvent(CalendarPass& pass, ScheduleFile& file, std::string_view line,
-                                  const CalendarEvent& event) {
-  const std::uint64_t start = pass.summaries.size();
+constexpr StagedOutput::Kind kBytes = StagedOutput::Kind::kBytes;
+
+// The event of a line longer than a piece, `line` its first bytes: its summary is held aside as
+// the line is read, folded, and listed behind the event's head once the line's hash is known.
+void writeLongEvent(CalendarPass& pass, ScheduleFile& file, std::string_view line,
+                    const CalendarEvent& event) {
+  const std::uint64_t start = pass.out.end();
   std::string_view text = record::entryText(line, pass.encoding);
   bool ended = text.data() + text.size() != line.data() + line.size();
   std::uint64_t hash = addToHash(kHashStart, pass.utf8.convert(line, pass.encoding));
@@ -178,34 +180,59 @@ struct CalendarPass {
     escaped.clear();
     appendCalendarText(escaped, pass.utf8.convert(part, pass.encoding));
     folder.add(pass.folded, escaped);
-    if (pass.folded.size() < ScheduleFile::kPieceSize) return true;
-    const bool written = pass.summaries.append(pass.folded);
+    if (pass.folded.size() < ScheduleFile::kPieceSize) return;
+    pass.out.addAside(pass.folded, kBytes);
     pass.folded.clear();
-    return written;
   };
-  if (!addText(text)) return false;
+  addText(text);
   std::string_view piece;
   while (file.nextPiece(piece)) {
     hash = addToHash(hash, pass.utf8.convert(piece, pass.encoding));
     if (ended || search.found()) continue;
-    const std::string_view part = entryPiece(piece, ended);
-    if (!addText(part)) return false;
+    addText(entryPiece(piece, ended));
   }
-  if (search.found()) return true;
+  if (search.found()) {
+    pass.out.dropFrom(start);
+    return;
+  }
   folder.finish(pass.folded);
+  pass.out.addAside(pass.folded, kBytes);
+  const std::uint64_t summaryEnd = pass.out.end();
   pass.setUid(hash);
-  writeBytes(eventHead(event, pass.uid, pass.stamp));
-  std::string block(ScheduleFile::kPieceSize, '\0');
-  for (std::uint64_t at = start; at < pass.summaries.size();) {
-    const auto size =
-        static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), pass.summaries.size() - at));
-    if (!pass.summaries.readAt(at, block.data(), size)) return false;
-    writeBytes({block.data(), size});
-    at += size;
-  }
+  pass.out.add(eventHead(event, pass.uid, pass.stamp), kBytes);
+  pass.out.list(start, summaryEnd);
+  pass.folded.clear();
   appendFoldedLine(pass.folded, "END:VEVENT");
-  writeBytes(pass.folded);
-  return true;
+  pass.out.add(pass.folded, kBytes);
+}
+
+// One pass over the file, its calendar held in `pass.out`.
+void calendarPass(CalendarPass& pass, const Today& today, ScheduleFile& file) {
+  std::string head;
+  appendFoldedLine(head, "BEGIN:VCALENDAR");
+  appendFoldedLine(head, "VERSION:2.0");
+  appendFoldedLine(head, std::string{"PRODID:"} + std::string{texts::kCalendarProductId});
+  appendFoldedLine(head, "CALSCALE:GREGORIAN");
+  pass.out.add(head, kBytes);
+
+  file.startPass();
+  std::string_view line;
+  while (file.nextLine(line)) {
+    const std::optional<CalendarEvent> event = calendarEvent(line, today.yearCount, pass.encoding);
+    if (!event) continue;
+    if (file.lineGoesOn()) {
+      writeLongEvent(pass, file, line, *event);
+      continue;
+    }
+    const std::string_view text = record::entryText(line, pass.encoding);
+    if (pass.settings.hideBirthdays && isBirthdayEntry(text, pass.encoding)) continue;
+    pass.setUid(lineHash(pass.utf8.convert(line, pass.encoding)));
+    pass.out.add(eventText(*event, pass.uid, pass.stamp, pass.utf8.convert(text, pass.encoding)),
+                 kBytes);
+  }
+  std::string tail;
+  appendFoldedLine(tail, "END:VCALENDAR");
+  pass.out.add(tail, kBytes);
 }
 
 }  // namespace
@@ -255,41 +282,30 @@ std::uint64_t lineHash(std::string_view line) {
   return addToHash(kHashStart, withoutLineEnd(line));
 }
 
-void writeCalendar(const RunSettings& settings, const Today& today, std::int64_t clock,
-                   ScheduleFile& file) {
-  std::string head;
-  appendFoldedLine(head, "BEGIN:VCALENDAR");
-  appendFoldedLine(head, "VERSION:2.0");
-  appendFoldedLine(head, std::string{"PRODID:"} + std::string{texts::kCalendarProductId});
-  appendFoldedLine(head, "CALSCALE:GREGORIAN");
-  writeBytes(head);
-
+bool writeCalendar(const RunSettings& settings, const Today& today, std::int64_t clock,
+                   ScheduleFile& file, std::string& failure) {
   std::string stamp;
   appendUtcTime(stamp, clock);
-  CalendarPass pass{settings, stamp, file.encoding(), {}, {}, {}, {}, {}};
-  file.startPass();
-  std::string_view line;
-  std::string whole;  // a line longer than a piece, where no temporary file can be had
-  while (file.nextLine(line)) {
-    const std::optional<CalendarEvent> event = calendarEvent(line, today.yearCount, pass.encoding);
-    if (!event) continue;
-    if (file.lineGoesOn()) {
-      if (pass.summaries.isOpen() || pass.summaries.create()) {
-        static_cast<void>(writeLongEvent(pass, file, line, *event));
-        continue;
-      }
-      whole.assign(line);
-      file.appendRest(whole);
-      line = whole;
+  StagedOutput out;
+  Rereads rereads;
+  for (;;) {
+    CalendarPass pass{settings, stamp, file.encoding(), {}, {}, {}, out, {}};
+    calendarPass(pass, today, file);
+    if (out.failed()) {
+      failure = cannotWriteTemporaryCause(temporaryFolder(), out.failure());
+      return false;
     }
-    const std::string_view text = record::entryText(line, pass.encoding);
-    if (settings.hideBirthdays && isBirthdayEntry(text, pass.encoding)) continue;
-    pass.setUid(lineHash(pass.utf8.convert(line, pass.encoding)));
-    writeBytes(eventText(*event, pass.uid, stamp, pass.utf8.convert(text, pass.encoding)));
+    if (file.readFailed()) break;  // written up to the failure, which the run then reports
+    const Rereads::Next next = rereads.afterPass(file, failure);
+    if (next == Rereads::Next::kFailed) return false;
+    if (next == Rereads::Next::kGoOn) break;
+    out.clear();
   }
-  std::string tail;
-  appendFoldedLine(tail, "END:VCALENDAR");
-  writeBytes(tail);
+  if (!out.writeOut()) {
+    failure = cannotReadTemporaryCause();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace pirsut

@@ -49,9 +49,13 @@ void appendFoldedLine(std::string& out, std::string_view line);
 std::uint64_t lineHash(std::string_view line);
 
 /// Writes the calendar of every record of `file` that can show, in file order, birthdays left
-/// out when `settings` hides them; `clock` (seconds since 1970, UTC) is the time of the run.
-void writeCalendar(const RunSettings& settings, const Today& today, std::int64_t clock,
-                   ScheduleFile& file);
+/// out when `settings` hides them; `clock` (seconds since 1970, UTC) is the time of the run. The
+/// calendar is held until its pass is over: a pass during which the file was written to is read
+/// again (see Rereads). False, with the line for standard error in `failure`, when the file can
+/// no longer be read or what is held cannot be written to its temporary file or read back;
+/// nothing is written then.
+[[nodiscard]] bool writeCalendar(const RunSettings& settings, const Today& today,
+                                 std::int64_t clock, ScheduleFile& file, std::string& failure);
 
 }  // namespace pirsut
 

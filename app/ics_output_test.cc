@@ -10,7 +10,9 @@
 
 #include "app/listing.h"
 #include "app/listing_fixture.h"
+#include "app/staged_output.h"
 #include "schedule/record.h"
+#include "schedule/schedule_file.h"
 #include "terminal/charset.h"
 #include "terminal/fake_terminal.h"
 
@@ -207,6 +209,48 @@ TEST_F(CalendarRunTest, HiddenBirthdaysAndLinesThatNeverShowAreLeftOut) {
   ASSERT_EQ(run(schedule, {"--ics"}), 0);
   EXPECT_EQ(linesStartingWith(fake::terminal().output, "SUMMARY:"),
             (std::vector<std::string>{"SUMMARY:母の誕生日", "SUMMARY:x"}));
+}
+
+// The event of a line longer than a piece is the one the same line would give whole: its
+// summary escaped and folded across the pieces' edges (a comma, a character of three bytes at
+// every place around the first edge), its UID the whole line's, longer than what the calendar
+// holds in memory too; a long line with a birthday after its first piece is left out when
+// birthdays are, and the events around it stay as they are.
+TEST_F(CalendarRunTest, ALongLineGivesTheEventOfTheWholeLine) {
+  constexpr std::size_t kPiece = ScheduleFile::kPieceSize;
+  const std::string birthday = "\xe8\xaa\x95\xe7\x94\x9f\xe6\x97\xa5";  // 誕生日 in UTF-8
+  for (const std::size_t size : {kPiece + 100, StagedOutput::kHeldInMemory * 3}) {
+    for (std::size_t cut = kPiece - 4; cut <= kPiece + 1; ++cut) {
+      std::string line = "12/25 ";
+      line += std::string(cut - line.size(), 'y') + ",\xe6\x97\xa5;\\";
+      line += std::string(size - line.size(), 'z');
+      std::string schedule = "12/24 before\n";
+      schedule += line;
+      schedule += "\r\n12/25 ";
+      schedule += std::string(size, 'b');
+      schedule += birthday;
+      schedule += "\n12/26 after";
+      fake::reset();
+      ASSERT_EQ(run(schedule, {"/B", "--ics"}), 0);
+      const std::string& out = fake::terminal().output;
+      std::string summary = "SUMMARY:";
+      appendCalendarText(summary, std::string_view{line}.substr(6));
+      std::string folded;
+      appendFoldedLine(folded, summary);
+      char hash[17];
+      std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(lineHash(line)));
+      const std::string what = std::to_string(size) + " " + std::to_string(cut);
+      EXPECT_EQ(linesStartingWith(out, "UID:").size(), 3u) << what;
+      EXPECT_EQ(linesStartingWith(out, "UID:")[1], std::string{"UID:"} + hash + "-1@pirsut")
+          << what;
+      const std::size_t start = out.find("SUMMARY:y");
+      ASSERT_NE(start, std::string::npos) << what;
+      EXPECT_TRUE(out.compare(start, folded.size() + 12, folded + "END:VEVENT\r\n") == 0) << what;
+      EXPECT_EQ(linesStartingWith(out, "SUMMARY:before").size(), 1u) << what;
+      EXPECT_EQ(out.find("SUMMARY:bb"), std::string::npos) << what;
+      EXPECT_TRUE(out.ends_with("SUMMARY:after\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")) << what;
+    }
+  }
 }
 
 }  // namespace

@@ -87,8 +87,9 @@ JsonDayWriter::JsonDayWriter(const Today& today) : today_(today) {}
 
 JsonDayWriter::~JsonDayWriter() = default;
 
+// What is kept of an entry is the inside of its string; the quotes go around it as it is written.
 void JsonDayWriter::formatEntry(std::string_view text, TextEncoding encoding, std::string& out) {
-  appendJsonString(out, utf8_.convert(text, encoding));
+  appendJsonEscaped(out, utf8_.convert(text, encoding));
 }
 
 void JsonDayWriter::beginDay(const DayKey& key) {
@@ -104,19 +105,22 @@ void JsonDayWriter::formatPiece(std::string_view text, TextEncoding encoding, Pa
 }
 
 void JsonDayWriter::entryPiece(std::string_view shown, TextEncoding encoding) {
-  add(shown, encoding);
+  add(shown, encoding, false);
   inEntry_ = true;
 }
 
 void JsonDayWriter::entry(std::string_view shown, TextEncoding encoding) {
-  add(shown, encoding);
+  // The last piece of an entry in pieces is whole as formatPiece made it.
+  add(shown, encoding, !inEntry_);
   inEntry_ = false;
 }
 
-void JsonDayWriter::add(std::string_view shown, TextEncoding /*encoding*/) {
+void JsonDayWriter::add(std::string_view shown, TextEncoding /*encoding*/, bool quoted) {
   if (!first_ && !inEntry_) line_ += ',';
   first_ = false;
+  if (quoted) line_ += '"';
   line_ += shown;
+  if (quoted) line_ += '"';
   if (line_.size() >= kChunk) {
     writeBytes(line_);
     line_.clear();
@@ -131,9 +135,9 @@ void JsonDayWriter::endDay() {
 bool JsonDayWriter::waitedForKey() { return false; }
 
 bool writeJsonWindow(const RunSettings& settings, const Today& today, ScheduleFile& file,
-                     std::string& failure) {
+                     std::string& failure, const WindowRoom& room) {
   JsonDayWriter writer(today);
-  return visitWindow(settings, today, file, writer, failure);
+  return visitWindow(settings, today, file, writer, failure, room);
 }
 
 }  // namespace pirsut

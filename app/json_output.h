@@ -47,7 +47,7 @@ class JsonDayWriter final : public DayVisitor {
   static constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
  private:
-  void add(std::string_view shown, TextEncoding encoding);
+  void add(std::string_view shown, TextEncoding encoding, bool quoted);
 
   const Today& today_;
   Utf8Text utf8_;
@@ -57,10 +57,11 @@ class JsonDayWriter final : public DayVisitor {
 };
 
 /// Writes the line of every day of the window of `settings`, in order, with the entries `file`
-/// holds for it, read as the listing reads them. False, with `failure` the line for standard
-/// error, when a read of the file fails.
+/// holds for it, read as the listing reads them, the days' entries held as `room` says. False,
+/// with `failure` the line for standard error, when a read of the file fails.
 [[nodiscard]] bool writeJsonWindow(const RunSettings& settings, const Today& today,
-                                   ScheduleFile& file, std::string& failure);
+                                   ScheduleFile& file, std::string& failure,
+                                   const WindowRoom& room = {});
 
 }  // namespace pirsut
 

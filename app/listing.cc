@@ -16,19 +16,34 @@ namespace {
 constexpr std::string_view kDateIndent = "                                   ";  // 35 blanks
 constexpr std::string_view kWeekdayGap = "  ";
 constexpr std::string_view kDateLineEnd = "\x1b[m\n";
+// How every entry line ends: the text's line feed, then the end of its colour.
+constexpr std::string_view kEntryLineEnd = "\n\x1b[m";
+static_assert(kEntryLineEnd.substr(1) == texts::kEntryEnd.bytes);
+
+// The shown form of the entry text `text` without its line end: what differs from one entry line
+// to the next.
+void appendEntryBody(std::string_view text, std::string& out) {
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  appendShownEntry(out, text);
+}
 
 // The lines of one listed day, each counted, with the pager between them.
 class DayWriter final : public DayVisitor {
  public:
   DayWriter(const Today& today, bool pagingOff, bool showHolidays)
-      : today_(today), pager_(pagingOff), showHolidays_(showHolidays) {}
+      : today_(today),
+        pager_(pagingOff),
+        showHolidays_(showHolidays),
+        line_(texts::kEntryStart.bytes) {}
 
   void beginDay(const DayKey& key) override {
     writeText(dateLine(today_, key, showHolidays_));
     pager_.countLineThenWaitAtPageEnd();
   }
+  // What is kept of an entry is its shown text alone; the indent and colour before it and the
+  // line end after it, alike for every entry, are put around it as it is written.
   void formatEntry(std::string_view text, TextEncoding /*encoding*/, std::string& out) override {
-    entryLine(text, out);
+    appendEntryBody(text, out);
   }
   // A colour sequence that a piece ends within is held back for the next, so that the pieces
   // are shown as the whole text is.
@@ -36,29 +51,31 @@ class DayWriter final : public DayVisitor {
                    std::string& out) override {
     if (part == Part::kFirst) {
       out += texts::kEntryStart.bytes;
-      held_.clear();
+      pieces_ = {};  // nothing held back from a text that was left unfinished
     }
-    joined_.assign(held_);
-    joined_.append(text);
-    held_.clear();
-    std::string_view shown = joined_;
-    if (part != Part::kLast) {
-      const std::size_t start = openColourSequence(shown);
-      held_.assign(shown.substr(start));
-      shown = shown.substr(0, start);
-    }
-    appendShownEntry(out, shown);
+    const std::size_t start = out.size();
+    pieces_.add(out, text);
     if (part == Part::kLast) {
+      pieces_.finish(out);
       // No piece but the last ends its line: an empty last piece follows one that does not.
-      if (shown.empty() || shown.back() != '\n') out += '\n';
+      if (out.size() == start || out.back() != '\n') out += '\n';
       out += texts::kEntryEnd.bytes;
     }
   }
   void entry(std::string_view shown, TextEncoding encoding) override {
-    writeText(shown, encoding);
+    if (inPieces_) {  // the last piece, whole as formatPiece made it
+      inPieces_ = false;
+      writeText(shown, encoding);
+    } else {
+      line_.resize(texts::kEntryStart.bytes.size());  // the start stays from the last line
+      line_.append(shown);
+      line_.append(kEntryLineEnd);
+      writeText(line_, encoding);
+    }
     pager_.countLineThenWaitAtPageEnd();
   }
   void entryPiece(std::string_view shown, TextEncoding encoding) override {
+    inPieces_ = true;
     writeText(shown, encoding);
   }
   void endDay() override {
@@ -69,24 +86,12 @@ class DayWriter final : public DayVisitor {
   bool formatsAlikeInBothEncodings() const override { return true; }
 
  private:
-  // Where a colour sequence that `text` may end within begins: an escape near its end followed
-  // by nothing but "[" and digits, ";" or ":". Its size when there is none.
-  static std::size_t openColourSequence(std::string_view text) {
-    constexpr std::size_t kLongestHeld = 256;
-    const std::size_t escape = text.rfind('\x1b');
-    if (escape == std::string_view::npos || text.size() - escape > kLongestHeld) return text.size();
-    const std::string_view rest = text.substr(escape + 1);
-    if (rest.empty()) return escape;
-    if (rest[0] != '[') return text.size();
-    const bool open = rest.find_first_not_of("0123456789;:", 1) == std::string_view::npos;
-    return open ? escape : text.size();
-  }
-
   const Today& today_;
   Pager pager_;
   bool showHolidays_;
-  std::string held_;
-  std::string joined_;
+  ShownEntryInPieces pieces_;
+  std::string line_;       // an entry line as it is written, from its start
+  bool inPieces_ = false;  // a piece of an entry came, and its last has not
 };
 
 }  // namespace
@@ -119,16 +124,15 @@ std::string dateLine(const Today& today, const DayKey& key, bool showHolidays) {
 
 void entryLine(std::string_view text, std::string& line) {
   line += texts::kEntryStart.bytes;
-  appendShownEntry(line, text);
-  if (text.empty() || text.back() != '\n') line += '\n';
-  line += texts::kEntryEnd.bytes;
+  appendEntryBody(text, line);
+  line += kEntryLineEnd;
 }
 
 bool writeListing(const RunSettings& settings, const Today& today, ScheduleFile& file,
-                  std::string& failure) {
+                  std::string& failure, const WindowRoom& room) {
   writeText(texts::kTitleLine.bytes);
   DayWriter writer(today, settings.pagingOff, settings.showHolidays);
-  return visitWindow(settings, today, file, writer, failure);
+  return visitWindow(settings, today, file, writer, failure, room);
 }
 
 }  // namespace pirsut

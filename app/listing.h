@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/settings.h"
+#include "app/window.h"
 #include "calendar/calendar.h"
 #include "text/encoding.h"
 
@@ -31,10 +32,10 @@ inline std::string entryLine(std::string_view text) {
 }
 
 /// Writes the listing: the title line, then the lines of every day of the window of `settings`
-/// with the entries `file` holds for it, the pager between them. False, with `failure` the line
-/// for standard error, when a read of the file fails.
+/// with the entries `file` holds for it, the pager between them, the days' entries held as
+/// `room` says. False, with `failure` the line for standard error, when a read of the file fails.
 [[nodiscard]] bool writeListing(const RunSettings& settings, const Today& today, ScheduleFile& file,
-                                std::string& failure);
+                                std::string& failure, const WindowRoom& room = {});
 
 }  // namespace pirsut
 

@@ -74,6 +74,14 @@ std::string cannotReadCause(std::string_view path, std::string_view reason) {
 
 std::string cannotReadTemporaryCause() { return std::string{texts::kCannotReadTemporary}; }
 
+std::string cannotWriteTemporaryCause(std::string_view folder, std::string_view reason) {
+  std::string line{texts::kCannotWriteTemporaryStart};
+  appendShownWord(line, folder);
+  line += ": ";
+  line += reason;
+  return line;
+}
+
 std::string keptChangingCause(std::string_view path) {
   std::string line{texts::kKeptChangingStart};
   line += path;

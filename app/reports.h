@@ -48,6 +48,10 @@ std::string cannotReadCause(std::string_view path, std::string_view reason);
 /// back.
 std::string cannotReadTemporaryCause();
 
+/// The line for standard error when what a run holds back in a temporary file in `folder` cannot
+/// be written there, for the system's `reason`.
+std::string cannotWriteTemporaryCause(std::string_view folder, std::string_view reason);
+
 /// The line for standard error when the schedule file `path` changed during every read of it
 /// that the listing tried.
 std::string keptChangingCause(std::string_view path);

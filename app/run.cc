@@ -19,7 +19,8 @@
 namespace pirsut {
 namespace {
 
-// A read of the schedule file that failed on the way: what was read is not all there is.
+// A read of the schedule file that failed on the way (what was read is not all there is), or a
+// temporary file that failed: the cause on standard error, and status 1.
 [[noreturn]] void endForFailedRead(std::string_view cause) {
   writeError(cause);
   endRun(kStatusReadFailed);
@@ -33,7 +34,9 @@ namespace {
 
 // Writes what the check finds in the whole file instead of a listing; never waits for a key.
 [[noreturn]] void runCheckAndEnd(ScheduleFile& file) {
-  const CheckCounts counts = writeCheckReport(file);
+  CheckCounts counts;
+  std::string failure;
+  if (!writeCheckReport(file, counts, failure)) endForFailedRead(failure);
   endAfterOutput(file, checkStatus(counts));
 }
 
@@ -90,7 +93,9 @@ void runPirsut(const RunInputs& inputs) {
       if (!writeJsonWindow(settings, inputs.today, file, failure)) endForFailedRead(failure);
       break;
     case OutputKind::kCalendar:
-      writeCalendar(settings, inputs.today, inputs.clock, file);
+      if (!writeCalendar(settings, inputs.today, inputs.clock, file, failure)) {
+        endForFailedRead(failure);
+      }
       break;
     case OutputKind::kListing:
       if (!writeListing(settings, inputs.today, file, failure)) endForFailedRead(failure);

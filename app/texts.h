@@ -73,6 +73,7 @@ inline constexpr std::string_view kCannotOpenHint = " (name the schedule file wi
 #endif
 inline constexpr std::string_view kCannotReadStart = "pirsut: cannot read ";
 inline constexpr std::string_view kCannotReadTemporary = "pirsut: cannot read back the temporary file";
+inline constexpr std::string_view kCannotWriteTemporaryStart = "pirsut: cannot write the temporary file in ";
 inline constexpr std::string_view kKeptChangingStart = "pirsut: ";
 inline constexpr std::string_view kKeptChangingEnd =
     " kept changing while it was read; what was read last is listed";

@@ -22,11 +22,11 @@
 namespace pirsut {
 namespace {
 
-// The buffers of all days together, and the most one day gets: a year's window has 4 KiB a day,
-// one of the most days a pass serves 2 KiB. A longer window takes a pass for each run of as
-// many days (about three years), so that what is kept of each day stays bounded too.
+// The memory that holds the days' entries, in blocks that each day takes as its entries come,
+// whatever the window's length: a day of many entries may hold more than one of few. A longer
+// window than a pass serves takes a pass for each run of as many days (about three years).
 constexpr std::size_t kWindowRoom = std::size_t{2} * 1024 * 1024;
-constexpr std::size_t kLargestDayBuffer = std::size_t{4} * 1024;
+constexpr std::size_t kBlockSize = 1024;
 constexpr std::int32_t kMostDaysInAPass = 1024;
 // Chunks go to the temporary file together, in writes of about this size.
 constexpr std::size_t kStagedWrite = std::size_t{64} * 1024;
@@ -50,10 +50,14 @@ constexpr unsigned char kNoMark = 0;
 // this size, each a chunk of every day it falls on.
 constexpr std::uint64_t kLongestRegion = std::uint64_t{1} << 30;
 // Chunks are read back in parts of about this size.
-constexpr std::size_t kReadWindow = std::size_t{256} * 1024;
+constexpr std::size_t kReadWindow = std::size_t{64} * 1024;
 constexpr std::size_t kFrameHead = 1 + sizeof(FrameLength);  // the most a length takes
 constexpr std::size_t kFrameRoom = 1 + kFrameHead;           // with a mark before it
 constexpr std::uint32_t kNoChunk = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t kNoBlock = std::numeric_limits<std::uint32_t>::max();
+// When the room is full, the days that hold blocks looked at for the one to send to the
+// temporary file, besides the one that needs a block.
+constexpr std::size_t kVictimsLookedAt = 8;
 
 // The cells of the month-and-day table: 13 months (0 unused) of 32 days (0 unused).
 constexpr std::size_t kCells = std::size_t{13} * 32;
@@ -141,17 +145,20 @@ enum class FrameKind : std::uint8_t { kEntry, kPiece, kLastPiece };
   return true;
 }
 
-// The whole window (or the rest of it) in one pass over the file: each entry is shown once into
-// a frame, which goes into the buffer of every day it falls on; a full buffer goes to the end of
-// the temporary file as a chunk of its day, chained to the chunk before.
+// The whole window (or the rest of it) in one pass over the file: each entry is made once into
+// a frame, which goes into the memory of every day it falls on, blocks taken from those of the
+// pass as the day's entries come. When none is left, the blocks of a day (the one that needs
+// more, else the next that holds some) go to the end of the temporary file as a chunk of that
+// day, chained to its chunks before: a day's entries are its chunks, then its blocks.
 class OnePass {
  public:
   enum class Outcome : std::uint8_t { kRead, kNoRoom, kReadFailed };
 
-  OnePass(std::span<const DayKey> days, std::size_t dayBuffer, bool temporaryFile,
+  OnePass(std::span<const DayKey> days, std::size_t blockSize, std::size_t held, bool temporaryFile,
           std::size_t mostChunks)
       : keys_(days),
-        bufferSize_(dayBuffer),
+        blockSize_(blockSize),
+        blockCount_(std::max<std::size_t>(held / blockSize, 1)),
         temporaryAllowed_(temporaryFile),
         mostChunks_(mostChunks),
         limit_(days.size()) {
@@ -164,7 +171,9 @@ class OnePass {
       cellDays_[next[cellOf(days[i].month, days[i].day)]++] = static_cast<std::uint32_t>(i);
     }
     days_.resize(days.size());
-    buffers_.reset(new char[days.size() * bufferSize_]);  // touched as it fills
+    blocks_.reset(new char[blockCount_ * blockSize_]);  // touched as it fills
+    blockNext_.resize(blockCount_, kNoBlock);
+    blockUsed_.resize(blockCount_, 0);
   }
 
   [[nodiscard]] Outcome read(ScheduleFile& file, bool hideBirthdays, DayVisitor& visitor) {
@@ -189,8 +198,10 @@ class OnePass {
     for (std::uint32_t at = day.first; at != kNoChunk; at = chunks_[at].next) {
       if (!visitChunk(chunks_[at], visitor, waited)) return false;
     }
-    std::size_t needed = 0;
-    visitFrames({bufferOf(index), day.used}, encoding_, visitor, waited, needed);
+    for (std::uint32_t block = day.firstBlock; block != kNoBlock; block = blockNext_[block]) {
+      std::size_t needed = 0;
+      visitFrames({blockAt(block), blockUsed_[block]}, encoding_, visitor, waited, needed);
+    }
     visitor.endDay();
     waited = visitor.waitedForKey() || waited;
     return true;
@@ -198,9 +209,11 @@ class OnePass {
 
  private:
   struct Day {
-    std::uint32_t used = 0;  // bytes of the buffer
     std::uint32_t first = kNoChunk;
     std::uint32_t last = kNoChunk;
+    std::uint32_t firstBlock = kNoBlock;
+    std::uint32_t lastBlock = kNoBlock;
+    std::uint32_t blocks = 0;
   };
   struct Chunk {
     std::uint64_t offset;
@@ -212,7 +225,7 @@ class OnePass {
     std::uint64_t length;
   };
 
-  char* bufferOf(std::size_t index) { return buffers_.get() + index * bufferSize_; }
+  char* blockAt(std::uint32_t block) { return blocks_.get() + std::size_t{block} * blockSize_; }
 
   // Reads a chunk back in parts, each frame whole.
   [[nodiscard]] bool visitChunk(const Chunk& chunk, DayVisitor& visitor, bool& waited) {
@@ -506,21 +519,16 @@ class OnePass {
       regions_.push_back({offset, 0});
     }
     regions_.back().length += bytes.size();
-    if (staged_.size() + bytes.size() > kStagedWrite && !writeStaged()) return false;
-    if (bytes.size() >= kStagedWrite) return append(bytes);
-    staged_.append(bytes);
-    return true;
+    return stageBytes(bytes);
   }
 
-  // Chains the regions of a long entry to day `index`, after what its buffer holds.
+  // Chains the regions of a long entry to day `index`, after what its blocks hold.
   [[nodiscard]] bool chain(std::uint32_t index) {
-    Day& day = days_[index];
     if (chunks_.size() + regions_.size() + 1 > mostChunks_) {
-      limit_ = index;
+      giveUp(index);
       return true;
     }
-    if (day.used > 0 && !spill(index, {bufferOf(index), day.used})) return false;
-    day.used = 0;
+    if (!spillBlocks(index)) return false;
     for (const Region& region : regions_) {
       link(index, region.offset, static_cast<std::uint32_t>(region.length));
     }
@@ -538,37 +546,120 @@ class OnePass {
 
   [[nodiscard]] bool keep(std::uint32_t index, std::string_view frame) {
     Day& day = days_[index];
-    char* buffer = bufferOf(index);
-    if (day.used + frame.size() <= bufferSize_) {
-      std::memcpy(buffer + day.used, frame.data(), frame.size());
-      day.used += static_cast<std::uint32_t>(frame.size());
+    if (day.lastBlock != kNoBlock && blockUsed_[day.lastBlock] + frame.size() <= blockSize_) {
+      std::memcpy(blockAt(day.lastBlock) + blockUsed_[day.lastBlock], frame.data(), frame.size());
+      blockUsed_[day.lastBlock] += static_cast<std::uint32_t>(frame.size());
       return true;
     }
-    if (day.used > 0 && !spill(index, {buffer, day.used})) return false;
-    day.used = 0;
-    if (frame.size() > bufferSize_) return spill(index, frame);  // a frame larger than a buffer
-    std::memcpy(buffer, frame.data(), frame.size());
-    day.used = static_cast<std::uint32_t>(frame.size());
+    if (frame.size() > blockSize_) {  // a frame larger than a block, after what the day holds
+      if (chunks_.size() + 2 > mostChunks_) {
+        giveUp(index);
+        return true;
+      }
+      return spillBlocks(index) && spill(index, frame);
+    }
+    std::uint32_t block = kNoBlock;
+    if (!takeBlock(index, block)) return false;
+    if (block == kNoBlock) return true;  // the day is given up
+    std::memcpy(blockAt(block), frame.data(), frame.size());
+    blockUsed_[block] = static_cast<std::uint32_t>(frame.size());
+    if (day.lastBlock == kNoBlock) {
+      day.firstBlock = block;
+    } else {
+      blockNext_[day.lastBlock] = block;
+    }
+    day.lastBlock = block;
+    ++day.blocks;
+    return true;
+  }
+
+  // Sets `block` to an empty block for day `index`: one never used or given back, else one that
+  // the blocks of a day going to the temporary file give back; kNoBlock when the pass keeps track
+  // of as many chunks as it may, and gives up the day and all after it instead. False when the
+  // temporary file cannot be had.
+  [[nodiscard]] bool takeBlock(std::uint32_t index, std::uint32_t& block) {
+    if (freeBlock_ == kNoBlock && fresh_ == blockCount_) {
+      if (!temporaryAllowed_) return false;
+      if (chunks_.size() >= mostChunks_) {
+        giveUp(index);
+        block = kNoBlock;
+        return true;
+      }
+      // The day that holds the most blocks of this one and the next few that hold any: the
+      // larger a chunk, the fewer there are to read back. Some day before the limit holds blocks.
+      std::uint32_t victim = index;
+      for (std::size_t looked = 0; looked < kVictimsLookedAt || days_[victim].blocks == 0;) {
+        const std::uint32_t day = victimNext_;
+        victimNext_ = victimNext_ + 1 < limit_ ? victimNext_ + 1 : 0;
+        if (days_[day].blocks == 0) continue;
+        if (days_[day].blocks > days_[victim].blocks) victim = day;
+        ++looked;
+      }
+      if (!spillBlocks(victim)) return false;
+    }
+    if (freeBlock_ != kNoBlock) {
+      block = freeBlock_;
+      freeBlock_ = blockNext_[block];
+    } else {
+      block = static_cast<std::uint32_t>(fresh_++);
+    }
+    blockNext_[block] = kNoBlock;
+    return true;
+  }
+
+  // Gives up day `index` and all after it: the pass no longer keeps their entries.
+  void giveUp(std::uint32_t index) {
+    limit_ = index;
+    for (std::size_t at = index; at < days_.size(); ++at) releaseBlocks(days_[at]);
+    if (victimNext_ >= limit_) victimNext_ = 0;
+  }
+
+  void releaseBlocks(Day& day) {
+    if (day.firstBlock == kNoBlock) return;
+    blockNext_[day.lastBlock] = freeBlock_;
+    freeBlock_ = day.firstBlock;
+    day.firstBlock = day.lastBlock = kNoBlock;
+    day.blocks = 0;
+  }
+
+  // Sends the blocks of day `index` to the temporary file, as its next chunk, and gives them back.
+  // The pass must keep track of one more chunk.
+  [[nodiscard]] bool spillBlocks(std::uint32_t index) {
+    Day& day = days_[index];
+    if (day.firstBlock == kNoBlock) return true;
+    if (!temporaryAllowed_) return false;
+    const std::uint64_t offset = spill_.size() + staged_.size();
+    std::uint64_t length = 0;
+    for (std::uint32_t block = day.firstBlock; block != kNoBlock; block = blockNext_[block]) {
+      if (!stageBytes({blockAt(block), blockUsed_[block]})) return false;
+      length += blockUsed_[block];
+    }
+    releaseBlocks(day);
+    const Chunk* last = day.last == kNoChunk ? nullptr : &chunks_[day.last];
+    if (last != nullptr && last->offset + last->length == offset &&
+        last->length + length <= std::numeric_limits<std::uint32_t>::max()) {
+      chunks_[day.last].length += static_cast<std::uint32_t>(length);  // right after its last
+    } else {
+      link(index, offset, static_cast<std::uint32_t>(length));
+    }
     return true;
   }
 
   // Adds `bytes` as the next chunk of day `index`, at the end of what is written and staged.
-  // False when the temporary file cannot be had; when the pass keeps track of as many chunks as
-  // it may, the day and all after it are given up instead.
+  // False when the temporary file cannot be had. The pass must keep track of one more chunk.
   [[nodiscard]] bool spill(std::uint32_t index, std::string_view bytes) {
     if (!temporaryAllowed_) return false;
-    if (chunks_.size() >= mostChunks_) {
-      limit_ = index;
-      return true;
-    }
     const std::uint64_t offset = spill_.size() + staged_.size();
-    if (staged_.size() + bytes.size() > kStagedWrite && !writeStaged()) return false;
-    if (bytes.size() >= kStagedWrite) {
-      if (!append(bytes)) return false;
-    } else {
-      staged_.append(bytes);
-    }
+    if (!stageBytes(bytes)) return false;
     link(index, offset, static_cast<std::uint32_t>(bytes.size()));
+    return true;
+  }
+
+  // Appends `bytes` to what is written and staged.
+  [[nodiscard]] bool stageBytes(std::string_view bytes) {
+    if (staged_.size() + bytes.size() > kStagedWrite && !writeStaged()) return false;
+    if (bytes.size() >= kStagedWrite) return append(bytes);
+    staged_.append(bytes);
     return true;
   }
 
@@ -599,7 +690,8 @@ class OnePass {
   }
 
   std::span<const DayKey> keys_;
-  std::size_t bufferSize_;
+  std::size_t blockSize_;
+  std::size_t blockCount_;
   bool temporaryAllowed_;
   std::size_t mostChunks_;
   std::size_t limit_;  // the days from here on are given up
@@ -607,7 +699,12 @@ class OnePass {
   std::array<std::uint32_t, kCells + 1> cellStart_{};  // where each cell's days start
   std::vector<std::uint32_t> cellDays_;                // the days of each cell, in order
   std::vector<Day> days_;
-  std::unique_ptr<char[]> buffers_;
+  std::unique_ptr<char[]> blocks_;
+  std::vector<std::uint32_t> blockNext_;  // the next block of its day, or of those given back
+  std::vector<std::uint32_t> blockUsed_;  // bytes of frames in each block
+  std::uint32_t freeBlock_ = kNoBlock;    // the first of the blocks given back
+  std::size_t fresh_ = 0;                 // blocks from here on were never used
+  std::uint32_t victimNext_ = 0;          // the next day to send to the temporary file
   std::vector<Chunk> chunks_;
   TemporaryFile spill_;
   std::string staged_;           // chunks not written yet
@@ -739,13 +836,14 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
     for (std::int32_t at = offset; at <= last; ++at) {
       days.push_back(resolveDay(today, settings.baseMonth, settings.baseDay + at));
     }
-    const std::size_t dayBuffer = room.dayBuffer != 0
-                                      ? room.dayBuffer
-                                      : std::min(kWindowRoom / days.size(), kLargestDayBuffer);
+    const std::size_t block = room.dayBuffer != 0 ? room.dayBuffer : kBlockSize;
+    const std::size_t held = room.held != 0        ? room.held
+                             : room.dayBuffer != 0 ? room.dayBuffer * days.size()
+                                                   : kWindowRoom;
     OnePass::Outcome outcome = OnePass::Outcome::kRead;
     for (;;) {
       pass.reset();  // its temporary file goes before another is made
-      pass = std::make_unique<OnePass>(days, dayBuffer, room.temporaryFile,
+      pass = std::make_unique<OnePass>(days, block, held, room.temporaryFile,
                                        room.chunks != 0 ? room.chunks : kMostChunks);
       outcome = pass->read(file, settings.hideBirthdays, visitor);
       if (outcome != OnePass::Outcome::kRead) break;

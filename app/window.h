@@ -16,14 +16,15 @@ namespace pirsut {
 
 class ScheduleFile;
 
-/// What is done with each listed day. `formatEntry` makes what an entry is shown as, once for
+/// What is done with each listed day. `formatEntry` makes what is kept of an entry, once for
 /// each entry found, whichever days it falls on. Then for every day `beginDay`, `entry` with what
 /// `formatEntry` made for each of its entries in file order (valid only during the call), and
 /// `endDay`. Any of the three may wait for a key or end the run.
 class DayVisitor {
  public:
-  /// Appends to `out` what the entry text `text` (the record's text from byte 7 on, its line end
-  /// included, in `encoding`) is shown as.
+  /// Appends to `out` what is kept of the entry text `text` (the record's text from byte 7 on,
+  /// its line end included, in `encoding`) until its day is visited: as little as `entry` needs
+  /// to show it, without what every entry is shown with alike, which `entry` puts back.
   virtual void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) = 0;
   /// Where a piece of an entry text stands: the text of a line longer than a piece of the file
   /// comes in pieces, each cut at a character boundary.
@@ -36,6 +37,8 @@ class DayVisitor {
   /// piece's.
   virtual void entryPiece(std::string_view shown, TextEncoding encoding) = 0;
   virtual void beginDay(const DayKey& key) = 0;
+  /// Shows an entry from what `formatEntry` made of it; after `entryPiece`, the last piece of an
+  /// entry in pieces, as `formatPiece` made it, whole.
   virtual void entry(std::string_view shown, TextEncoding encoding) = 0;
   virtual void endDay() = 0;
   /// Whether a key was waited for since the last call: the one moment the file may have been
@@ -52,8 +55,8 @@ class DayVisitor {
 /// How the days' entries are held while the file is read: the program's own choice unless a
 /// test asks for less.
 struct WindowRoom {
-  /// Bytes of shown entries held in memory for each day; 0: as many as the window's length
-  /// allows.
+  /// Bytes of each block of the memory that holds the days' entries, which a day takes more of
+  /// as its entries come; 0: the program's own.
   std::size_t dayBuffer = 0;
   /// Whether what does not fit there may go to a temporary file; without one the days are read
   /// in runs of a fixed room, a pass for each.
@@ -61,6 +64,9 @@ struct WindowRoom {
   /// The most chunks of the temporary file a pass keeps track of; a window whose days need more
   /// is read in several passes. 0: the program's own.
   std::size_t chunks = 0;
+  /// Bytes of all those blocks together; 0: the program's own, or where `dayBuffer` is given, a
+  /// block for each day of a pass.
+  std::size_t held = 0;
 };
 
 /// Visits every day of the window of `settings`, from its start offset to its end offset. The

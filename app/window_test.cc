@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "app/json_output.h"
+#include "app/listing.h"
 #include "app/settings.h"
+#include "app/texts.h"
 #include "app/window_fixture.h"
 #include "calendar/calendar.h"
 #include "schedule/schedule_file.h"
 #include "schedule/schedule_file_fixture.h"
 #include "terminal/fake_terminal.h"
+#include "text/encoding.h"
 
 namespace pirsut {
 namespace {
@@ -74,6 +78,21 @@ TEST_F(WindowTest, AWindowInOnePassIsItsDaysListedOneByOne) {
   }
 }
 
+// A room of fewer blocks than the window has days with entries: a day that holds none takes one
+// that another day's entries leave for the temporary file; with few chunks too, the days from
+// one whose entries find no room on are read in a pass of their own.
+TEST_F(WindowTest, DaysShareTheRoom) {
+  const std::string path = write(mixedSchedule());
+  const WindowRoom rooms[] = {{200, true, 0, 600}, {40, true, 0, 80}, {60, true, 40, 120}};
+  for (const Window& window : kWindows) {
+    const std::string expected = oneByOne(path, window);
+    for (const WindowRoom& room : rooms) {
+      EXPECT_EQ(visited(path, window, room), expected)
+          << window.name << ", block " << room.dayBuffer << ", held " << room.held;
+    }
+  }
+}
+
 TEST_F(WindowTest, UTF8FilesAlike) {
   std::string bytes = "12/25 \xe6\x97\xa5\n*1/01 \xe6\x9c\x88\n12/25 " + std::string(10'000, 'x') +
                       "\n\xef\xbb\xbf";  // a mark that is not at the start
@@ -121,6 +140,64 @@ TEST_F(WindowTest, LinesLongerThanAPieceComeWhole) {
   for (const WindowRoom& room : kRooms) {
     EXPECT_EQ(visited(path, shown, room), allShown) << room.dayBuffer << room.temporaryFile;
     EXPECT_EQ(visited(path, hidden, room), birthdaysHidden) << room.dayBuffer << room.temporaryFile;
+  }
+}
+
+// What the listing (without its title line) or --json writes of `window` with `room`.
+std::string written(const std::string& path, const Window& window, const WindowRoom& room,
+                    bool json) {
+  fake::reset();
+  ScheduleFile file;
+  EXPECT_TRUE(file.open(path));
+  RunSettings settings;
+  settings.baseMonth = static_cast<std::int16_t>(window.baseMonth);
+  settings.baseDay = static_cast<std::int16_t>(window.baseDay);
+  settings.startOffset = static_cast<std::int16_t>(window.start);
+  settings.endOffset = static_cast<std::int16_t>(window.end);
+  settings.hideBirthdays = window.hideBirthdays;
+  settings.pagingOff = true;
+  std::string failure;
+  const bool read = json ? writeJsonWindow(settings, window.today, file, failure, room)
+                         : writeListing(settings, window.today, file, failure, room);
+  EXPECT_TRUE(read) << failure;
+  std::string output = fake::terminal().output;
+  if (!json) output.erase(0, texts::kTitleLine.bytes.size());
+  return output;
+}
+
+// The listing and --json keep an entry without what every entry is shown with, and put that
+// back as they write it; the pieces of a line longer than a piece keep it, and come out whole.
+// Whatever the room, even with every entry in the temporary file and pieces across the edges
+// of its parts, the window writes what its days one by one write.
+TEST_F(WindowTest, TheListingAndJsonWriteWhatTheirDaysOneByOneWrite) {
+  const std::string longText = "long " + std::string(150'000, 'L') + " end";
+  std::string bytes =
+      "12/25 before\n12/25 " + longText + "\n*1/25 odd\n12/25 \x1b[31mred\x1b[m\r\n";
+  bytes += "12/25 " + std::string(ScheduleFile::kPieceSize - 7, 'A') + "\x1b[3";  // an escape
+  bytes += "1mcut\n12/26 " + std::string(300, 'M') + "\n";  // a whole entry of a long frame
+  for (int i = 0; i < 300; ++i) bytes += "12/26 many " + std::to_string(i) + "\n";
+  bytes += "12/24 last, no line end";
+  const std::string path = write(bytes);
+  const Window window{"", {126, 11, 20, 0}, 11, 20, 0, 10};
+  const WindowRoom rooms[] = {{},         {3, true},       {200, true},
+                              {0, false}, {100, true, 30}, {300, true, 0, 900}};
+  for (const bool json : {false, true}) {
+    std::string expected;
+    for (int offset = window.start; offset <= window.end; ++offset) {
+      Window day = window;
+      day.start = day.end = offset;
+      expected += written(path, day, {}, json);
+    }
+    const std::string longShown =
+        json ? "\"" + longText + "\"" : "        \x1b[37m" + longText + "\n\x1b[m";
+    EXPECT_NE(expected.find(longShown), std::string::npos) << json;
+    const std::string red =
+        json ? "\"\\u001b[31mred\\u001b[m\"" : "        \x1b[37m\x1b[31mred\x1b[m\r\n\x1b[m";
+    EXPECT_NE(expected.find(red), std::string::npos) << json;
+    for (const WindowRoom& room : rooms) {
+      EXPECT_EQ(written(path, window, room, json), expected)
+          << json << ", block " << room.dayBuffer << ", held " << room.held;
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 // The streaming reader against the whole-line judge: a file's lines read in pieces, each line
 // compared with what the layout, the entry text, the birthday word and the encoding make of it
-// whole.
+// whole, and the check's findings on the file with those of each whole line.
 //
 // Input: a first byte for the length of a line of "#" put before the lines (from 400 bytes below
 // a block of the reader to 112 above), so that they start at every place around its block edge;
@@ -21,12 +21,14 @@
 #include <vector>
 
 #include "fuzz/check.h"
+#include "schedule/check.h"
 #include "schedule/encoding_vote.h"
 #include "schedule/line_encoding.h"
 #include "schedule/record.h"
 #include "schedule/scan.h"
 #include "schedule/schedule_file.h"
 #include "text/encoding.h"
+#include "text/line_end.h"
 
 namespace {
 
@@ -101,6 +103,24 @@ bool endsAtBoundary(std::string_view line, std::size_t end, TextEncoding encodin
   while (at < end) at += pirsut::isShiftJisLeadByte(static_cast<unsigned char>(line[at])) ? 2 : 1;
   return at == end;
 }
+
+// The check's findings as "line:reason:text", the text of a line in pieces joined; the note on
+// "*1" records is left out, as it hangs on the other lines of the file.
+class Findings final : public pirsut::CheckSink {
+ public:
+  void finding(const pirsut::CheckFinding& finding) override {
+    if (finding.reason == pirsut::CheckReason::kOddMonthsOnly) return;
+    list += std::to_string(finding.lineNumber) + ":" +
+            std::to_string(static_cast<int>(finding.reason)) + ":";
+    list += finding.inPieces ? pieces : std::string{finding.text};
+    list += '\n';
+  }
+  void textPiece(std::string_view piece) override { pieces += piece; }
+  void lineDone() override { pieces.clear(); }
+
+  std::string list;
+  std::string pieces;
+};
 
 bool sameDays(const pirsut::record::RecordDays& a, const pirsut::record::RecordDays& b) {
   return a.months == b.months && a.day == b.day && a.verdict == b.verdict && a.period == b.period;
@@ -183,6 +203,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(!file.readFailed(), "no read fails");
     check(index == lines.size(), "every line is read");
   }
+  Findings findings;
+  pirsut::checkSchedule(file, findings);
+  std::string expected;
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const std::string_view shown = pirsut::withoutLineEnd(lines[index]);
+    for (const pirsut::CheckReason reason : pirsut::judgeLine(lines[index], encoding).reasons) {
+      if (reason == pirsut::CheckReason::kOddMonthsOnly) continue;
+      expected += std::to_string(index + 1) + ":" + std::to_string(static_cast<int>(reason)) + ":";
+      expected += shown.substr(0, shown.find('\0'));
+      expected += '\n';
+    }
+  }
+  check(findings.list == expected, "the check finds in pieces what it finds in whole lines");
   check(file.close() == 0, "the file closes");
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "calendar/calendar.h"
 #include "schedule/line_encoding.h"
 #include "schedule/record.h"
+#include "schedule/scan.h"
 #include "schedule/schedule_file.h"
 #include "text/encoding.h"
 #include "text/line_end.h"
@@ -235,8 +236,51 @@ LineVerdict judgeLine(std::string_view line, TextEncoding encoding) {
   return verdict;
 }
 
-CheckCounts checkSchedule(ScheduleFile& file,
-                          const std::function<void(const CheckFinding&)>& report) {
+namespace {
+
+// The bytes after a line's leading blanks that its judgement as a mistyped date reads at the
+// most: a "p" and five characters of up to three bytes, and more.
+constexpr std::size_t kDateBytes = 32;
+
+// The verdict on a line longer than a piece, `head` its first piece: the record's layout lies in
+// it, and so does a mistyped date, unless blanks fill it to near its end; then the date is looked
+// for behind the blanks, in the pieces after it. Every piece is handed to `sink` as it comes,
+// and the line is valid in `encoding` when each of its pieces, cut at character boundaries, is.
+LineVerdict judgeLongLine(ScheduleFile& file, std::string_view head, TextEncoding encoding,
+                          CheckSink& sink) {
+  bool valid = isValidIn(head, encoding);
+  bool ended = false;  // by a zero byte: the text shown goes no further
+  sink.textPiece(entryPiece(withoutLineEnd(head), ended));
+  const std::size_t blanks = leadingBlanks(head, encoding);
+  bool gathering = !startsRecord(head[0]) && head.size() - blanks < kDateBytes;
+  // The head is judged before the pieces after it are read, which take its place.
+  LineVerdict verdict;
+  std::string judged;  // for a date behind blanks: one blank, then what comes after them
+  if (gathering) {
+    judged.assign(blanks > 0 ? 1 : 0, ' ');
+    judged.append(head.substr(blanks));
+  } else {
+    verdict = judgeRecord(head, encoding);
+  }
+  std::string_view piece;
+  while (file.nextPiece(piece)) {
+    valid = valid && isValidIn(piece, encoding);
+    if (!ended) sink.textPiece(entryPiece(withoutLineEnd(piece), ended));
+    if (!gathering) continue;
+    if (judged.size() == 1) piece.remove_prefix(leadingBlanks(piece, encoding));  // blanks so far
+    judged.append(piece.substr(0, kDateBytes));
+    gathering = judged.size() < kDateBytes;
+  }
+  if (!judged.empty()) verdict = judgeRecord(judged, encoding);
+  if (verdict.kind != LineKind::kNeverShows && !valid) {
+    verdict.reasons.push_back(CheckReason::kNotInEncoding);
+  }
+  return verdict;
+}
+
+}  // namespace
+
+CheckCounts checkSchedule(ScheduleFile& file, CheckSink& sink) {
   // "*1/dd" with "*2/dd" beside it means every month: the writer knows the rule, so the note on
   // the "*1" record is left out. The "*2" record may come after it anywhere in the file, so a
   // first pass finds the days that have one.
@@ -255,15 +299,11 @@ CheckCounts checkSchedule(ScheduleFile& file,
 
   CheckCounts counts;
   file.startPass();
-  std::string whole;  // a line longer than a piece
   while (file.nextLine(line)) {
-    if (file.lineGoesOn()) {
-      whole.assign(line);
-      file.appendRest(whole);
-      line = whole;
-    }
+    const bool inPieces = file.lineGoesOn();
     ++counts.linesRead;
-    const LineVerdict verdict = judgeLine(line, encoding);
+    const LineVerdict verdict =
+        inPieces ? judgeLongLine(file, line, encoding, sink) : judgeLine(line, encoding);
     switch (verdict.kind) {
       case LineKind::kComment:
         ++counts.comments;
@@ -283,8 +323,10 @@ CheckCounts checkSchedule(ScheduleFile& file,
           evenHalves[static_cast<std::size_t>(verdict.day)]) {
         continue;
       }
-      report({counts.linesRead, reason, verdict.periodMonths, shownText(line)});
+      sink.finding({counts.linesRead, reason, verdict.periodMonths,
+                    inPieces ? std::string_view{} : shownText(line), inPieces});
     }
+    if (inPieces) sink.lineDone();
   }
   return counts;
 }

@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -75,7 +74,24 @@ struct CheckFinding {
   std::size_t lineNumber = 0;  ///< from 1
   CheckReason reason{};
   std::uint16_t periodMonths = 0;  ///< as in LineVerdict, for kOddPeriod
-  std::string_view text;           ///< the line without its line end, up to its first zero byte
+  /// The line without its line end, up to its first zero byte; empty for a line whose text came
+  /// in pieces (`inPieces`) before its findings.
+  std::string_view text;
+  bool inPieces = false;
+};
+
+/// What the check hands over, in line order.
+class CheckSink {
+ public:
+  virtual ~CheckSink() = default;
+  /// A finding; its text holds until the call returns.
+  virtual void finding(const CheckFinding& finding) = 0;
+  /// The next piece of the text of a line longer than a piece, as a finding's text would be
+  /// (without the line end, up to the first zero byte), each cut at a character boundary. All
+  /// the pieces of a line come before its findings, which have `inPieces` set, then `lineDone`.
+  virtual void textPiece(std::string_view piece) = 0;
+  /// The end of a line whose text came in pieces, after its findings, if it has any.
+  virtual void lineDone() = 0;
 };
 
 /// What the check counted in a whole file. Every line read is counted in exactly one of `shown`,
@@ -89,11 +105,11 @@ struct CheckCounts {
 };
 
 /// Reads `file` twice from its first line to its end: once for the days that have a "*2" record,
-/// then judging every line and handing each finding to `report` at once, in line order; a
-/// finding's text holds until `report` returns. Holds no more than the current line, whatever the
-/// file's size. A read that fails ends the pass early: `file.readFailed()` tells it.
-CheckCounts checkSchedule(ScheduleFile& file,
-                          const std::function<void(const CheckFinding&)>& report);
+/// then judging every line and handing each finding to `sink` at once, in line order. Holds no
+/// more than a piece of the current line, whatever the file's size and its lines' length: a line
+/// longer than a piece is judged from its first bytes and its pieces as they come. A read that
+/// fails ends the pass early: `file.readFailed()` tells it.
+CheckCounts checkSchedule(ScheduleFile& file, CheckSink& sink);
 
 }  // namespace pirsut
 

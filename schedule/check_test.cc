@@ -12,6 +12,7 @@
 #include "app/exit_status.h"
 #include "schedule/scan.h"
 #include "schedule/schedule_file.h"
+#include "text/line_end.h"
 
 namespace pirsut {
 namespace {
@@ -353,16 +354,25 @@ class CheckTest : public ::testing::Test {
     CheckCounts counts;
   };
 
+  // Keeps each finding with its text, whole or joined from its pieces.
+  struct Collector final : CheckSink {
+    void finding(const CheckFinding& finding) override {
+      report.findings.push_back(finding);
+      report.texts.emplace_back(finding.inPieces ? pieces : std::string{finding.text});
+    }
+    void textPiece(std::string_view piece) override { pieces += piece; }
+    void lineDone() override { pieces.clear(); }
+    Report report;
+    std::string pieces;
+  };
+
   Report check(std::string_view bytes) {
     std::ofstream(path_, std::ios::binary) << bytes;
     ScheduleFile file;
     EXPECT_TRUE(file.open(path_.string()));
-    Report report;
-    report.counts = checkSchedule(file, [&](const CheckFinding& finding) {
-      report.findings.push_back(finding);
-      report.texts.emplace_back(finding.text);
-    });
-    return report;
+    Collector collector;
+    collector.report.counts = checkSchedule(file, collector);
+    return collector.report;
   }
 
   std::filesystem::path path_;
@@ -457,6 +467,67 @@ TEST_F(CheckTest, FindingsHoldTheLineWithoutItsLineEnd) {
   // Only a carriage return before the line feed belongs to the line end, as in --json.
   EXPECT_EQ(report.texts[5], "7/03 f\r");
   EXPECT_EQ(report.texts[6], "7/03 g\r");
+}
+
+// A line longer than a piece is judged and shown as the same line would be whole: each line
+// below is made longer than a piece with its first bytes, then a byte that matters (a zero byte,
+// one of no encoding, a character, a line end) cut at the piece's edge at every place near it.
+TEST_F(CheckTest, ALineLongerThanAPieceIsJudgedAsAWholeOne) {
+  constexpr std::size_t kPiece = ScheduleFile::kPieceSize;
+  const std::string blanks(kPiece - 3, ' ');
+  std::string wideBlanks;  // ideographic spaces in UTF-8 up to the edge and past it
+  while (wideBlanks.size() < kPiece + 4) wideBlanks += "\xe3\x80\x80";
+  const struct {
+    const char* name;
+    std::string start;
+  } starts[] = {
+      {"a note", "07/03x"},
+      {"a fault", "P07/03 "},
+      {"two notes", "02/29 10:00-12:00,"},
+      {"a comment", "# "},
+      {"a date behind blanks past the first piece", blanks + "   07/03 "},
+      {"blanks to the edge, then a date", blanks + "07/03 "},
+      {"blanks past the edge, then text", std::string(kPiece + 9, '\t') + "x "},
+      {"full-width digits behind wide blanks", wideBlanks + "\xef\xbc\x90\xef\xbc\x97/03 "},
+      {"a UTF-8 record", "07/03 \xe6\x97\xa5"},
+  };
+  const std::string_view edges[] = {
+      {"\0", 1}, "\x80", "\x93\xfa", "\xe6\x97\xa5", "\x1b[31m", "\r\n", "y",
+  };
+  for (const auto& start : starts) {
+    for (const std::string_view edge : edges) {
+      for (std::size_t cut = kPiece - 4; cut <= kPiece + 2; ++cut) {
+        std::string line = start.start;
+        const std::size_t fill = cut > line.size() ? cut - line.size() : 0;
+        line += std::string(fill, 'y');
+        line += edge;
+        if (edge.back() != '\n') line += std::string(300, 'z') + "\n";
+        const std::string file = "07/03 a\n" + line + "P07/03 after";
+        const Report report = check(file);
+        std::vector<std::string> texts;
+        std::string findings;
+        // The same line whole, then the lines around it.
+        ScheduleFile opened;  // for the encoding its lines decide
+        ASSERT_TRUE(opened.open(path_.string()));
+        const LineVerdict whole = judgeLine(line, opened.encoding());
+        const std::string_view shown = withoutLineEnd(line);
+        const std::string text{shown.substr(0, shown.find('\0'))};
+        for (const CheckReason reason : whole.reasons) {
+          findings += (findings.empty() ? "2:" : " 2:") + std::to_string(static_cast<int>(reason));
+          texts.push_back(text);
+        }
+        findings +=
+            (findings.empty() ? "3:" : " 3:") + std::to_string(static_cast<int>(R::kCapitalP));
+        texts.emplace_back("P07/03 after");
+        const std::string what = std::string{start.name} + ", cut at " + std::to_string(cut) +
+                                 ", edge byte " +
+                                 std::to_string(static_cast<unsigned char>(edge[0]));
+        EXPECT_EQ(findingsOf(report.findings), findings) << what;
+        EXPECT_TRUE(report.texts == texts) << what;
+        EXPECT_EQ(report.counts.linesRead, 3u) << what;
+      }
+    }
+  }
 }
 
 }  // namespace

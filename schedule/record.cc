@@ -66,6 +66,14 @@ RecordDays judgeUtf8Record(std::string_view record) {
   return judgeLayout(shiftJisHead(record).view());
 }
 
+RecordDays judgeAnyLine(std::string_view line, TextEncoding encoding) {
+  if (line.empty() || !startsRecord(line[0])) return {};
+  if (line[0] == 'P') return {0, 0, Verdict::kCapitalP, 0};
+  const std::string_view record = recordStart(line);
+  if (encoding == TextEncoding::kUtf8 && !headIsAscii(record)) return judgeUtf8Record(record);
+  return judgeLayout(record);
+}
+
 std::optional<CivilDate> firstDayOfRecord(const RecordDays& days, std::int32_t yearCount) {
   // 29 February comes back after eight years at the most (2096, then 2104).
   constexpr std::int32_t kYearsToFirstDay = 8;

@@ -193,16 +193,29 @@ inline std::string_view layoutBytes(std::string_view record, TextEncoding encodi
 /// first bytes.
 RecordDays judgeUtf8Record(std::string_view record);
 
+/// Judges `line` (as read, its line end included) of a file in `encoding` by the layout above:
+/// recordDays for any line.
+RecordDays judgeAnyLine(std::string_view line, TextEncoding encoding);
+
 /// Judges `line` (as read, its line end included) of a file in `encoding` by the layout above.
-/// Inline for the listing's pass over every line: a line whose first bytes are all ASCII is read
-/// as it is, in either encoding.
+/// Inline for the listing's pass over every line: most records are a month and a day of two
+/// digits each on a day that month has, which is told here, in the caller's loop; any other line
+/// goes to judgeAnyLine.
 inline RecordDays recordDays(std::string_view line,
                              TextEncoding encoding = TextEncoding::kShiftJis) {
-  if (line.empty() || !startsRecord(line[0])) return {};
-  if (line[0] == 'P') return {0, 0, Verdict::kCapitalP, 0};
-  const std::string_view record = recordStart(line);
-  if (encoding == TextEncoding::kUtf8 && !headIsAscii(record)) return judgeUtf8Record(record);
-  return judgeLayout(record);
+  if (line.size() >= kDayFieldEnd && (encoding == TextEncoding::kShiftJis || headIsAscii(line))) {
+    // Neither "p" nor "*" is a digit: the record starts the line.
+    const auto month = static_cast<unsigned>(twoDigitField(line, kMonthColumn) - 1);
+    const auto day = static_cast<unsigned>(twoDigitField(line, kDayColumn));
+    if (month < 12 && day - 1 < 31) {
+      const auto months = static_cast<std::uint16_t>((1u << month) & kMonthsWithDay[day]);
+      if (months != 0) {
+        return {months, static_cast<int>(day),
+                isRemoved(line) ? Verdict::kSwitchedOff : Verdict::kShows, 0};
+      }
+    }
+  }
+  return judgeAnyLine(line, encoding);
 }
 
 /// The first day on or after 1 January of the year `yearCount` (years since 1900) that the

@@ -84,6 +84,49 @@ TEST(MatchRecord, RemovalColumnCountsFromTheRecordStart) {
   EXPECT_EQ(monthsShown("07/03 10:00-12:00", 3), "7");      // 17 bytes: no removal column
 }
 
+// The quick route of recordDays, for a month and a day of two digits, judges as the route every
+// other line takes: every pair of month and day bytes around the fields' edges, in either
+// encoding, with and without a "p", a removal column, a line too short, and a character of
+// UTF-8 that shifts the columns.
+TEST(RecordDays, TheQuickRouteJudgesAsAnyLineIsJudged) {
+  const std::string bytes = "/0123456789:*p";
+  // What comes between the month and the day, and after the day.
+  const std::pair<std::string_view, std::string_view> shapes[] = {
+      {"", ""},
+      {"/", ""},
+      {"/", "/x"},
+      {"/", " x\n"},
+      {"/", "/10:00-12:00,x\n"},
+      {"/", "/10:00-12:00 x\n"},
+      {"/", "/\xe6\x97\xa5 12:00,x\n"},
+      {"\xe6\x97\xa5", "/12:00,x\n"},  // the day's bytes shifted in the UTF-8 form
+  };
+  const auto same = [](const record::RecordDays& a, const record::RecordDays& b) {
+    return a.months == b.months && a.day == b.day && a.verdict == b.verdict && a.period == b.period;
+  };
+  int shown = 0;
+  for (const char* start : {"", "p"}) {
+    for (const char m1 : bytes) {
+      for (const char m2 : bytes) {
+        for (const char d1 : bytes) {
+          for (const char d2 : bytes) {
+            for (const auto& [between, after] : shapes) {
+              const std::string line = std::string(start) + m1 + m2 + std::string(between) + d1 +
+                                       d2 + std::string(after);
+              for (const TextEncoding encoding : {TextEncoding::kShiftJis, TextEncoding::kUtf8}) {
+                const record::RecordDays quick = record::recordDays(line, encoding);
+                ASSERT_TRUE(same(quick, record::judgeAnyLine(line, encoding))) << line;
+                shown += quick.shows() ? 1 : 0;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(shown, 1000);
+}
+
 TEST(MatchRecord, DayFieldMustMatchExactly) {
   EXPECT_TRUE(matchRecord("02/29 leap\n", resolveDay(Today{124, 0, 1, 1}, 1, 29)));  // 2024
   EXPECT_EQ(monthsShown("*2/31 x\n", 31), "8 10 12");

@@ -35,11 +35,16 @@ class TemporaryFile {
   /// The bytes appended so far.
   std::uint64_t size() const { return size_; }
 
-  bool isOpen() const { return handle_ != kNone; }
+  /// Forgets the bytes from `size` on: the next `append` writes over them.
+  void dropFrom(std::uint64_t size) {
+    if (size < size_) size_ = size;
+  }
 
-  /// Why the last `create` or `append` that gave false failed, in the system's words ("No space
-  /// left on device").
+  /// Why the last `create` or `append` that failed did, in the system's words ("No space left on
+  /// device", "File too large").
   const std::string& failure() const { return failure_; }
+
+  bool isOpen() const { return handle_ != kNone; }
 
   /// Closes the file, which the system removes.
   void close();

@@ -25,6 +25,11 @@ OVERLAPPED at(std::uint64_t offset) {
   return position;
 }
 
+// The C library's words for why a scratch file could not be made or written.
+const char* failureOf(DWORD error) {
+  return std::strerror(error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? ENOSPC : EIO);
+}
+
 }  // namespace
 
 bool TemporaryFile::create(Naming /*naming*/) {
@@ -33,13 +38,13 @@ bool TemporaryFile::create(Naming /*naming*/) {
   const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
   wchar_t name[MAX_PATH];
   if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"prs", 0, name) == 0) {
-    failure_ = std::strerror(EACCES);
+    failure_ = failureOf(GetLastError());
     return false;
   }
   const HANDLE handle = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    failure_ = std::strerror(EACCES);
+    failure_ = failureOf(GetLastError());
     DeleteFileW(name);
     return false;
   }
@@ -57,9 +62,7 @@ bool TemporaryFile::append(std::string_view bytes) {
     DWORD written = 0;
     if (WriteFile(handleOf(handle_), bytes.data(), count, &written, &position) == 0 ||
         written == 0) {
-      const DWORD error = GetLastError();
-      const bool full = error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || written == 0;
-      failure_ = std::strerror(full ? ENOSPC : EIO);
+      failure_ = failureOf(GetLastError());
       return false;
     }
     bytes.remove_prefix(written);

@@ -17,7 +17,34 @@ bool startsWithColour(std::string_view text) {
   return false;  // not ended within the text: nothing the terminal would take as colour alone
 }
 
+// Where a colour sequence that `text` may end within begins: an escape near its end followed by
+// nothing but "[" and digits, ";" or ":". Its size when there is none.
+std::size_t openColourSequence(std::string_view text) {
+  constexpr std::size_t kLongestHeld = 256;
+  const std::size_t escape = text.rfind(kEscape);
+  if (escape == std::string_view::npos || text.size() - escape > kLongestHeld) return text.size();
+  const std::string_view rest = text.substr(escape + 1);
+  if (rest.empty()) return escape;
+  if (rest[0] != '[') return text.size();
+  const bool open = rest.find_first_not_of("0123456789;:", 1) == std::string_view::npos;
+  return open ? escape : text.size();
+}
+
 }  // namespace
+
+void ShownEntryInPieces::add(std::string& out, std::string_view piece) {
+  joined_.assign(held_);
+  joined_.append(piece);
+  const std::string_view shown = joined_;
+  const std::size_t start = openColourSequence(shown);
+  held_.assign(shown.substr(start));
+  appendShownEntry(out, shown.substr(0, start));
+}
+
+void ShownEntryInPieces::finish(std::string& out) {
+  appendShownEntry(out, held_);
+  held_.clear();
+}
 
 void appendShownEntry(std::string& out, std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {

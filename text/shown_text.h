@@ -14,6 +14,20 @@ namespace pirsut {
 /// Shift_JIS or UTF-8 stays in its encoding (27 is neither's second byte of a character).
 void appendShownEntry(std::string& out, std::string_view text);
 
+/// Shows a text handed over in pieces as appendShownEntry shows it whole: a colour sequence that
+/// a piece ends within is held back for the next piece, so that it still colours.
+class ShownEntryInPieces {
+ public:
+  /// Appends to `out` what `piece`, the next of the text, is shown as, but for what is held back.
+  void add(std::string& out, std::string_view piece);
+  /// Appends what is held back, at the end of the text; the next piece starts another text.
+  void finish(std::string& out);
+
+ private:
+  std::string held_;
+  std::string joined_;
+};
+
 /// Appends `text` to `out` with every byte below 32 and byte 127 written as "\x" and two
 /// lowercase hexadecimal digits, and every other byte as it is: a name or word in a line of
 /// standard error, which then holds no control character and no second line.

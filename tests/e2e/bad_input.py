@@ -400,6 +400,55 @@ def lines_longer_than_a_piece(rows, problems):
 
 
 @row
+def two_hundred_megabyte_line_checked_in_bounded_memory(rows, problems):
+    """--check holds a fixed amount of a line too: a 200 MB line with two findings (no blank
+    after its date, a byte that is no Shift_JIS) is reported whole behind each of them, under
+    the same limit as the listing's row, and the line after it is counted."""
+    unit = (b"0123456789abcdef" * 65536)
+    units = 200
+    path = os.path.join(rows.work, "long.dat")
+    with open(path, "wb") as f:
+        f.write(b"12/22x")
+        for _ in range(units):
+            f.write(unit)
+        f.write(b"\x80\n12/22 after the long line\n")
+    heads = [b"1" + sjis("行目 注意: 日付と本文の間には空白を入れます(6バイト目は表示しません): "),
+             b"1" + sjis("行目 注意: Shift_JISとして読めないバイトがあります: ")]
+    summary = sjis("2行を読みました: 表示できる 2行、表示されない 0行、カンマで消した 0行、"
+                   "コメントと空行 0行\n")
+    expected = hashlib.sha256()
+    size = 0
+    for head in heads:
+        expected.update(head + b"12/22x")
+        for _ in range(units):
+            expected.update(unit)
+        expected.update(b"\x80\n")
+        size += len(head) + 6 + units * len(unit) + 2
+    expected.update(summary)
+    size += len(summary)
+    child = start_in_bounded_memory(rows, path, ["--check"])
+    got = hashlib.sha256()
+    got_size = 0
+    rss = 0
+    while True:
+        chunk = child.stdout.read(1 << 20)
+        if not chunk:
+            break
+        got.update(chunk)
+        got_size += len(chunk)
+        rss = max(rss, peak_rss(child))
+    stderr = child.stderr.read()
+    status = child.wait()
+    print("  two-hundred-megabyte-line, --check: peak RSS %d KiB" % rss)
+    if status != 0 or stderr:
+        problems.append("status %d, standard error %r" % (status, stderr[:200]))
+    if got_size != size or got.digest() != expected.digest():
+        problems.append("reported %d bytes, expected %d, %s" % (
+            got_size, size, "the same hash" if got.digest() == expected.digest() else
+            "another hash"))
+
+
+@row
 def endless_line_in_bounded_memory(rows, problems):
     # /dev/zero is one line without an end: read until interrupted, as cat would.
     child = start_in_bounded_memory(rows, "/dev/zero", ["/M"])
@@ -548,6 +597,49 @@ def no_room_for_the_copy_of_a_pipe(rows, problems):
             subprocess.run(["umount", full])
     # With room for the copy, the same pipe lists whole.
     expect(problems, run(rows.work, None), 0, listing(schedule, 2, 10))
+
+
+@row
+def no_room_for_what_check_and_calendar_hold(rows, problems):
+    """--check and --ics hold their output until the pass is over, past 1 MiB in a temporary
+    file; a write to it that fails, here in the middle of a 3 MB line, ends the run with status
+    1, nothing on standard output and the cause on standard error: a file size limit (ulimit -f)
+    with SIGXFSZ ignored, and, where the tests may mount one (as root), a full file system."""
+    schedule = b"12/22x" + b"y" * (3 * 1024 * 1024) + b"\n12/22 after\n"
+    plan = rows.write("plan.dat", schedule)
+
+    def limit_file_size():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (1024 * 1024, 1024 * 1024))
+
+    cases = [(rows.work, limit_file_size, os.strerror(errno.EFBIG))]
+    full = os.path.join(rows.work, "full-for-output")
+    os.mkdir(full)
+    mounted = os.geteuid() == 0 and subprocess.run(
+        ["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", full], stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL).returncode == 0
+    if mounted:
+        cases.append((full, None, os.strerror(errno.ENOSPC)))
+    try:
+        for args in (["--check"], ["--ics"]):
+            for folder, setup, reason in cases:
+                result = subprocess.run([rows.program] + args,
+                                        env=dict(rows.env(plan), TMPDIR=folder),
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, timeout=120, preexec_fn=setup)
+                before = len(problems)
+                expect(problems, result, 1, b"", b"pirsut: cannot write the temporary file in "
+                       + folder.encode() + b": " + reason.encode() + b"\n")
+                problems[before:] = ["%s, %s: %s" % (" ".join(args), reason, p)
+                                     for p in problems[before:]]
+            # With room, the same file is written whole.
+            result = rows.run(plan, args)
+            if result.returncode != 0 or result.stderr or len(result.stdout) < 3 * 1024 * 1024:
+                problems.append("%s with room: status %d, %d bytes, standard error %r" % (
+                    " ".join(args), result.returncode, len(result.stdout), result.stderr[:200]))
+    finally:
+        if mounted:
+            subprocess.run(["umount", full])
 
 
 @row
@@ -917,9 +1009,9 @@ def file_that_changes_between_days(rows, problems):
 
 
 def spilling_schedule():
-    """More entries on some days than the run holds in memory for a day: they go to the
-    temporary file."""
-    lines = [b"12/%02d entry %d of day %d\n" % (day, i, day) for i in range(600)
+    """More entries on some days than the run holds in memory for all days (2 MiB): they go to
+    the temporary file."""
+    lines = [b"12/%02d entry %d of day %d\n" % (day, i, day) for i in range(35000)
              for day in (21, 24, 30)]
     return b"".join(lines) + b"*1/01 every odd month\n12/25 once\n"
 
@@ -1084,6 +1176,50 @@ def read_that_fails_on_the_way(rows, problems):
             continue  # written as the file is read: what came before the failure is out
         if b"first" in result.stdout or b"12-22" in result.stdout or b"2026" + sjis("年") in result.stdout:
             problems.append("%s: a day was listed: %r" % (what, result.stdout[:200]))
+
+
+@row
+def file_written_to_during_check_and_calendar(rows, problems):
+    """--check and --ics, as the listing, read a pass again when the file was written to in
+    place during it (here by the helper library, which writes a new version over it before a
+    chosen read: in the vote on its encoding, in --check's first pass, in the pass that writes),
+    writing nothing of the pass before: the output is the new version's alone, as a run over
+    it gives. A file written to during every try is reported as read last, said once."""
+    if not rows.failing_read:
+        raise Skip("no --failing-read library given")
+
+    def version(name, extra=b""):
+        return (b"12/22x " + name + b" first\n"
+                + b"".join(b"# filler line %d\n" % i for i in range(20000))
+                + b"P12/23 " + name + b" last\n12/23x " + name + b" last\n" + extra)
+
+    old = version(b"old")
+    plan = rows.write("plan.dat", old)
+    changed = rows.write("new.dat", version(b"new", b"12/24 more\n"))
+    kept_changing = (b"pirsut: " + plan.encode()
+                     + b" kept changing while it was read; what was read last is listed\n")
+    # The reads of the file: 1 and 2 load it, 3 to 9 are the vote, then a pass takes 7 reads.
+    for args, reads in [(["--check"], [3, 12, 20]), (["--ics"], [3, 13]),
+                        (["/M", "/S0", "/E5"], [3, 13])]:
+        expected = rows.run(changed, args)
+        for at, times in [(at, 1) for at in reads] + [(2, 1000)]:
+            rows.write("plan.dat", old)
+            env = rows.env(plan)
+            env.update(LD_PRELOAD=rows.failing_read, PIRSUT_CHANGE_READ_OF="/plan.dat",
+                       PIRSUT_CHANGE_READ_AT=str(at), PIRSUT_CHANGE_WITH=changed,
+                       PIRSUT_CHANGE_TIMES=str(times), ASAN_OPTIONS="verify_asan_link_order=0")
+            result = subprocess.run([rows.program] + args, env=env, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+            before = len(problems)
+            if times == 1:
+                expect(problems, result, expected.returncode, expected.stdout)
+            elif (result.returncode != expected.returncode or result.stderr != kept_changing
+                  or b"old" in result.stdout or b"new" not in result.stdout):
+                problems.append("status %d, standard error %r, %s" % (
+                    result.returncode, result.stderr[:200],
+                    "the old version in it" if b"old" in result.stdout else "no old version"))
+            problems[before:] = ["%s, written to from read %d, %d times: %s" % (
+                " ".join(args), at, times, p) for p in problems[before:]]
 
 
 @row

@@ -585,6 +585,47 @@ TEST(PagerOnATerminal, ARealFaultEndsTheRunByItsSignal) {
   expectSameAttributes(run.attributesBefore(), run.attributes());
 }
 
+// A real stack overflow during a key wait: the stack the fault came on has no room left, so its
+// handler runs on the spare stack, puts the terminal back, and the run ends by SIGSEGV.
+TEST(PagerOnATerminal, AStackOverflowDuringAKeyWaitRestoresTheTerminal) {
+  RunSetup setup;
+  setup.program = &faultPath;
+  PtyRun run("", {"overflow"}, setup);
+  run.readUntil("waiting\r\n");
+  ASSERT_TRUE(run.waitForKeyWait());
+  run.signal(SIGWINCH);
+  const int status = run.finish();
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  EXPECT_EQ(run.rest(), "");
+  expectSameAttributes(run.attributesBefore(), run.attributes());
+}
+
+// Whether `program` is built with AddressSanitizer, whose allocator ends the run itself when
+// memory runs out, and whose shadow memory no limit of the address space leaves room for.
+bool sanitized(const std::string& program) {
+  std::ifstream file(program, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  return bytes.find("__asan_init") != std::string::npos;
+}
+
+// Memory that runs out during a key wait (under a limit on the address space): the run ends
+// with status 1 and its one line, the terminal as it was.
+TEST(PagerOnATerminal, MemoryRunningOutDuringAKeyWaitRestoresTheTerminal) {
+  if (sanitized(faultPath)) GTEST_SKIP() << "a sanitized build ends the run itself";
+  RunSetup setup;
+  setup.program = &faultPath;
+  PtyRun run("", {"memory"}, setup);
+  run.readUntil("waiting\r\n");
+  ASSERT_TRUE(run.waitForKeyWait());
+  run.signal(SIGWINCH);
+  const int status = run.finish();
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(run.rest(), "pirsut: out of memory\r\n");
+  expectSameAttributes(run.attributesBefore(), run.attributes());
+}
+
 // As nohup leaves them: no handler, so the signal does nothing and the wait goes on.
 TEST(PagerOnATerminal, SignalsIgnoredFromTheStartStayIgnored) {
   for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXCPU, SIGPROF, SIGSEGV}) {
