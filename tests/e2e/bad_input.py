@@ -557,15 +557,18 @@ def no_room_for_the_copy_of_a_pipe(rows, problems):
     window shows less than the limit lists whole."""
     schedule = b"".join(b"12/22 line %07d %s\n" % (i, b"x" * 80) for i in range(80000))  # 7.6 MB
     source = rows.write("plan.dat", schedule)
-    # 7.6 MB too, of which the window shows about 740 kB: more than the days' buffers hold, and
-    # more than half the limits, so that what the two readings of a line share is kept once.
-    small = b"".join(b"%s line %07d %s\n" % (b"12/22" if i % 12 == 0 else b"01/05", i, b"x" * 80)
+    # 7.6 MB too, of which the window shows about 2.5 MB over three days: what the days hold in
+    # memory, and some 700 kB in the temporary file, within the limits only where what the two
+    # readings of a line share is kept once.
+    small = b"".join(b"%s line %07d %s\n" % (b"12/%02d" % (22 + i % 9) if i % 3 == 0 else b"01/05", i,
+                                              b"x" * (76 + i % 9))
                      for i in range(80000))
     small_source = rows.write("small.dat", small)
+    small_json = rows.run(small_source, ["--json"]).stdout
 
-    def run(folder, setup, path=source):
+    def run(folder, setup, path=source, words=("/M",)):
         with subprocess.Popen(["cat", path], stdout=subprocess.PIPE) as cat:
-            result = subprocess.run([rows.program, "/F/dev/stdin", "/M"],
+            result = subprocess.run([rows.program, "/F/dev/stdin"] + list(words),
                                     env=dict(rows.env(""), TMPDIR=folder), stdin=cat.stdout,
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120,
                                     preexec_fn=setup)
@@ -591,6 +594,7 @@ def no_room_for_the_copy_of_a_pipe(rows, problems):
             expect(problems, result, 1, TITLE, b"pirsut: cannot keep a copy of the piped schedule in "
                    + folder.encode() + b": " + reason.encode() + b"\n")
             expect(problems, run(folder, setup, small_source), 0, listing(small, 2, 10))
+            expect(problems, run(folder, setup, small_source, ["--json"]), 0, small_json)
             problems[before:] = ["%s: %s" % (reason, p) for p in problems[before:]]
     finally:
         if mounted:
