@@ -205,6 +205,9 @@ TEST(CauseLines, ControlBytesOfAWordOrValueAreShownAsHexadecimal) {
   EXPECT_EQ(
       badDateCause("2/30\n\x7f", 2026),
       "pirsut: /D value '2/30\\x0a\\x7f' is not a date in 2026 (give the base date as /Dmm/dd)");
+  EXPECT_EQ(keptChangingCause("a\x1b]0;t\a.dat"), std::string{texts::kKeptChangingStart} +
+                                                      "a\\x1b]0;t\\x07.dat" +
+                                                      std::string{texts::kKeptChangingEnd});
 }
 
 TEST(EntryLine, WritesOneWholeConsoleLine) {

@@ -84,7 +84,7 @@ std::string cannotWriteTemporaryCause(std::string_view folder, std::string_view 
 
 std::string keptChangingCause(std::string_view path) {
   std::string line{texts::kKeptChangingStart};
-  line += path;
+  appendShownWord(line, path);
   line += texts::kKeptChangingEnd;
   return line;
 }

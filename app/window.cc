@@ -419,7 +419,8 @@ class OnePass {
           std::size_t end = own.size();
           if (part != DayVisitor::Part::kLast) {
             end = ScheduleFile::pieceEnd(own.data(), own.size(), reading.encoding);
-            if (end == 0) end = own.size();
+            // As the file cuts a piece of carriage returns alone: before its last one.
+            if (end == 0) end = own.size() > 1 ? own.size() - 1 : own.size();
           }
           reading.cut.assign(own.substr(end));
           own = own.substr(0, end);

@@ -85,11 +85,13 @@ std::string stretched(std::string_view line, std::size_t length, bool repeated) 
   return out;
 }
 
-// Whether a piece that does not end its line, `line` up to `end`, ends where the encoding lets it
-// be cut: not after a carriage return, and after a whole character (in UTF-8, no lead byte among
-// the last three bytes whose character runs past the cut).
+// Whether a piece that does not end its line `line` but is cut from it at `end` is cut where the
+// encoding lets it: after a whole character (in UTF-8, no lead byte among the last three bytes
+// whose character runs past the cut), and never after a carriage return but between two of them,
+// so that no line end is split.
 bool endsAtBoundary(std::string_view line, std::size_t end, TextEncoding encoding) {
-  if (end == 0 || line[end - 1] == '\r') return false;
+  if (end == 0 || end >= line.size()) return false;
+  if (line[end - 1] == '\r' && line[end] != '\r') return false;
   if (encoding == TextEncoding::kUtf8) {
     for (std::size_t back = 1; back <= 3 && back <= end; ++back) {
       const auto byte = static_cast<unsigned char>(line[end - back]);
@@ -177,8 +179,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       search.add(text);
       std::string_view piece;
       while (file.lineGoesOn()) {
-        check(endsAtBoundary(gathered, gathered.size(), encoding),
-              "a piece is cut at a character boundary, not after a carriage return");
+        check(endsAtBoundary(line, gathered.size(), encoding),
+              "a piece is cut at a character boundary, not in a line end");
         if (!file.nextPiece(piece)) break;
         check(!piece.empty() && piece.size() <= ScheduleFile::kPieceSize,
               "a piece holds bytes, no more than a piece");

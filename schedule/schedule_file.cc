@@ -358,8 +358,9 @@ bool ScheduleFile::takeFromBlock(std::string_view& bytes) {
     return true;
   }
   std::size_t length = pieceEnd(start, kPieceSize, encoding_);
-  // A piece of carriage returns alone (or of characters that end in one) is cut where it ends.
-  if (length == 0) length = kPieceSize;
+  // A piece of carriage returns alone is cut before its last one, which may come before a line
+  // feed: between two carriage returns, the cut splits no line end.
+  if (length == 0) length = kPieceSize - 1;
   begin_ += length;
   bytes = {start, length};
   goesOn_ = true;

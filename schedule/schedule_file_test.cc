@@ -37,6 +37,35 @@ TEST_F(ScheduleFileTest, ReadsEveryLineWholeAndAsStored) {
   }
 }
 
+// A line longer than a piece comes in pieces that make it whole, none of which ends between the
+// carriage return and the line feed of its line end, whatever the bytes before them.
+TEST_F(ScheduleFileTest, NoPieceEndsWithinALineEnd) {
+  constexpr std::size_t kPiece = ScheduleFile::kPieceSize;
+  const std::string cases[] = {
+      std::string(kPiece, '\r') + "\n",
+      std::string(kPiece - 1, '\r') + "\n",
+      std::string(kPiece + 1, '\r') + "\n",
+      std::string(kPiece - 1, 'x') + "\r\n",
+      "07/03 " + std::string(kPiece - 6, '\r') + "\n",
+  };
+  for (const std::string& line : cases) {
+    ScheduleFile file;
+    ASSERT_TRUE(file.open(write(line + "z\n")));
+    std::string_view piece;
+    ASSERT_TRUE(file.nextLine(piece));
+    std::string gathered{piece};
+    while (file.lineGoesOn()) {
+      const bool endsInCarriageReturn = gathered.back() == '\r';
+      if (!file.nextPiece(piece)) break;
+      EXPECT_FALSE(endsInCarriageReturn && piece.front() == '\n') << gathered.size();
+      gathered += piece;
+    }
+    EXPECT_EQ(gathered, line);
+    ASSERT_TRUE(file.nextLine(piece));
+    EXPECT_EQ(piece, "z\n");
+  }
+}
+
 TEST_F(ScheduleFileTest, EveryPassReadsTheWholeFile) {
   ScheduleFile file;
   ASSERT_TRUE(file.open(write("a\n" + std::string(200'000, 'b') + "\nc")));
