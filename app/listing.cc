@@ -83,6 +83,7 @@ class DayWriter final : public DayVisitor {
     pager_.countLineThenWaitAtPageEnd();
   }
   bool waitedForKey() override { return pager_.takeKeyWait(); }
+  bool formatsAlikeInBothEncodings() const override { return true; }
 
  private:
   const Today& today_;

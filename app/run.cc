@@ -68,14 +68,20 @@ void runPirsut(const RunInputs& inputs) {
       endRun(kStatusNoCopy);
     }
   };
-  if (!file.open(settings.schedulePath)) {
+  // The listing and JSON read a piped schedule once where they can; the check and the calendar
+  // output read it in passes.
+  const StreamPasses passes =
+      settings.output == OutputKind::kListing || settings.output == OutputKind::kJson
+          ? StreamPasses::kOne
+          : StreamPasses::kAny;
+  if (!file.open(settings.schedulePath, passes)) {
     endForUnreadFile();
     // Then the user's own file, when no name was given; the cause names every place tried.
     if (settings.userSchedulePath.empty()) {
       reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, file.failure()));
     }
     const std::string besideFailure = file.failure();
-    if (!file.open(settings.userSchedulePath)) {
+    if (!file.open(settings.userSchedulePath, passes)) {
       endForUnreadFile();
       reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, besideFailure,
                                            settings.userSchedulePath, file.failure()));

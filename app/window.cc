@@ -16,6 +16,7 @@
 #include "schedule/scan.h"
 #include "schedule/schedule_file.h"
 #include "terminal/console.h"
+#include "terminal/files.h"
 #include "terminal/temporary_file.h"
 
 namespace pirsut {
@@ -34,17 +35,24 @@ constexpr std::size_t kStagedWrite = std::size_t{64} * 1024;
 constexpr std::size_t kMostChunks = std::size_t{64} * 1024;
 
 // A shown entry in a buffer or the temporary file: its length, then its bytes. A length below
-// kPieceFrame takes one byte; a longer one is kLongFrame and the length in four bytes. A piece of
-// an entry that the next frame goes on with is kPieceFrame and its length in four bytes.
+// kUtf8Only takes one byte; a longer one is kLongFrame and the length in four bytes. A piece of
+// an entry that the next frame goes on with is kPieceFrame and its length in four bytes. A frame
+// that shows only if the file turns out to be in one encoding has kShiftJisOnly or kUtf8Only
+// before it: that of a line of a stream whose encoding is decided at its end, where the line's
+// two readings give different frames or days.
 using FrameLength = std::uint32_t;
 constexpr unsigned char kLongFrame = 0xff;
 constexpr unsigned char kPieceFrame = 0xfe;
+constexpr unsigned char kShiftJisOnly = 0xfd;
+constexpr unsigned char kUtf8Only = 0xfc;
+constexpr unsigned char kNoMark = 0;
 // The entry of a line longer than a piece is written to the temporary file in parts of at most
 // this size, each a chunk of every day it falls on.
 constexpr std::uint64_t kLongestRegion = std::uint64_t{1} << 30;
 // Chunks are read back in parts of about this size.
 constexpr std::size_t kReadWindow = std::size_t{64} * 1024;
 constexpr std::size_t kFrameHead = 1 + sizeof(FrameLength);  // the most a length takes
+constexpr std::size_t kFrameRoom = 1 + kFrameHead;           // with a mark before it
 constexpr std::uint32_t kNoChunk = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kNoBlock = std::numeric_limits<std::uint32_t>::max();
 // When the room is full, the days that hold blocks looked at for the one to send to the
@@ -68,23 +76,36 @@ std::size_t visitFrames(std::string_view bytes, TextEncoding encoding, DayVisito
                         bool& waited, std::size_t& needed) {
   std::size_t at = 0;
   while (at < bytes.size()) {
-    const auto kind = static_cast<unsigned char>(bytes[at]);
-    FrameLength length = kind;
-    std::size_t head = 1;
-    if (kind == kLongFrame || kind == kPieceFrame) {
-      if (bytes.size() - at < kFrameHead) {
-        needed = kFrameHead;
+    auto kind = static_cast<unsigned char>(bytes[at]);
+    std::size_t mark = 0;  // its byte, when the frame has one
+    bool shows = true;
+    if (kind == kShiftJisOnly || kind == kUtf8Only) {
+      shows = (kind == kUtf8Only) == (encoding == TextEncoding::kUtf8);
+      if (bytes.size() - at < 2) {
+        needed = 2;
         break;
       }
-      std::memcpy(&length, bytes.data() + at + 1, sizeof length);
-      head = kFrameHead;
+      mark = 1;
+      kind = static_cast<unsigned char>(bytes[at + 1]);
+    }
+    FrameLength length = kind;
+    std::size_t head = mark + 1;
+    if (kind == kLongFrame || kind == kPieceFrame) {
+      if (bytes.size() - at < mark + kFrameHead) {
+        needed = mark + kFrameHead;
+        break;
+      }
+      std::memcpy(&length, bytes.data() + at + mark + 1, sizeof length);
+      head = mark + kFrameHead;
     }
     if (bytes.size() - at - head < length) {
       needed = head + length;
       break;
     }
     const std::string_view shown = bytes.substr(at + head, length);
-    if (kind == kPieceFrame) {
+    if (!shows) {
+      // the other reading's
+    } else if (kind == kPieceFrame) {
       visitor.entryPiece(shown, encoding);
     } else {
       visitor.entry(shown, encoding);
@@ -99,6 +120,29 @@ std::size_t visitFrames(std::string_view bytes, TextEncoding encoding, DayVisito
 // cut by a zero byte among them: the rest of the line is then no part of it.
 bool endsInHead(std::string_view line, std::string_view text) {
   return text.data() + text.size() != line.data() + line.size();
+}
+
+// How a frame's length is written: an entry in as few bytes as it takes; a piece of one, and the
+// last piece, in four.
+enum class FrameKind : std::uint8_t { kEntry, kPiece, kLastPiece };
+
+// Puts the length (and `mark`, unless kNoMark) in front of what `frame` holds after its first
+// kFrameRoom bytes, and sets `sealed` to the frame. False when it is too long for a frame.
+[[nodiscard]] bool sealFrame(std::string& frame, FrameKind kind, unsigned char mark,
+                             std::string_view& sealed) {
+  if (frame.size() - kFrameRoom > std::numeric_limits<FrameLength>::max()) return false;
+  const auto length = static_cast<FrameLength>(frame.size() - kFrameRoom);
+  std::size_t start = kFrameRoom - kFrameHead;
+  if (kind == FrameKind::kEntry && length < kUtf8Only) {
+    start = kFrameRoom - 1;
+    frame[start] = static_cast<char>(length);
+  } else {
+    frame[start] = static_cast<char>(kind == FrameKind::kPiece ? kPieceFrame : kLongFrame);
+    std::memcpy(frame.data() + start + 1, &length, sizeof length);
+  }
+  if (mark != kNoMark) frame[--start] = static_cast<char>(mark);
+  sealed = std::string_view{frame}.substr(start);
+  return true;
 }
 
 // The whole window (or the rest of it) in one pass over the file: each entry is made once into
@@ -133,11 +177,15 @@ class OnePass {
   }
 
   [[nodiscard]] Outcome read(ScheduleFile& file, bool hideBirthdays, DayVisitor& visitor) {
+    if (file.encodingOpen()) return readBothWays(file, hideBirthdays, visitor);
     encoding_ = file.encoding();
     return encoding_ == TextEncoding::kUtf8
                ? readPass<TextEncoding::kUtf8>(file, hideBirthdays, visitor)
                : readPass<TextEncoding::kShiftJis>(file, hideBirthdays, visitor);
   }
+
+  // Why the temporary file could not be made or written, once the pass found no room.
+  const std::string& temporaryFailure() const { return spill_.failure(); }
 
   // How many of the first days the pass collected whole.
   std::size_t collected() const { return limit_; }
@@ -221,31 +269,211 @@ class OnePass {
         continue;
       }
       if (hideBirthdays && isBirthdayEntry(text, kEncoding)) continue;
-      frame_.resize(kFrameHead);
+      frame_.resize(kFrameRoom);
       visitor.formatEntry(text, kEncoding, frame_);
-      if (frame_.size() - kFrameHead > std::numeric_limits<FrameLength>::max()) {
-        return Outcome::kNoRoom;
-      }
-      const auto length = static_cast<FrameLength>(frame_.size() - kFrameHead);
-      std::string_view frame = frame_;
-      if (length < kPieceFrame) {
-        frame_[kFrameHead - 1] = static_cast<char>(length);
-        frame.remove_prefix(kFrameHead - 1);
-      } else {
-        frame_[0] = static_cast<char>(kLongFrame);
-        std::memcpy(frame_.data() + 1, &length, sizeof length);
-      }
-      for (std::uint16_t months = record.months; months != 0; months &= months - 1) {
-        const std::size_t cell = cellOf(std::countr_zero(months) + 1, record.day);
-        for (std::uint32_t at = cellStart_[cell]; at < cellStart_[cell + 1]; ++at) {
-          const std::uint32_t index = cellDays_[at];
-          if (index >= limit_) break;  // the cell's days come in order
-          if (!keep(index, frame)) return Outcome::kNoRoom;
-        }
-      }
+      std::string_view frame;
+      if (!sealFrame(frame_, FrameKind::kEntry, kNoMark, frame)) return Outcome::kNoRoom;
+      if (!keepOnDays(record, frame)) return Outcome::kNoRoom;
     }
     if (file.readFailed()) return Outcome::kReadFailed;
     return writeStaged() ? Outcome::kRead : Outcome::kNoRoom;
+  }
+
+  // Keeps `frame` in the buffer of every listed day the record falls on.
+  [[nodiscard]] bool keepOnDays(const record::RecordDays& record, std::string_view frame) {
+    for (std::uint16_t months = record.months; months != 0; months &= months - 1) {
+      const std::size_t cell = cellOf(std::countr_zero(months) + 1, record.day);
+      for (std::uint32_t at = cellStart_[cell]; at < cellStart_[cell + 1]; ++at) {
+        const std::uint32_t index = cellDays_[at];
+        if (index >= limit_) break;  // the cell's days come in order
+        if (!keep(index, frame)) return false;
+      }
+    }
+    return true;
+  }
+
+  // A line as a file in one encoding reads it.
+  struct Reading {
+    Reading(TextEncoding readAs, unsigned char markOf) : encoding(readAs), mark(markOf) {}
+    TextEncoding encoding;
+    unsigned char mark;
+    record::RecordDays record{};
+    std::string_view text;
+    bool kept = false;      // it shows on a listed day, and is no birthday left out
+    bool streamed = false;  // its entry goes on in pieces
+    // While its pieces are read:
+    std::string frame;
+    std::string cut;  // the bytes of the pieces not handed over yet
+    std::string joined;
+    std::vector<Region> regions;
+  };
+
+  // The pass over a stream read once, whose encoding is decided only at its end: every line is
+  // judged and shown in both readings, kept once where they agree (as almost every line does)
+  // and otherwise as two frames, each marked with the encoding it shows in. The mark of each is
+  // read when the days are visited, once the encoding is known.
+  [[nodiscard]] Outcome readBothWays(ScheduleFile& file, bool hideBirthdays, DayVisitor& visitor) {
+    mostChunks_ = std::numeric_limits<std::size_t>::max();  // the stream gives no second pass
+    std::array<Reading, 2>& readings = readings_;
+    file.startOnlyPass();
+    bool firstLine = true;
+    std::string_view line;
+    while (file.nextLine(line)) {
+      // The UTF-8 reading leaves out a byte-order mark at the start.
+      std::string_view utf8Line = line;
+      if (firstLine && utf8Line.starts_with(kByteOrderMark)) {
+        utf8Line.remove_prefix(kByteOrderMark.size());
+      }
+      firstLine = false;
+      Reading& shiftJis = readings[0];
+      Reading& utf8 = readings[1];
+      shiftJis.record = record::recordDaysAndText(line, shiftJis.encoding, shiftJis.text);
+      // Up to its first byte above 127, a UTF-8 line is its own Shift_JIS form: where that comes
+      // after the day field, both readings name the same days, and most lines are on none listed.
+      const std::string_view fields = record::recordStart(line).substr(0, record::kDayFieldEnd);
+      if (utf8Line.size() == line.size() && firstByteAbove127(fields) == fields.size() &&
+          !listed(shiftJis.record)) {
+        continue;
+      }
+      utf8.record = record::recordDaysAndText(utf8Line, utf8.encoding, utf8.text);
+      bool kept = false;
+      bool streamed = false;
+      for (Reading& reading : readings) {
+        reading.kept = reading.record.shows() && listed(reading.record);
+        if (!reading.kept) continue;
+        reading.streamed = file.lineGoesOn() && !endsInHead(line, reading.text);
+        if (!reading.streamed && hideBirthdays && isBirthdayEntry(reading.text, reading.encoding)) {
+          reading.kept = false;
+        }
+        kept = kept || reading.kept;
+        streamed = streamed || (reading.kept && reading.streamed);
+      }
+      if (!kept) continue;
+      const bool sameEntry = !streamed && shiftJis.kept && utf8.kept &&
+                             shiftJis.record.months == utf8.record.months &&
+                             shiftJis.record.day == utf8.record.day;
+      // The same text is formatted once where the visitor makes the same of it either way.
+      const bool formatOnce = sameEntry && shiftJis.text.data() == utf8.text.data() &&
+                              shiftJis.text.size() == utf8.text.size() &&
+                              visitor.formatsAlikeInBothEncodings();
+      std::array<std::string_view, 2> frames;
+      for (std::size_t i = 0; i < (formatOnce ? 1 : readings.size()); ++i) {
+        Reading& reading = readings[i];
+        if (!reading.kept || reading.streamed) continue;
+        reading.frame.resize(kFrameRoom);
+        visitor.formatEntry(reading.text, reading.encoding, reading.frame);
+      }
+      if (formatOnce || (sameEntry && std::string_view{shiftJis.frame}.substr(kFrameRoom) ==
+                                          std::string_view{utf8.frame}.substr(kFrameRoom))) {
+        if (!sealFrame(shiftJis.frame, FrameKind::kEntry, kNoMark, frames[0]) ||
+            !keepOnDays(shiftJis.record, frames[0])) {
+          return Outcome::kNoRoom;
+        }
+        continue;
+      }
+      for (std::size_t i = 0; i < readings.size(); ++i) {
+        Reading& reading = readings[i];
+        if (!reading.kept || reading.streamed) continue;
+        if (!sealFrame(reading.frame, FrameKind::kEntry, reading.mark, frames[i]) ||
+            !keepOnDays(reading.record, frames[i])) {
+          return Outcome::kNoRoom;
+        }
+      }
+      if (streamed) {
+        const Outcome outcome = streamBothWays(file, readings, hideBirthdays, visitor);
+        if (outcome != Outcome::kRead) return outcome;
+      }
+    }
+    if (file.readFailed() || file.encodingOpen()) return Outcome::kReadFailed;
+    encoding_ = file.encoding();
+    return writeStaged() ? Outcome::kRead : Outcome::kNoRoom;
+  }
+
+  // The entries of the readings of a line longer than a piece that go on in pieces, as
+  // `streamEntry` makes one, every frame marked. The file cuts its pieces as a Shift_JIS file's
+  // are; the UTF-8 reading cuts them again where a UTF-8 character is split.
+  [[nodiscard]] Outcome streamBothWays(ScheduleFile& file, std::array<Reading, 2>& readings,
+                                       bool hideBirthdays, DayVisitor& visitor) {
+    if (!temporaryAllowed_) return Outcome::kNoRoom;
+    std::array<BirthdaySearch, 2> searches{BirthdaySearch{readings[0].encoding},
+                                           BirthdaySearch{readings[1].encoding}};
+    std::array<bool, 2> live{};
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+      live[i] = readings[i].kept && readings[i].streamed;
+      readings[i].regions.clear();
+      readings[i].cut.clear();
+    }
+    const TextEncoding cutAs = file.encoding();  // until the stream has ended
+    std::string_view piece;
+    DayVisitor::Part part = DayVisitor::Part::kFirst;
+    bool ended = false;
+    for (;;) {
+      for (std::size_t i = 0; i < readings.size(); ++i) {
+        if (!live[i]) continue;
+        Reading& reading = readings[i];
+        std::string_view own = part == DayVisitor::Part::kFirst ? reading.text : piece;
+        if (reading.encoding != cutAs) {
+          reading.joined.assign(reading.cut);
+          reading.joined.append(own);
+          own = reading.joined;
+          std::size_t end = own.size();
+          if (part != DayVisitor::Part::kLast) {
+            end = ScheduleFile::pieceEnd(own.data(), own.size(), reading.encoding);
+            // As the file cuts a piece of carriage returns alone: before its last one.
+            if (end == 0) end = own.size() > 1 ? own.size() - 1 : own.size();
+          }
+          reading.cut.assign(own.substr(end));
+          own = own.substr(0, end);
+        }
+        if (hideBirthdays) {
+          searches[i].add(own);
+          if (searches[i].found()) {  // what was written stays unchained
+            live[i] = false;
+            continue;
+          }
+        }
+        reading.frame.resize(kFrameRoom);
+        visitor.formatPiece(own, reading.encoding, part, reading.frame);
+        std::string_view frame;
+        const FrameKind kind =
+            part == DayVisitor::Part::kLast ? FrameKind::kLastPiece : FrameKind::kPiece;
+        if (!sealFrame(reading.frame, kind, reading.mark, frame)) return Outcome::kNoRoom;
+        regions_.swap(reading.regions);
+        const bool staged = stage(frame);
+        regions_.swap(reading.regions);
+        if (!staged) return Outcome::kNoRoom;
+      }
+      if (part == DayVisitor::Part::kLast || (!live[0] && !live[1])) break;
+      if (file.nextPiece(piece)) {
+        piece = entryPiece(piece, ended);
+        part = ended || !file.lineGoesOn() ? DayVisitor::Part::kLast : DayVisitor::Part::kMiddle;
+      } else {
+        piece = {};  // the data ended where a piece was cut
+        part = DayVisitor::Part::kLast;
+      }
+    }
+    if (file.readFailed()) return Outcome::kReadFailed;
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+      if (!live[i]) continue;
+      regions_.swap(readings[i].regions);
+      const bool chained = chainOnDays(readings[i].record);
+      regions_.swap(readings[i].regions);
+      if (!chained) return Outcome::kNoRoom;
+    }
+    return Outcome::kRead;
+  }
+
+  // Chains the regions of a long entry to every listed day the record falls on.
+  [[nodiscard]] bool chainOnDays(const record::RecordDays& record) {
+    for (std::uint16_t months = record.months; months != 0; months &= months - 1) {
+      const std::size_t cell = cellOf(std::countr_zero(months) + 1, record.day);
+      for (std::uint32_t at = cellStart_[cell]; at < cellStart_[cell + 1]; ++at) {
+        const std::uint32_t index = cellDays_[at];
+        if (index >= limit_) break;
+        if (!chain(index)) return false;
+      }
+    }
+    return true;
   }
 
   // The entry of a line longer than a piece, its text starting with `text`: its pieces are shown
@@ -265,15 +493,12 @@ class OnePass {
         search.add(piece);
         if (search.found()) return Outcome::kRead;  // what was written stays unchained
       }
-      frame_.resize(kFrameHead);
+      frame_.resize(kFrameRoom);
       visitor.formatPiece(piece, encoding_, part, frame_);
-      if (frame_.size() - kFrameHead > std::numeric_limits<FrameLength>::max()) {
-        return Outcome::kNoRoom;
-      }
-      const auto length = static_cast<FrameLength>(frame_.size() - kFrameHead);
-      frame_[0] = static_cast<char>(part == DayVisitor::Part::kLast ? kLongFrame : kPieceFrame);
-      std::memcpy(frame_.data() + 1, &length, sizeof length);
-      if (!stage(frame_)) return Outcome::kNoRoom;
+      std::string_view frame;
+      const FrameKind kind =
+          part == DayVisitor::Part::kLast ? FrameKind::kLastPiece : FrameKind::kPiece;
+      if (!sealFrame(frame_, kind, kNoMark, frame) || !stage(frame)) return Outcome::kNoRoom;
       if (part == DayVisitor::Part::kLast) break;
       if (file.nextPiece(piece)) {
         piece = entryPiece(piece, ended);
@@ -284,21 +509,14 @@ class OnePass {
       }
     }
     if (file.readFailed()) return Outcome::kReadFailed;
-    for (std::uint16_t months = record.months; months != 0; months &= months - 1) {
-      const std::size_t cell = cellOf(std::countr_zero(months) + 1, record.day);
-      for (std::uint32_t at = cellStart_[cell]; at < cellStart_[cell + 1]; ++at) {
-        const std::uint32_t index = cellDays_[at];
-        if (index >= limit_) break;
-        if (!chain(index)) return Outcome::kNoRoom;
-      }
-    }
-    return Outcome::kRead;
+    return chainOnDays(record) ? Outcome::kRead : Outcome::kNoRoom;
   }
 
   // Appends `bytes` of a long entry to what is written and staged, as part of its regions.
   [[nodiscard]] bool stage(std::string_view bytes) {
     const std::uint64_t offset = spill_.size() + staged_.size();
-    if (regions_.empty() || regions_.back().length + bytes.size() > kLongestRegion) {
+    if (regions_.empty() || regions_.back().length + bytes.size() > kLongestRegion ||
+        regions_.back().offset + regions_.back().length != offset) {
       regions_.push_back({offset, 0});
     }
     regions_.back().length += bytes.size();
@@ -449,7 +667,7 @@ class OnePass {
   // Adds the bytes at `offset` as the next chunk of day `index`.
   void link(std::uint32_t index, std::uint64_t offset, std::uint32_t length) {
     // Made once at its largest, touched as it fills: growing it would copy it, twice the memory.
-    if (chunks_.empty()) chunks_.reserve(mostChunks_);
+    if (chunks_.empty()) chunks_.reserve(std::min(mostChunks_, kMostChunks));
     Day& day = days_[index];
     const auto chunk = static_cast<std::uint32_t>(chunks_.size());
     chunks_.push_back({offset, length, kNoChunk});
@@ -494,6 +712,8 @@ class OnePass {
   std::vector<Region> regions_;  // of the long entry being read
   std::string frame_;
   std::string readBack_;
+  std::array<Reading, 2> readings_{Reading{TextEncoding::kShiftJis, kShiftJisOnly},
+                                   Reading{TextEncoding::kUtf8, kUtf8Only}};
 };
 
 // The days from `offset` on, in runs of up to DayScan::kMaxDays days within a fixed room, a pass
@@ -584,6 +804,12 @@ class OnePass {
   return true;
 }
 
+// Whether a temporary file can be made at all.
+bool temporaryFileCanBeMade() {
+  TemporaryFile probe;
+  return probe.create();
+}
+
 }  // namespace
 
 bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& file,
@@ -593,6 +819,18 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
   std::unique_ptr<OnePass> pass;
   // 32 bits, so that a window reaching the ends of the 16-bit offsets is visited whole.
   std::int32_t offset = settings.startOffset;
+  // A stream left to be read once is read so by the one pass of a window that takes one; it is
+  // held for a window of more, and where no temporary file can be had for the days' overflow,
+  // so that the passes of a fixed room can read it.
+  const bool onePass = settings.endOffset - offset < kMostDaysInAPass;
+  if (file.encodingOpen() && (!onePass || !room.temporaryFile || !temporaryFileCanBeMade()) &&
+      !file.holdStream()) {
+    failure = file.failureKind() == ScheduleFailure::kCannotKeepCopy
+                  ? noCopyCause(temporaryFolder(), file.failure())
+                  : cannotRead(file);
+    return false;
+  }
+  const bool readOnce = file.encodingOpen();
   while (offset <= settings.endOffset) {
     days.clear();
     const std::int32_t last =
@@ -614,6 +852,11 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
       const Rereads::Next next = rereads.afterPass(file, failure);
       if (next == Rereads::Next::kFailed) return false;
       if (next == Rereads::Next::kGoOn) break;
+    }
+    if (readOnce && outcome == OnePass::Outcome::kNoRoom) {
+      // Nothing is left to read the days from again.
+      failure = noCopyCause(temporaryFolder(), pass->temporaryFailure());
+      return false;
     }
     switch (outcome) {
       case OnePass::Outcome::kRead:

@@ -44,6 +44,9 @@ class DayVisitor {
   /// Whether a key was waited for since the last call: the one moment the file may have been
   /// edited while the run stood still.
   virtual bool waitedForKey() = 0;
+  /// Whether `formatEntry` and `formatPiece` make the same bytes of a text in either encoding,
+  /// which then matters to `entry` and `entryPiece` alone.
+  virtual bool formatsAlikeInBothEncodings() const { return false; }
 
  protected:
   ~DayVisitor() = default;

@@ -12,6 +12,7 @@
 #include "app/listing.h"
 #include "app/settings.h"
 #include "app/texts.h"
+#include "app/window_fixture.h"
 #include "calendar/calendar.h"
 #include "schedule/schedule_file.h"
 #include "schedule/schedule_file_fixture.h"
@@ -23,79 +24,7 @@
 namespace pirsut {
 namespace {
 
-// Writes down what it is given, so that two visits can be compared byte for byte.
-class RecordingVisitor final : public DayVisitor {
- public:
-  void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) override {
-    if (onFormat) onFormat();
-    ++formatted;
-    out += encoding == TextEncoding::kUtf8 ? "<u>" : "<s>";
-    out += text;
-  }
-  void beginDay(const DayKey& key) override {
-    log += "day " + std::to_string(key.month) + "/" + std::to_string(key.day) + " (" +
-           std::to_string(key.yearCarry) + ")\n";
-  }
-  void formatPiece(std::string_view text, TextEncoding encoding, Part part,
-                   std::string& out) override {
-    if (part == Part::kFirst) {
-      ++formatted;
-      out += encoding == TextEncoding::kUtf8 ? "<u>" : "<s>";
-    }
-    out += text;
-  }
-  void entry(std::string_view shown, TextEncoding /*encoding*/) override {
-    log += shown;
-    log += '|';
-  }
-  void entryPiece(std::string_view shown, TextEncoding /*encoding*/) override { log += shown; }
-  void endDay() override { log += "end\n"; }
-  bool waitedForKey() override { return false; }
-
-  std::string log;
-  std::size_t formatted = 0;
-  std::function<void()> onFormat;  // called during the pass, as an entry is found
-};
-
 using WindowTest = ScheduleFileTest;
-
-struct Window {
-  const char* name;
-  Today today;
-  int baseMonth;  // 0 = January
-  int baseDay;
-  int start, end;
-  bool hideBirthdays = false;
-};
-
-// The visit of `window` with `room`, in one go.
-std::string visited(const std::string& path, const Window& window, const WindowRoom& room,
-                    std::size_t* formatted = nullptr) {
-  ScheduleFile file;
-  EXPECT_TRUE(file.open(path));
-  RunSettings settings;
-  settings.baseMonth = static_cast<std::int16_t>(window.baseMonth);
-  settings.baseDay = static_cast<std::int16_t>(window.baseDay);
-  settings.startOffset = static_cast<std::int16_t>(window.start);
-  settings.endOffset = static_cast<std::int16_t>(window.end);
-  settings.hideBirthdays = window.hideBirthdays;
-  RecordingVisitor visitor;
-  std::string failure;
-  EXPECT_TRUE(visitWindow(settings, window.today, file, visitor, failure, room)) << failure;
-  if (formatted != nullptr) *formatted = visitor.formatted;
-  return visitor.log;
-}
-
-// Every day of the window on its own, one after another.
-std::string oneByOne(const std::string& path, const Window& window) {
-  std::string log;
-  for (int offset = window.start; offset <= window.end; ++offset) {
-    Window day = window;
-    day.start = day.end = offset;
-    log += visited(path, day, {});
-  }
-  return log;
-}
 
 // A schedule of every kind of line: fixed and period records, "p", the removal column, lines
 // that name no day, birthdays, 29 February, long lines, lines across the 64 KiB block edges,

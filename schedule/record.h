@@ -238,6 +238,27 @@ inline std::string_view entryText(std::string_view line,
   return text.substr(0, text.find('\0'));
 }
 
+/// `recordDays` of `line`, with `text` set to its `entryText` where it shows: for a UTF-8 line
+/// whose first bytes are not all ASCII, its Shift_JIS form's head is made once for both.
+inline RecordDays recordDaysAndText(std::string_view line, TextEncoding encoding,
+                                    std::string_view& text) {
+  text = {};
+  const std::string_view record = recordStart(line);
+  if (encoding == TextEncoding::kShiftJis || line.empty() || !startsRecord(line[0]) ||
+      line[0] == 'P' || headIsAscii(record)) {
+    const RecordDays days = recordDays(line, encoding);
+    if (days.shows()) text = entryText(line, encoding);
+    return days;
+  }
+  const ShiftJisHead head = shiftJisHead(record);
+  const RecordDays days = judgeLayout(head.view());
+  if (days.shows() && head.entryStart < record.size()) {
+    text = record.substr(head.entryStart);
+    text = text.substr(0, text.find('\0'));
+  }
+  return days;
+}
+
 }  // namespace pirsut::record
 
 #endif  // PIRSUT_SCHEDULE_RECORD_H_

@@ -33,14 +33,17 @@ void ByteBlock::resize(std::size_t size, std::size_t keep) {
   size_ = size;
 }
 
-bool ScheduleFile::open(const std::string& path) {
+bool ScheduleFile::open(const std::string& path, StreamPasses passes) {
   path_ = path;
   readFailed_ = false;
+  encodingOpen_ = false;
+  voting_ = false;
   if (!file_.open(path)) return fail(file_);
   block_.resize(kBlockSize);
   if (!file_.rewind()) {
     watched_ = false;
-    return readStream();
+    end_ = 0;
+    return readStream(passes == StreamPasses::kAny);
   }
   source_ = &file_;
   watched_ = file_.isRegular();
@@ -119,12 +122,18 @@ bool ScheduleFile::changedOnDisk() const {
   return named != FileIdentity{} && named != identity_;
 }
 
-// A pipe is read to its end at once: into memory while it fits, beyond that into a temporary
-// file, so that memory stays bounded whatever comes down it.
-bool ScheduleFile::readStream() {
-  end_ = 0;
+// A pipe is read on from what the block holds to its end: into memory while it fits, beyond that
+// into a temporary file, so that memory stays bounded whatever comes down it. Unless it is held
+// whole, a stream that goes past memory is left there, the block full, for its one pass.
+bool ScheduleFile::readStream(bool holdAll) {
   for (;;) {
     if (end_ == block_.size()) {
+      if (block_.size() >= kMemoryLimit && !holdAll) {
+        encodingOpen_ = true;
+        inMemory_ = false;
+        source_ = &file_;
+        return true;
+      }
       if (block_.size() >= kMemoryLimit && spilled_.openTemporary()) {
         return spillToTemporary();
       }
@@ -141,6 +150,16 @@ bool ScheduleFile::readStream() {
   }
   inMemory_ = true;
   return decideEncoding();
+}
+
+bool ScheduleFile::holdStream() {
+  if (!encodingOpen_) return true;
+  if (voting_) {  // its only pass has taken what was read first
+    static_cast<void>(file_.rewind());
+    return fail(file_);
+  }
+  encodingOpen_ = false;
+  return readStream(true);
 }
 
 // Writes what memory holds, then the rest of the stream, into the temporary file, which every
@@ -168,6 +187,8 @@ bool ScheduleFile::fill() {
   if (sourceEnded_) return false;
   const std::size_t kept = end_ - begin_;
   if (begin_ > 0 && kept > 0) std::memmove(block_.data(), block_.data() + begin_, kept);
+  // What a stream read once brought into memory first is no longer needed once handed out.
+  if (block_.size() > kBlockSize) block_.resize(kBlockSize, kept);
   begin_ = 0;
   end_ = kept;
   const std::ptrdiff_t count = source_->read(block_.data() + end_, block_.size() - end_);
@@ -232,6 +253,13 @@ void ScheduleFile::rewindData() {
 
 void ScheduleFile::startPass() {
   readFailed_ = false;
+  if (encodingOpen_ && !holdStream()) {
+    readFailed_ = true;
+    goesOn_ = false;
+    begin_ = end_ = 0;
+    sourceEnded_ = true;
+    return;
+  }
   rewindData();
   if (encoding_ == TextEncoding::kUtf8 && end_ >= kByteOrderMark.size() &&
       std::memcmp(block_.data(), kByteOrderMark.data(), kByteOrderMark.size()) == 0) {
@@ -239,12 +267,50 @@ void ScheduleFile::startPass() {
   }
 }
 
-// Where a piece of `size` bytes from `start` that does not end its line is cut: after the last
-// whole character of the encoding whose last byte is no carriage return, so that a line end
-// "\r\n" is never split. 0 when there is none.
-std::size_t ScheduleFile::pieceEnd(const char* start, std::size_t size) const {
+void ScheduleFile::startOnlyPass() {
+  if (!encodingOpen_) {
+    startPass();
+    return;
+  }
+  readFailed_ = false;
+  goesOn_ = false;
+  if (voting_) {  // a second pass over what was read once
+    static_cast<void>(file_.rewind());
+    static_cast<void>(fail(file_));
+    readFailed_ = true;
+    begin_ = end_;
+    sourceEnded_ = true;
+    return;
+  }
+  begin_ = 0;  // the block holds what `open` read
+  sourceEnded_ = false;
+  voting_ = true;
+  inLine_ = false;
+  vote_ = EncodingVote{0};
+}
+
+// Counts the line, or the piece of one, that the one pass over a stream hands out.
+void ScheduleFile::countVote(std::string_view bytes) {
+  if (!inLine_ && !goesOn_) {
+    vote_.count(bytes);
+    return;
+  }
+  if (!inLine_) {
+    classifier_ = LineClassifier{};
+    lineSize_ = 0;
+    inLine_ = true;
+  }
+  classifier_.add(bytes);
+  lineSize_ += bytes.size();
+  if (!goesOn_) {
+    vote_.count(lineSize_, classifier_.outcome());
+    inLine_ = false;
+  }
+}
+
+std::size_t ScheduleFile::pieceEnd(const char* start, std::size_t size, TextEncoding encoding) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(start);
-  if (encoding_ == TextEncoding::kUtf8) {
+  if (encoding == TextEncoding::kUtf8) {
     std::size_t end = size;
     // Each cut may leave another such character, or a carriage return, at the end.
     for (bool cut = true; cut && end > 0;) {
@@ -278,9 +344,25 @@ std::size_t ScheduleFile::pieceEnd(const char* start, std::size_t size) const {
   return end;
 }
 
-// Hands out the next bytes of the current line: up to its line feed, or as many as a piece
-// holds.
+// Hands out the next bytes of the current line, and while the one pass over a stream counts the
+// vote, counts them; at the end of the stream the vote is decided.
 bool ScheduleFile::takeBytes(std::string_view& bytes) {
+  const bool taken = takeFromBlock(bytes);
+  if (!voting_) return taken;
+  if (taken) {
+    countVote(bytes);
+  } else if (!readFailed_) {
+    if (inLine_) vote_.count(lineSize_, classifier_.outcome());
+    inLine_ = false;
+    encoding_ = vote_.outcome();
+    voting_ = false;
+    encodingOpen_ = false;
+  }
+  return taken;
+}
+
+// Up to the line feed of the current line, or as many bytes as a piece holds.
+bool ScheduleFile::takeFromBlock(std::string_view& bytes) {
   for (;;) {
     const std::size_t held = end_ - begin_;
     const char* start = block_.data() + begin_;
@@ -307,7 +389,7 @@ bool ScheduleFile::takeBytes(std::string_view& bytes) {
     goesOn_ = false;
     return true;
   }
-  std::size_t length = pieceEnd(start, kPieceSize);
+  std::size_t length = pieceEnd(start, kPieceSize, encoding_);
   // A piece of carriage returns alone is cut before its last one, which may come before a line
   // feed: between two carriage returns, the cut splits no line end.
   if (length == 0) length = kPieceSize - 1;

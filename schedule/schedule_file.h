@@ -6,6 +6,12 @@
 // memory up to kMemoryLimit bytes, the rest of it, with what came before, into a temporary file
 // without a name, which every later pass reads. The encoding is decided as the file is opened
 // (or loaded again), by a pass of EncodingVote over its lines, never by a pass that lists.
+//
+// A reader that needs a single pass may open such a stream to be read once: what goes past
+// kMemoryLimit is then not held but read by that pass (`startOnlyPass`), which counts the vote
+// over every line it hands out and decides the encoding at the end of the stream. Until then the
+// encoding is open (`encodingOpen`): the lines are handed out as they come, cut into pieces as
+// Shift_JIS is, the first with its byte-order mark, and the reader takes them in both readings.
 #ifndef PIRSUT_SCHEDULE_SCHEDULE_FILE_H_
 #define PIRSUT_SCHEDULE_SCHEDULE_FILE_H_
 
@@ -16,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "schedule/encoding_vote.h"
+#include "schedule/line_encoding.h"
 #include "terminal/files.h"
 #include "text/encoding.h"
 
@@ -35,6 +43,10 @@ class ByteBlock {
   std::unique_ptr<char[]> bytes_;
   std::size_t size_ = 0;
 };
+
+/// Whether a file that cannot be read twice is held for any number of passes, or left to be read
+/// once where it is longer than memory holds.
+enum class StreamPasses : unsigned char { kAny, kOne };
 
 /// Why a schedule file could not be had.
 enum class ScheduleFailure {
@@ -58,8 +70,9 @@ class ScheduleFile {
 
   /// Opens `path`, decides its encoding and gets ready for the first pass. False when it cannot
   /// be opened or read (a missing file, no access, a directory, an empty name, a read that fails
-  /// on the way); `failure` then says why, and `readFailed` whether it was a read.
-  [[nodiscard]] bool open(const std::string& path);
+  /// on the way); `failure` then says why, and `readFailed` whether it was a read. With
+  /// StreamPasses::kOne, a stream longer than kMemoryLimit is left open past it (see above).
+  [[nodiscard]] bool open(const std::string& path, StreamPasses passes = StreamPasses::kAny);
 
   /// The path given to `open`.
   const std::string& path() const { return path_; }
@@ -72,8 +85,17 @@ class ScheduleFile {
   ScheduleFailure failureKind() const { return failureKind_; }
 
   /// The file's encoding, decided by EncodingVote from its lines when it is opened (and opened
-  /// again): it holds for every pass until the next `reload`.
+  /// again): it holds for every pass until the next `reload`. For a stream left to be read once,
+  /// decided when its only pass has handed out its last line.
   TextEncoding encoding() const { return encoding_; }
+
+  /// Whether the encoding waits for the end of a stream that is read once.
+  bool encodingOpen() const { return encodingOpen_; }
+
+  /// Reads the rest of a stream left to be read once as `open` holds one (in memory, beyond
+  /// kMemoryLimit in the temporary file) and decides its encoding, so that it can be read in
+  /// passes again. True at once for any other file. False when it cannot be read or held.
+  [[nodiscard]] bool holdStream();
 
   /// Whether the file on the disk is no longer the one that was opened: the open file has another
   /// size or time of change, or its path names another file now (one renamed over it). Always
@@ -114,8 +136,13 @@ class ScheduleFile {
   /// stand still. False when it can no longer be read.
   [[nodiscard]] bool loadAgain();
 
-  /// Goes back to the first line, so that the next pass reads the whole file.
+  /// Goes back to the first line, so that the next pass reads the whole file. A stream left to be
+  /// read once is held first; where it cannot be, the pass ends at once as a failed read.
   void startPass();
+
+  /// Starts the one pass over a stream left to be read once, with its encoding open (see
+  /// above); for any other file, `startPass`.
+  void startOnlyPass();
 
   /// The most bytes of a line that `nextLine` and `nextPiece` hand out at a time.
   static constexpr std::size_t kPieceSize = kBlockSize;
@@ -142,6 +169,8 @@ class ScheduleFile {
         const auto length = static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1;
         begin_ += length;
         line = {start, length};
+        if (voting_) [[unlikely]]
+          vote_.count(line);
         return true;
       }
     }
@@ -165,16 +194,22 @@ class ScheduleFile {
   /// Closes the file: 0 when that succeeds, -1 when it fails.
   [[nodiscard]] int close();
 
+  /// Where a piece of `size` bytes from `start` (a character boundary of `encoding`) that does not
+  /// end its line is cut: after its last whole character whose last byte is no carriage return,
+  /// so that a line end "\r\n" is never split. 0 when there is none.
+  static std::size_t pieceEnd(const char* start, std::size_t size, TextEncoding encoding);
+
  private:
   [[nodiscard]] bool load();
-  [[nodiscard]] bool readStream();
+  [[nodiscard]] bool readStream(bool holdAll);
   [[nodiscard]] bool spillToTemporary();
   bool fill();
   [[nodiscard]] bool decideEncoding();
   void rewindData();
   bool nextLineAcrossBlocks(std::string_view& line);
   bool takeBytes(std::string_view& bytes);
-  std::size_t pieceEnd(const char* start, std::size_t size) const;
+  bool takeFromBlock(std::string_view& bytes);
+  void countVote(std::string_view bytes);
   bool fail(const InputFile& file, ScheduleFailure kind = ScheduleFailure::kCannotOpen);
 
   std::string path_;
@@ -193,6 +228,12 @@ class ScheduleFile {
   Clock clock_ = nullptr;
   FileTime loadedAt_;  // when that version was loaded, on clock_
   TextEncoding encoding_ = TextEncoding::kShiftJis;
+  bool encodingOpen_ = false;  // a stream left to be read once, not read to its end yet
+  bool voting_ = false;        // its one pass counts the vote over the lines it hands out
+  bool inLine_ = false;        // the vote follows a line over its pieces
+  std::uint64_t lineSize_ = 0;
+  LineClassifier classifier_;
+  EncodingVote vote_{0};
   std::string failure_;
   ScheduleFailure failureKind_ = ScheduleFailure::kCannotOpen;
 };

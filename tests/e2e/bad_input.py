@@ -549,15 +549,26 @@ def out_of_memory(rows, problems):
 
 @row
 def no_room_for_the_copy_of_a_pipe(rows, problems):
-    """A pipe larger than the program holds in memory is copied to a temporary file; where the
-    copy cannot be written, the run says so with status 1: a file size limit (ulimit -f) with
-    SIGXFSZ ignored, and, where the tests may mount one (as root), a full file system."""
+    """A pipe larger than the program holds in memory is read once by the listing of a window of
+    one pass, and not copied: what goes to the temporary file is only what overflows the days'
+    buffers. Where that cannot be written, the run says so with status 1 after the title, no day
+    listed: a file size limit (ulimit -f) with SIGXFSZ ignored, and, where the tests may mount one
+    (as root), a full file system. Under the same limits, a pipe of as many megabytes whose
+    window shows less than the limit lists whole."""
     schedule = b"".join(b"12/22 line %07d %s\n" % (i, b"x" * 80) for i in range(80000))  # 7.6 MB
     source = rows.write("plan.dat", schedule)
+    # 7.6 MB too, of which the window shows about 2.5 MB over three days: what the days hold in
+    # memory, and some 700 kB in the temporary file, within the limits only where what the two
+    # readings of a line share is kept once.
+    small = b"".join(b"%s line %07d %s\n" % (b"12/%02d" % (22 + i % 9) if i % 3 == 0 else b"01/05", i,
+                                              b"x" * (76 + i % 9))
+                     for i in range(80000))
+    small_source = rows.write("small.dat", small)
+    small_json = rows.run(small_source, ["--json"]).stdout
 
-    def run(folder, setup):
-        with subprocess.Popen(["cat", source], stdout=subprocess.PIPE) as cat:
-            result = subprocess.run([rows.program, "/F/dev/stdin", "/M"],
+    def run(folder, setup, path=source, words=("/M",)):
+        with subprocess.Popen(["cat", path], stdout=subprocess.PIPE) as cat:
+            result = subprocess.run([rows.program, "/F/dev/stdin"] + list(words),
                                     env=dict(rows.env(""), TMPDIR=folder), stdin=cat.stdout,
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120,
                                     preexec_fn=setup)
@@ -580,8 +591,10 @@ def no_room_for_the_copy_of_a_pipe(rows, problems):
         for folder, setup, reason in cases:
             result = run(folder, setup)
             before = len(problems)
-            expect(problems, result, 1, b"", b"pirsut: cannot keep a copy of the piped schedule in "
+            expect(problems, result, 1, TITLE, b"pirsut: cannot keep a copy of the piped schedule in "
                    + folder.encode() + b": " + reason.encode() + b"\n")
+            expect(problems, run(folder, setup, small_source), 0, listing(small, 2, 10))
+            expect(problems, run(folder, setup, small_source, ["--json"]), 0, small_json)
             problems[before:] = ["%s: %s" % (reason, p) for p in problems[before:]]
     finally:
         if mounted:
@@ -1065,6 +1078,31 @@ def temporary_file_that_cannot_be_made_or_written(rows, problems):
     finally:
         if mounted:
             subprocess.run(["umount", small])
+
+
+@row
+def pipe_without_a_temporary_file(rows, problems):
+    """A pipe larger than the program holds in memory, where no temporary file can be made
+    (TMPDIR a missing folder, or a file): it is held in memory whole and listed as the file is,
+    its days' entries more than their buffers hold, in both encodings, over a window of one pass
+    and of more."""
+    filler = b"# " + b"f" * 76 + b"\n"
+    for encoding in ("cp932", "utf-8"):
+        schedule = (spilling_schedule() + "12/24 日本の祝日\n".encode(encoding) * 40
+                    + filler * (1200 * 1024 // len(filler)))
+        source = rows.write("plan.dat", schedule)
+        for folder in (os.path.join(rows.work, "missing"), rows.write("a-file", b"")):
+            for args, start, end in [(["/M"], 2, 10), (["/S-400", "/E800", "/M"], -400, 800)]:
+                with subprocess.Popen(["cat", source], stdout=subprocess.PIPE) as cat:
+                    result = subprocess.run([rows.program, "/F/dev/stdin"] + args,
+                                            env=dict(rows.env(""), TMPDIR=folder),
+                                            stdin=cat.stdout, stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE, timeout=120)
+                    cat.stdout.close()
+                before = len(problems)
+                expect(problems, result, 0, rows.run(source, args).stdout)
+                problems[before:] = ["%s, %s, %s: %s" % (encoding, folder, " ".join(args), p)
+                                     for p in problems[before:]]
 
 
 @row

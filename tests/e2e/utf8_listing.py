@@ -106,11 +106,19 @@ def schedule(rng, lines):
     return (ending.join(out) + ending).encode("cp932")
 
 
-def run(program, path, words, today):
+def run(program, path, words, today, piped=False):
+    """The run over the file at `path`, or over its bytes down a pipe (/F/dev/stdin)."""
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C.UTF-8",
            "PIRSUT_TEST_TODAY": today}
-    result = subprocess.run([program, "/F" + path] + words, env=env, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    if piped:
+        with subprocess.Popen(["cat", path], stdout=subprocess.PIPE) as cat:
+            result = subprocess.run([program, "/F/dev/stdin"] + words, env=env, stdin=cat.stdout,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+            cat.stdout.close()
+    else:
+        result = subprocess.run([program, "/F" + path] + words, env=env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=60)
     out = result.stdout
     if "--ics" in words:  # an event's UID is made from the line's own bytes
         out = b"".join(line for line in out.splitlines(True) if not line.startswith(b"UID:"))
@@ -134,10 +142,13 @@ def main():
     runs = [["/D01/01", "/S0", "/E365", "/M"], ["/D01/01", "/S0", "/E365", "/M", "/B"],
             ["--check"], ["--json", "/D01/01", "/S0", "/E365"], ["--ics"]]
     failures = 0
+    checked = 0
     with tempfile.TemporaryDirectory() as work:
         for index in range(args.files):
-            # One file larger than the reader's block, so that its encoding is settled by a pass.
-            lines = 4000 if index == 0 else rng.randint(1, 300)
+            # One file larger than the reader's block, so that its encoding is settled by a pass,
+            # and larger than a pipe is held in memory, so that the listing and JSON read it once
+            # from a pipe with its encoding open to the end.
+            lines = 50000 if index == 0 else rng.randint(1, 300)
             shift_jis = os.path.join(work, "plan%d.sjis" % index)
             utf8 = os.path.join(work, "plan%d.utf8" % index)
             with open(shift_jis, "wb") as f:
@@ -148,17 +159,22 @@ def main():
             for words in runs:
                 for today in ("2026-06-15", "2028-06-15"):
                     expected = run(args.program, shift_jis, words, today)
-                    actual = run(args.program, utf8, words, today)
-                    if actual == expected:
-                        continue
-                    failures += 1
-                    at = first_difference(expected[1], actual[1])
-                    print("FAIL file %d (%d lines), %s, today %s: status %d and %d; first "
-                          "difference at byte %d\n  Shift_JIS: %r\n  UTF-8:     %r"
-                          % (index, lines, " ".join(words), today, expected[0], actual[0], at,
-                             expected[1][max(0, at - 60):at + 60],
-                             actual[1][max(0, at - 60):at + 60]))
-    checked = args.files * len(runs) * 2
+                    others = [("UTF-8", utf8, False)]
+                    if index == 0:
+                        others += [("Shift_JIS piped", shift_jis, True),
+                                   ("UTF-8 piped", utf8, True)]
+                    for name, path, piped in others:
+                        checked += 1
+                        actual = run(args.program, path, words, today, piped)
+                        if actual == expected:
+                            continue
+                        failures += 1
+                        at = first_difference(expected[1], actual[1])
+                        print("FAIL file %d (%d lines), %s, today %s: status %d and %d; first "
+                              "difference at byte %d\n  Shift_JIS: %r\n  %s: %r"
+                              % (index, lines, " ".join(words), today, expected[0], actual[0],
+                                 at, expected[1][max(0, at - 60):at + 60], name,
+                                 actual[1][max(0, at - 60):at + 60]))
     print("%d of %d runs listed the same in both encodings" % (checked - failures, checked))
     return 1 if failures else 0
 
