@@ -145,6 +145,19 @@ enum class FrameKind : std::uint8_t { kEntry, kPiece, kLastPiece };
   return true;
 }
 
+// Moves `piece` on to the next piece of the entry text of a line that goes on, `ended` once a
+// zero byte has ended the text, and tells which part of the entry it is.
+void takeNextPiece(ScheduleFile& file, std::string_view& piece, bool& ended,
+                   DayVisitor::Part& part) {
+  if (file.nextPiece(piece)) {
+    piece = entryPiece(piece, ended);
+    part = ended || !file.lineGoesOn() ? DayVisitor::Part::kLast : DayVisitor::Part::kMiddle;
+  } else {
+    piece = {};  // the data ended where a piece was cut
+    part = DayVisitor::Part::kLast;
+  }
+}
+
 // The whole window (or the rest of it) in one pass over the file: each entry is made once into
 // a frame, which goes into the memory of every day it falls on, blocks taken from those of the
 // pass as the day's entries come. When none is left, the blocks of a day (the one that needs
@@ -444,13 +457,7 @@ class OnePass {
         if (!staged) return Outcome::kNoRoom;
       }
       if (part == DayVisitor::Part::kLast || (!live[0] && !live[1])) break;
-      if (file.nextPiece(piece)) {
-        piece = entryPiece(piece, ended);
-        part = ended || !file.lineGoesOn() ? DayVisitor::Part::kLast : DayVisitor::Part::kMiddle;
-      } else {
-        piece = {};  // the data ended where a piece was cut
-        part = DayVisitor::Part::kLast;
-      }
+      takeNextPiece(file, piece, ended, part);
     }
     if (file.readFailed()) return Outcome::kReadFailed;
     for (std::size_t i = 0; i < readings.size(); ++i) {
@@ -500,13 +507,7 @@ class OnePass {
           part == DayVisitor::Part::kLast ? FrameKind::kLastPiece : FrameKind::kPiece;
       if (!sealFrame(frame_, kind, kNoMark, frame) || !stage(frame)) return Outcome::kNoRoom;
       if (part == DayVisitor::Part::kLast) break;
-      if (file.nextPiece(piece)) {
-        piece = entryPiece(piece, ended);
-        part = ended || !file.lineGoesOn() ? DayVisitor::Part::kLast : DayVisitor::Part::kMiddle;
-      } else {
-        piece = {};  // the data ended where a piece was cut
-        part = DayVisitor::Part::kLast;
-      }
+      takeNextPiece(file, piece, ended, part);
     }
     if (file.readFailed()) return Outcome::kReadFailed;
     return chainOnDays(record) ? Outcome::kRead : Outcome::kNoRoom;

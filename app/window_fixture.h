@@ -67,17 +67,23 @@ struct Window {
 };
 
 // The visit of `window` with `room`, in one go.
-inline std::string visited(const std::string& path, const Window& window, const WindowRoom& room,
-                           std::size_t* formatted = nullptr,
-                           StreamPasses passes = StreamPasses::kAny) {
-  ScheduleFile file;
-  EXPECT_TRUE(file.open(path, passes));
+// The settings of a run over `window`.
+inline RunSettings settingsOf(const Window& window) {
   RunSettings settings;
   settings.baseMonth = static_cast<std::int16_t>(window.baseMonth);
   settings.baseDay = static_cast<std::int16_t>(window.baseDay);
   settings.startOffset = static_cast<std::int16_t>(window.start);
   settings.endOffset = static_cast<std::int16_t>(window.end);
   settings.hideBirthdays = window.hideBirthdays;
+  return settings;
+}
+
+inline std::string visited(const std::string& path, const Window& window, const WindowRoom& room,
+                           std::size_t* formatted = nullptr,
+                           StreamPasses passes = StreamPasses::kAny) {
+  ScheduleFile file;
+  EXPECT_TRUE(file.open(path, passes));
+  const RunSettings settings = settingsOf(window);
   RecordingVisitor visitor;
   visitor.alike = window.formatsAlike;
   std::string failure;

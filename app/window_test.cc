@@ -151,12 +151,7 @@ std::string written(const std::string& path, const Window& window, const WindowR
   fake::reset();
   ScheduleFile file;
   EXPECT_TRUE(file.open(path));
-  RunSettings settings;
-  settings.baseMonth = static_cast<std::int16_t>(window.baseMonth);
-  settings.baseDay = static_cast<std::int16_t>(window.baseDay);
-  settings.startOffset = static_cast<std::int16_t>(window.start);
-  settings.endOffset = static_cast<std::int16_t>(window.end);
-  settings.hideBirthdays = window.hideBirthdays;
+  RunSettings settings = settingsOf(window);
   settings.pagingOff = true;
   std::string failure;
   const bool read = json ? writeJsonWindow(settings, window.today, file, failure, room)
