@@ -66,7 +66,6 @@ struct Window {
   bool formatsAlike = false;  // the visitor writes no encoding into the entries it makes
 };
 
-// The visit of `window` with `room`, in one go.
 // The settings of a run over `window`.
 inline RunSettings settingsOf(const Window& window) {
   RunSettings settings;
@@ -78,6 +77,7 @@ inline RunSettings settingsOf(const Window& window) {
   return settings;
 }
 
+// The visit of `window` with `room`, in one go.
 inline std::string visited(const std::string& path, const Window& window, const WindowRoom& room,
                            std::size_t* formatted = nullptr,
                            StreamPasses passes = StreamPasses::kAny) {

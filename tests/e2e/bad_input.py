@@ -325,6 +325,31 @@ def start_in_bounded_memory(rows, schedule, args):
                             stderr=subprocess.PIPE)
 
 
+def check_streamed_output(rows, problems, path, args, label, verb, expected, size):
+    """Runs the program on `path` in bounded memory and compares its output, read as it comes,
+    with `size` bytes hashed as `expected`; prints its peak RSS."""
+    child = start_in_bounded_memory(rows, path, args)
+    got = hashlib.sha256()
+    got_size = 0
+    rss = 0
+    while True:
+        chunk = child.stdout.read(1 << 20)
+        if not chunk:
+            break
+        got.update(chunk)
+        got_size += len(chunk)
+        rss = max(rss, peak_rss(child))
+    stderr = child.stderr.read()
+    status = child.wait()
+    print("  %s: peak RSS %d KiB" % (label, rss))
+    if status != 0 or stderr:
+        problems.append("status %d, standard error %r" % (status, stderr[:200]))
+    if got_size != size or got.digest() != expected.digest():
+        problems.append("%s %d bytes, expected %d, %s" % (
+            verb, got_size, size, "the same hash" if got.digest() == expected.digest() else
+            "another hash"))
+
+
 def peak_rss(child):
     """The peak resident size in KiB of the program `child` runs so far (the process before it
     started the program does not count), or 0 once it has ended."""
@@ -355,26 +380,8 @@ def two_hundred_megabyte_line_in_bounded_memory(rows, problems):
         expected.update(unit)
     expected.update(after)
     size = len(before) + units * len(unit) + len(after)
-    child = start_in_bounded_memory(rows, path, ["/M"])
-    got = hashlib.sha256()
-    got_size = 0
-    rss = 0
-    while True:
-        chunk = child.stdout.read(1 << 20)
-        if not chunk:
-            break
-        got.update(chunk)
-        got_size += len(chunk)
-        rss = max(rss, peak_rss(child))
-    stderr = child.stderr.read()
-    status = child.wait()
-    print("  two-hundred-megabyte-line: peak RSS %d KiB" % rss)
-    if status != 0 or stderr:
-        problems.append("status %d, standard error %r" % (status, stderr[:200]))
-    if got_size != size or got.digest() != expected.digest():
-        problems.append("listed %d bytes, expected %d, %s" % (
-            got_size, size, "the same hash" if got.digest() == expected.digest() else
-            "another hash"))
+    check_streamed_output(rows, problems, path, ["/M"], "two-hundred-megabyte-line", "listed",
+                          expected, size)
 
 
 @row
@@ -426,26 +433,8 @@ def two_hundred_megabyte_line_checked_in_bounded_memory(rows, problems):
         size += len(head) + 6 + units * len(unit) + 2
     expected.update(summary)
     size += len(summary)
-    child = start_in_bounded_memory(rows, path, ["--check"])
-    got = hashlib.sha256()
-    got_size = 0
-    rss = 0
-    while True:
-        chunk = child.stdout.read(1 << 20)
-        if not chunk:
-            break
-        got.update(chunk)
-        got_size += len(chunk)
-        rss = max(rss, peak_rss(child))
-    stderr = child.stderr.read()
-    status = child.wait()
-    print("  two-hundred-megabyte-line, --check: peak RSS %d KiB" % rss)
-    if status != 0 or stderr:
-        problems.append("status %d, standard error %r" % (status, stderr[:200]))
-    if got_size != size or got.digest() != expected.digest():
-        problems.append("reported %d bytes, expected %d, %s" % (
-            got_size, size, "the same hash" if got.digest() == expected.digest() else
-            "another hash"))
+    check_streamed_output(rows, problems, path, ["--check"],
+                          "two-hundred-megabyte-line, --check", "reported", expected, size)
 
 
 @row
