@@ -23,6 +23,7 @@ them, so that a generated file needs no expected output on disk.
   bad_input.py --program PIRSUT_E2E [ROW...]
 """
 import argparse
+import contextlib
 import datetime
 import errno
 import fcntl
@@ -313,6 +314,31 @@ def five_megabyte_single_line(rows, problems):
 MEMORY_LIMIT = 64 * 1024 * 1024
 
 
+@contextlib.contextmanager
+def folders_without_room(rows, name):
+    """Yields the folders in which no file can grow past 1 MiB, each as (folder, setup for the
+    child, the reason the program gives): the work folder under a file size limit (ulimit -f)
+    with SIGXFSZ ignored, and, where the tests may mount one (as root), a full file system of
+    1 MiB at `name` in it."""
+    def limit_file_size():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (1024 * 1024, 1024 * 1024))
+
+    cases = [(rows.work, limit_file_size, os.strerror(errno.EFBIG))]
+    full = os.path.join(rows.work, name)
+    os.mkdir(full)
+    mounted = os.geteuid() == 0 and subprocess.run(
+        ["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", full], stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL).returncode == 0
+    if mounted:
+        cases.append((full, None, os.strerror(errno.ENOSPC)))
+    try:
+        yield cases
+    finally:
+        if mounted:
+            subprocess.run(["umount", full])
+
+
 def start_in_bounded_memory(rows, schedule, args):
     """Starts the program with its address space limited, where the build allows it (the
     sanitizers' runtime reserves far more address space than it uses). prlimit starts it, so
@@ -564,19 +590,7 @@ def no_room_for_the_copy_of_a_pipe(rows, problems):
             cat.stdout.close()
         return result
 
-    def limit_file_size():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-        resource.setrlimit(resource.RLIMIT_FSIZE, (1024 * 1024, 1024 * 1024))
-
-    cases = [(rows.work, limit_file_size, os.strerror(errno.EFBIG))]
-    full = os.path.join(rows.work, "full")
-    os.mkdir(full)
-    mounted = os.geteuid() == 0 and subprocess.run(
-        ["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", full], stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL).returncode == 0
-    if mounted:
-        cases.append((full, None, os.strerror(errno.ENOSPC)))
-    try:
+    with folders_without_room(rows, "full") as cases:
         for folder, setup, reason in cases:
             result = run(folder, setup)
             before = len(problems)
@@ -585,9 +599,6 @@ def no_room_for_the_copy_of_a_pipe(rows, problems):
             expect(problems, run(folder, setup, small_source), 0, listing(small, 2, 10))
             expect(problems, run(folder, setup, small_source, ["--json"]), 0, small_json)
             problems[before:] = ["%s: %s" % (reason, p) for p in problems[before:]]
-    finally:
-        if mounted:
-            subprocess.run(["umount", full])
     # With room for the copy, the same pipe lists whole.
     expect(problems, run(rows.work, None), 0, listing(schedule, 2, 10))
 
@@ -601,19 +612,7 @@ def no_room_for_what_check_and_calendar_hold(rows, problems):
     schedule = b"12/22x" + b"y" * (3 * 1024 * 1024) + b"\n12/22 after\n"
     plan = rows.write("plan.dat", schedule)
 
-    def limit_file_size():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-        resource.setrlimit(resource.RLIMIT_FSIZE, (1024 * 1024, 1024 * 1024))
-
-    cases = [(rows.work, limit_file_size, os.strerror(errno.EFBIG))]
-    full = os.path.join(rows.work, "full-for-output")
-    os.mkdir(full)
-    mounted = os.geteuid() == 0 and subprocess.run(
-        ["mount", "-t", "tmpfs", "-o", "size=1m", "tmpfs", full], stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL).returncode == 0
-    if mounted:
-        cases.append((full, None, os.strerror(errno.ENOSPC)))
-    try:
+    with folders_without_room(rows, "full-for-output") as cases:
         for args in (["--check"], ["--ics"]):
             for folder, setup, reason in cases:
                 result = subprocess.run([rows.program] + args,
@@ -630,9 +629,6 @@ def no_room_for_what_check_and_calendar_hold(rows, problems):
             if result.returncode != 0 or result.stderr or len(result.stdout) < 3 * 1024 * 1024:
                 problems.append("%s with room: status %d, %d bytes, standard error %r" % (
                     " ".join(args), result.returncode, len(result.stdout), result.stderr[:200]))
-    finally:
-        if mounted:
-            subprocess.run(["umount", full])
 
 
 @row
