@@ -213,6 +213,37 @@ void BM_ShiftJisToUtf8(benchmark::State& state) {
 }
 BENCHMARK(BM_ShiftJisToUtf8)->Unit(benchmark::kMicrosecond);
 
+// The same lines joined, converted 64 KiB at a time, as the console converts a span of the
+// output it has collected.
+void BM_ShiftJisToUtf8Bulk(benchmark::State& state) {
+  const std::string text = scheduleText(kPassLines);
+  std::string joined;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at) + 1;
+    joined += "        \x1b[37m" + text.substr(at, end - at) + "\x1b[m";
+    at = end;
+  }
+  ConsoleEncoder encoder;
+  if (!encoder.setTarget("C.UTF-8", "UTF-8")) {
+    state.SkipWithError("no conversion to UTF-8");
+    return;
+  }
+  constexpr std::size_t kSpan = 64 * 1024;
+  std::string out;
+  std::int64_t bytes = 0;
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop
+    for (std::size_t at = 0; at < joined.size(); at += kSpan) {
+      out.clear();
+      encoder.encode(std::string_view{joined}.substr(at, kSpan), TextEncoding::kShiftJis, out);
+      bytes += static_cast<std::int64_t>(out.size());
+    }
+    encoder.finish(out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_ShiftJisToUtf8Bulk)->Unit(benchmark::kMicrosecond);
+
 // The reading alone, for comparison with the whole pass.
 void BM_ReadPass(benchmark::State& state) {
   const std::string text = scheduleText(kPassLines);
