@@ -228,7 +228,7 @@ void BM_ShiftJisToUtf8Bulk(benchmark::State& state) {
     state.SkipWithError("no conversion to UTF-8");
     return;
   }
-  constexpr std::size_t kSpan = 64 * 1024;
+  constexpr std::size_t kSpan = std::size_t{64} * 1024;
   std::string out;
   std::int64_t bytes = 0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop
