@@ -85,6 +85,11 @@ CASES = [
     ("a lead byte, then bytes as they are, then its trail", {},
      [("s", LEAD), ("b", LEAD + b"!"), ("s", TRAIL + b"\n")], LEAD + b"!" + utf8("あ\n"), b"",
      b""),
+    ("Shift_JIS, UTF-8 and Shift_JIS", {},
+     [("s", sjis("あ")), ("u", utf8("い")), ("s", sjis("う\n"))], utf8("あいう\n"), b"", b""),
+    ("text, bytes as they are and text", {},
+     [("s", sjis("あ")), ("b", sjis("{い")), ("s", b"}\n")], utf8("あ") + sjis("{い") + b"}\n",
+     b"", b""),
     ("a lead byte, then a key wait", {},
      [("s", b"x" + LEAD), "k", ("s", TRAIL + b"\n")], b"x" + R + R + b"\n", b"", b"k"),
     ("UTF-8 that is not valid, in pieces", {},
@@ -103,6 +108,9 @@ CASES = [
     ("the C locale: Shift_JIS as it is, UTF-8 in CP932, in order", {"LC_ALL": "C"},
      [("s", b"1" + LEAD), ("u", utf8("い")), ("s", TRAIL), ("u", utf8("é\n"))],
      b"1" + LEAD + sjis("い") + TRAIL + b"?\n", b"", b""),
+    ("colour cut at the edge of a chunk, the C locale, NO_COLOR", {"LC_ALL": "C", "NO_COLOR": "1"},
+     [("s", A[3:] + b"\x1b[3" + b"1"), ("s", b"mX" + LEAD), ("s", TRAIL + b"\n")],
+     A[3:] + b"X" + LEAD + TRAIL + b"\n", b"", b""),
     ("the C locale across a chunk", {"LC_ALL": "C"},
      [("s", A + LEAD), ("s", TRAIL), ("u", utf8("い\n"))], A + sjis("あい\n"), b"", b""),
     ("text sent to standard error", {},
@@ -150,7 +158,7 @@ def check_random_cuts(writer, folder, problems, seed):
     rng = random.Random(seed)
     for round_ in range(6):
         data = random_text(rng, rng.choice([3000, 5 * CHUNK]))
-        for extra in ({}, {"NO_COLOR": "1"}, {"LC_ALL": "C"}):
+        for extra in ({}, {"NO_COLOR": "1"}, {"LC_ALL": "C"}, {"LC_ALL": "C", "NO_COLOR": "1"}):
             expected = data
             if extra.get("NO_COLOR"):
                 expected = COLOUR.sub(b"", expected)
