@@ -26,6 +26,9 @@ namespace {
 
 // Output to a file or a pipe is collected up to this size before it is written.
 constexpr std::size_t kOutputChunk = std::size_t{64} * 1024;
+// The most bytes converted at once: what they become may be three times as long (a half-width
+// katakana is three bytes of UTF-8), and the output written at once stays near a chunk.
+constexpr std::size_t kConvertedAtOnce = kOutputChunk / 2;
 // What a pipe to the reader of a long output is asked to hold: a pipe holds 64 KiB unless asked,
 // one chunk, so that the run and its reader would take turns at every chunk.
 constexpr std::size_t kPipeRoom = std::size_t{1024} * 1024;
@@ -435,7 +438,10 @@ void writeText(std::string_view bytes, TextEncoding encoding) {
     unconvertedEncoding = encoding;
     unconverted.append(bytes);
   }
-  if (collected.size() + unconverted.size() >= kOutputChunk) flushCollected();
+  if (collected.size() + unconverted.size() >= kOutputChunk ||
+      unconverted.size() >= kConvertedAtOnce) {
+    flushCollected();
+  }
 }
 
 void writeError(std::string_view line) {
