@@ -45,7 +45,7 @@ int failedStatus = 1;
 std::string collected;
 // Output that is no terminal's keeps the bytes of writeText as they came, the last run of one
 // encoding, and converts them a span at a time, when they go out or the encoding changes: the
-// converter then runs over spans of up to a chunk, not once for every line.
+// converter then runs over spans of up to half a chunk, not once for every line.
 std::string unconverted;
 TextEncoding unconvertedEncoding = TextEncoding::kShiftJis;
 // Where writeText's bytes go: standard output, or standard error once machine output is asked for.
