@@ -218,8 +218,10 @@ void convertPieces(benchmark::State& state, const std::vector<std::string_view>&
   state.SetBytesProcessed(bytes);
 }
 
-// The console gets the lines of 100,000 in the pieces the listing writes: one line each (4.6 MB
-// in all, 5.3 MB out, so that much of the time is the memory's, not the caches').
+// The console gets the lines of 100,000 in the pieces the listing writes: one line each. The
+// lines are many (4.6 MB) so that the processor cannot learn the conversion's branches: the same
+// 64 KiB converted again and again goes 1.5 to 2 times as fast for that alone, which the
+// listing, converting each line once, never sees.
 void BM_ShiftJisToUtf8(benchmark::State& state) {
   const std::vector<std::string> lines = listedLines(kPassLines);
   convertPieces(state, {lines.begin(), lines.end()});
@@ -239,22 +241,6 @@ void BM_ShiftJisToUtf8Bulk(benchmark::State& state) {
   convertPieces(state, spans);
 }
 BENCHMARK(BM_ShiftJisToUtf8Bulk)->Unit(benchmark::kMicrosecond);
-
-// Both again over the lines of one span, again and again, as the listing converts what it has
-// just formatted: in the caches.
-constexpr int kSpanLines = 1'400;  // about 64 KiB of listed lines
-void BM_ShiftJisToUtf8InCache(benchmark::State& state) {
-  const std::vector<std::string> lines = listedLines(kSpanLines);
-  convertPieces(state, {lines.begin(), lines.end()});
-}
-BENCHMARK(BM_ShiftJisToUtf8InCache)->Unit(benchmark::kMicrosecond);
-
-void BM_ShiftJisToUtf8BulkInCache(benchmark::State& state) {
-  std::string joined;
-  for (const std::string& line : listedLines(kSpanLines)) joined += line;
-  convertPieces(state, {joined});
-}
-BENCHMARK(BM_ShiftJisToUtf8BulkInCache)->Unit(benchmark::kMicrosecond);
 
 // The reading alone, for comparison with the whole pass.
 void BM_ReadPass(benchmark::State& state) {
