@@ -127,69 +127,8 @@ std::uint64_t gatherTopBits(std::uint64_t bits) {
   return ((bits >> 7) * 0x0102040810204080u) >> 56;
 }
 
-// Where the characters of a block start, from the bits of its bytes. A byte that is no lead byte
-// ends a character, so every run of lead bytes begins one, and in it lead and trail bytes take
-// turns; the last lead byte of a run of odd length takes the byte after the run as its trail byte
-// when that is one, else it stands alone. `carry` is whether the block's first byte is the
-// trail byte of a pair that began in the block before; it is set for the next block.
-struct BlockSteps {
-  std::uint64_t high;   // bytes of 0x80 and above
-  std::uint64_t pairs;  // where a pair starts
-  std::uint64_t steps;  // where a step starts: a character that is not ASCII, or a run of ASCII
-};
-
-BlockSteps stepsOf(const ShiftJisBlockBits& bits, bool nextIsTrail, std::uint64_t& carry) {
-  const std::uint64_t lead = bits.lead & ~carry;
-  const std::uint64_t runStarts = lead & ~(lead << 1);
-  // Adding its first bit clears a run of ones: the runs that start at an even place.
-  const std::uint64_t evenRuns = lead & ~(lead + (runStarts & kEvenBits));
-  const std::uint64_t pairLeads = (evenRuns & kEvenBits) | (lead & ~evenRuns & ~kEvenBits);
-  const std::uint64_t trailAfter = (bits.trail >> 1) | (std::uint64_t{nextIsTrail} << 63);
-  const std::uint64_t pairs = pairLeads & trailAfter;
-  const std::uint64_t starts = ~((pairs << 1) | carry);
-  const std::uint64_t ascii = ~bits.high & starts;
-  carry = pairs >> 63;
-  return {bits.high, pairs, (bits.high & starts) | (ascii & ~(ascii << 1)) | (ascii & kEvery16th)};
-}
-
-// Converts the steps of the block at `block` below `limit` to `to`: a run of ASCII as kCopy bytes
-// of which the output keeps the run, any other character as the four bytes of its form, of which
-// it keeps the form's length. No branch but the loop's: the next step is the next bit.
-char* convertBlock(const unsigned char* block, std::size_t limit, std::uint64_t& carry, char* to) {
-  const BlockSteps block_ =
-      stepsOf(shiftJisBlockBits(block), kColumns[block[kBlock]] < kNoPair, carry);
-  std::uint64_t steps = block_.steps;
-  if (limit < kBlock)
-    steps = (steps & ((std::uint64_t{1} << limit) - 1)) | std::uint64_t{1} << limit;
-  auto at = static_cast<std::size_t>(std::countr_zero(steps));
-  while (at < limit) {
-    steps &= steps - 1;
-    const auto next = static_cast<std::size_t>(std::countr_zero(steps));
-    const unsigned char* from = block + at;
-    const std::uint32_t pairIndex = kRows[from[0]] + kColumns[from[1]];
-    const std::uint32_t index = ((block_.pairs >> at) & 1) != 0 ? pairIndex : from[0];
-    std::uint32_t form = 0;
-    std::memcpy(&form, kForms[index].data(), sizeof form);
-    std::uint32_t head = 0;
-    std::memcpy(&head, from, sizeof head);
-    std::memcpy(to, from, kCopy);
-    // All ones for a character that is not ASCII: the choices are made by masks, not branches.
-    const std::uint64_t high = 0 - ((block_.high >> at) & 1);
-    const std::uint32_t word =
-        (form & static_cast<std::uint32_t>(high)) | (head & ~static_cast<std::uint32_t>(high));
-    std::memcpy(to, &word, sizeof word);
-    const std::size_t formLength = std::endian::native == std::endian::little
-                                       ? (form >> 24) & kLengthBits
-                                       : form & kLengthBits;
-    to += (formLength & high) | ((next - at) & ~high);
-    at = next;
-  }
-  return to;
-}
-
-}  // namespace
-
-ShiftJisBlockBits shiftJisBlockBitsInWords(const unsigned char* block) {
+// The bits of a block in plain 64-bit words.
+ShiftJisBlockBits blockBitsInWords(const unsigned char* block) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kTops = 0x80 * kOnes;
   // For bytes below 0x80: the top bit of each byte set where it is `least` or more.
@@ -217,11 +156,15 @@ ShiftJisBlockBits shiftJisBlockBitsInWords(const unsigned char* block) {
 }
 
 #if defined(__SSE2__)
-ShiftJisBlockBits shiftJisBlockBits(const unsigned char* block) {
-  // The bytes from `least` to `most` as the signed bytes below a bound.
+// The same bits, 16 bytes at a time.
+ShiftJisBlockBits blockBits(const unsigned char* block) {
+  // The bytes from `least` to `most`: moved so that `least` is the smallest signed byte.
   auto between = [](__m128i bytes, int least, int most) {
     const __m128i moved = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - least)));
     return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-128 + most - least + 1)));
+  };
+  auto bitsOf = [](__m128i bytes) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes)));
   };
   ShiftJisBlockBits bits;
   for (std::size_t i = 0; i < kBlock / 16; ++i) {
@@ -230,20 +173,77 @@ ShiftJisBlockBits shiftJisBlockBits(const unsigned char* block) {
     const __m128i lead = _mm_or_si128(between(bytes, 0x81, 0x9f), between(bytes, 0xe0, 0xfc));
     const __m128i trail = _mm_or_si128(between(bytes, 0x40, 0x7e), between(bytes, 0x80, 0xfc));
     const auto shift = static_cast<int>(16 * i);
-    bits.high |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes)))
-                 << shift;
-    bits.lead |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lead)))
-                 << shift;
-    bits.trail |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(trail)))
-                  << shift;
+    bits.high |= bitsOf(bytes) << shift;
+    bits.lead |= bitsOf(lead) << shift;
+    bits.trail |= bitsOf(trail) << shift;
   }
   return bits;
 }
 #else
-ShiftJisBlockBits shiftJisBlockBits(const unsigned char* block) {
-  return shiftJisBlockBitsInWords(block);
-}
+ShiftJisBlockBits blockBits(const unsigned char* block) { return blockBitsInWords(block); }
 #endif
+
+// Where the characters of a block start, from the bits of its bytes. A byte that is no lead byte
+// ends a character, so every run of lead bytes begins one, and in it lead and trail bytes take
+// turns; the last lead byte of a run of odd length takes the byte after the run as its trail byte
+// when that is one, else it stands alone. `carry` is whether the block's first byte is the
+// trail byte of a pair that began in the block before; it is set for the next block.
+struct BlockSteps {
+  std::uint64_t pairs;  // where a pair starts
+  std::uint64_t steps;  // where a character that is not ASCII starts, and every 16th ASCII one
+};
+
+BlockSteps stepsOf(const ShiftJisBlockBits& bits, bool nextIsTrail, std::uint64_t& carry) {
+  const std::uint64_t lead = bits.lead & ~carry;
+  const std::uint64_t runStarts = lead & ~(lead << 1);
+  // Adding its first bit clears a run of ones: the runs that start at an even place.
+  const std::uint64_t evenRuns = lead & ~(lead + (runStarts & kEvenBits));
+  const std::uint64_t pairLeads = (evenRuns & kEvenBits) | (lead & ~evenRuns & ~kEvenBits);
+  const std::uint64_t trailAfter = (bits.trail >> 1) | (std::uint64_t{nextIsTrail} << 63);
+  const std::uint64_t pairs = pairLeads & trailAfter;
+  const std::uint64_t starts = ~((pairs << 1) | carry);
+  carry = pairs >> 63;
+  return {pairs, (bits.high & starts) | (~bits.high & starts & kEvery16th)};
+}
+
+// Converts the bytes of the block at `block` below `limit` to `to`. Each step is a character
+// that is not ASCII, with the ASCII before it: the ASCII copied as kCopy bytes of which the
+// output keeps those before the character (never more than 15, as every 16th ASCII character
+// is a step of its own), then the four bytes of the character's form, of which it keeps the
+// form's length. No branch but the loop's: the next step is the next bit.
+char* convertBlock(const unsigned char* block, std::size_t limit, std::uint64_t& carry, char* to) {
+  std::size_t done = carry;  // the first byte not converted yet
+  const BlockSteps block_ = stepsOf(blockBits(block), kColumns[block[kBlock]] < kNoPair, carry);
+  std::uint64_t steps = block_.steps;
+  if (limit < kBlock) steps &= (std::uint64_t{1} << limit) - 1;
+  while (steps != 0) {
+    const auto at = static_cast<unsigned>(std::countr_zero(steps));
+    steps &= steps - 1;
+    std::memcpy(to, block + done, kCopy);
+    to += at - done;
+    const unsigned char* from = block + at;
+    const std::uint32_t pair = (block_.pairs >> at) & 1;
+    const std::uint32_t pairIndex = kRows[from[0]] + kColumns[from[1]];
+    const std::uint32_t index = pair != 0 ? pairIndex : from[0];
+    std::uint32_t form = 0;
+    std::memcpy(&form, kForms[index].data(), sizeof form);
+    std::memcpy(to, &form, sizeof form);
+    to += std::endian::native == std::endian::little ? (form >> 24) & kLengthBits
+                                                     : form & kLengthBits;
+    done = at + 1 + pair;
+  }
+  // The ASCII after the last step; none when a pair ends past the block.
+  std::memcpy(to, block + (done < kBlock ? done : kBlock), kCopy);
+  return to + (done < limit ? limit - done : 0);
+}
+
+}  // namespace
+
+ShiftJisBlockBits shiftJisBlockBitsInWords(const unsigned char* block) {
+  return blockBitsInWords(block);
+}
+
+ShiftJisBlockBits shiftJisBlockBits(const unsigned char* block) { return blockBits(block); }
 
 // Blocks of 64 bytes, each converted by the steps its bits give; the last bytes, fewer than a
 // block and the bytes its last step reads past it, copied into a block of zeros first. The
