@@ -217,20 +217,21 @@ char* convertBlock(const unsigned char* block, std::size_t limit, std::uint64_t&
   std::uint64_t steps = block_.steps;
   if (limit < kBlock) steps &= (std::uint64_t{1} << limit) - 1;
   while (steps != 0) {
-    const auto at = static_cast<unsigned>(std::countr_zero(steps));
+    const auto at = static_cast<std::size_t>(static_cast<unsigned>(std::countr_zero(steps)));
     steps &= steps - 1;
     std::memcpy(to, block + done, kCopy);
     to += at - done;
     const unsigned char* from = block + at;
-    const std::uint32_t pair = (block_.pairs >> at) & 1;
+    // A pair where a step starts is a lead byte and a trail byte.
     const std::uint32_t pairIndex = kRows[from[0]] + kColumns[from[1]];
-    const std::uint32_t index = pair != 0 ? pairIndex : from[0];
+    const bool pair = pairIndex < kNoPair;
+    const std::uint32_t index = pair ? pairIndex : from[0];
     std::uint32_t form = 0;
     std::memcpy(&form, kForms[index].data(), sizeof form);
     std::memcpy(to, &form, sizeof form);
     to += std::endian::native == std::endian::little ? (form >> 24) & kLengthBits
                                                      : form & kLengthBits;
-    done = at + 1 + pair;
+    done = at + 1 + static_cast<std::size_t>(pair);
   }
   // The ASCII after the last step; none when a pair ends past the block.
   std::memcpy(to, block + (done < kBlock ? done : kBlock), kCopy);
