@@ -222,9 +222,8 @@ char* convertBlock(const unsigned char* block, std::size_t limit, std::uint64_t&
     std::memcpy(to, block + done, kCopy);
     to += at - done;
     const unsigned char* from = block + at;
-    // A pair where a step starts is a lead byte and a trail byte.
     const std::uint32_t pairIndex = kRows[from[0]] + kColumns[from[1]];
-    const bool pair = pairIndex < kNoPair;
+    const bool pair = ((block_.pairs >> at) & 1) != 0;
     const std::uint32_t index = pair ? pairIndex : from[0];
     std::uint32_t form = 0;
     std::memcpy(&form, kForms[index].data(), sizeof form);
@@ -274,8 +273,11 @@ std::size_t appendShiftJisInUtf8(std::string_view bytes, std::string& out) {
     }
   }
   if (at < end) {
-    unsigned char tail[kTailBlocks * kBlock + kBlockReach] = {};
+    // Zeros after the bytes, as far as a block's steps read past its end.
+    unsigned char tail[kTailBlocks * kBlock + kBlockReach];
     const std::size_t rest = end - at;
+    std::memset(tail, 0, kBlockReach);
+    if (rest > kBlock) std::memset(tail + kBlockReach, 0, sizeof tail - kBlockReach);
     std::memcpy(tail, in + at, rest);
     to = convertBlock(tail, rest < kBlock ? rest : kBlock, carry, to);
     if (rest > kBlock) to = convertBlock(tail + kBlock, rest - kBlock, carry, to);
