@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <iterator>
 #include <random>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "terminal/charset.h"
 #include "text/encoding.h"
+#include "text/shift_jis_blocks.h"
 
 namespace pirsut {
 namespace {
@@ -260,6 +262,82 @@ TEST(ShiftJisInUtf8, RandomBytesAsReadOneByOneWholeAndCut) {
                         << taken;
           break;
         }
+      }
+    }
+  }
+}
+
+// Runs of lead bytes of every length up to six ending at every place around the edges of the
+// 64-byte blocks, before a byte of each kind (an ASCII trail byte, no trail byte, a trail byte
+// above ASCII, a byte that begins no character, the end), and runs of ASCII of every length
+// up to 40 at every place: pairs across an edge, a lead byte at an edge left alone or taking the
+// next block's first byte, converted whole and cut there, as read one character at a time.
+TEST(ShiftJisInUtf8, RunsAcrossTheEdgesOfBlocks) {
+  const std::string leads = "\x93\xfa\x81\xfc\xe0\x9f";
+  const std::string afterRun[] = {"a", "\x7f", "\x80", "\xa1", "\xfd", ""};
+  std::size_t failures = 0;
+  auto check = [&failures](const std::string& text) {
+    std::size_t taken = 0;
+    const std::string expected = characterByCharacter(text, taken);
+    for (const std::size_t cut :
+         {text.size(), std::size_t{64}, std::size_t{65}, std::size_t{128}}) {
+      if (cut > text.size() || failures >= 10) continue;
+      std::string out;
+      const std::size_t first = appendShiftJisInUtf8(std::string_view{text}.substr(0, cut), out);
+      const std::size_t second = appendShiftJisInUtf8(std::string_view{text}.substr(first), out);
+      if (first + second != taken || out != expected) {
+        ++failures;
+        ADD_FAILURE() << ::testing::PrintToString(text) << " cut at " << cut << ": "
+                      << ::testing::PrintToString(out) << ", one by one "
+                      << ::testing::PrintToString(expected);
+      }
+    }
+  };
+  for (std::size_t place = 0; place <= 140; ++place) {
+    // Before the run: pairs and ASCII, so that the run starts at `place`.
+    std::string before;
+    while (before.size() + 2 <= place) before += before.size() % 6 == 0 ? "  " : "\x89\xef";
+    before.append(place - before.size(), '-');
+    for (std::size_t run = 1; run <= leads.size(); ++run) {
+      for (const std::string& after : afterRun) {
+        for (const std::string_view rest : {"", "07/03 \x1b[37m......\x1b[m\n", "\x93"}) {
+          std::string text = before + leads.substr(0, run) + after;
+          text += rest;
+          check(text);
+        }
+      }
+    }
+    for (std::size_t ascii = 1; ascii <= 40; ++ascii) {
+      check(before + std::string(ascii, 'a') + "\x93\xfa" + std::string(ascii, 'b'));
+    }
+  }
+}
+
+// The bits of a block, both ways, byte by byte as the rules of text/encoding.h give them: every
+// byte value at every place of a block, and random blocks.
+TEST(ShiftJisInUtf8, TheBitsOfABlockBothWays) {
+  std::mt19937 random(64);
+  std::size_t failures = 0;
+  for (int round = 0; round < 256 + 2000 && failures < 10; ++round) {
+    unsigned char block[64];
+    for (std::size_t i = 0; i < sizeof block; ++i) {
+      block[i] = static_cast<unsigned char>(round < 256 ? round + 7 * i : random());
+    }
+    ShiftJisBlockBits expected;
+    for (std::size_t i = 0; i < sizeof block; ++i) {
+      const std::uint64_t bit = std::uint64_t{1} << i;
+      if (block[i] >= 0x80) expected.high |= bit;
+      if (isShiftJisLeadByte(block[i])) expected.lead |= bit;
+      if (isShiftJisTrailByte(block[i])) expected.trail |= bit;
+    }
+    for (const ShiftJisBlockBits& bits :
+         {shiftJisBlockBitsInWords(block), shiftJisBlockBits(block)}) {
+      if (bits.high != expected.high || bits.lead != expected.lead ||
+          bits.trail != expected.trail) {
+        ++failures;
+        ADD_FAILURE() << "round " << round << ": " << std::hex << bits.high << " " << bits.lead
+                      << " " << bits.trail << ", byte by byte " << expected.high << " "
+                      << expected.lead << " " << expected.trail;
       }
     }
   }
