@@ -5,12 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "text/encoding.h"
-#include "text/shift_jis_blocks.h"
 #include "text/shift_jis_table.h"
 #include "text/utf8.h"
 
@@ -83,6 +78,16 @@ constexpr std::array<std::uint32_t, 256> kColumns = [] {
 static_assert(kRows[0xfc] + 1 + kShiftJisTrailCount == kForms.size());
 static_assert(kColumns[0xfc] == kShiftJisTrailCount);
 
+// How many of the eight bytes whose high bits are `high` are ASCII before the first that is not.
+std::size_t asciiBytesAtStart(std::uint64_t high) {
+  if (high == 0) return sizeof high;
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<std::size_t>(std::countr_zero(high)) / 8;
+  } else {
+    return static_cast<std::size_t>(std::countl_zero(high)) / 8;
+  }
+}
+
 std::string_view view(const Form& form) {
   if ((static_cast<unsigned char>(form[3]) & kNoCharacter) != 0) return {};
   return {form.data(), static_cast<std::size_t>(form[3] & kLengthBits)};
@@ -101,189 +106,79 @@ std::string_view shiftJisCharacterInUtf8(std::string_view character) {
   return pair < kNoPair ? view(kForms[pair]) : std::string_view{};
 }
 
-namespace {
-
-constexpr std::size_t kBlock = 64;
-constexpr std::uint64_t kEvenBits = 0x5555555555555555u;
-// A run of ASCII is copied 16 bytes at a time: a step begins at every 16th byte of a block too.
-constexpr std::size_t kCopy = 16;
-constexpr std::uint64_t kEvery16th = 0x0001000100010001u;
-// A block is read with the byte after it; its last step reads up to kCopy bytes from its last
-// byte on.
-constexpr std::size_t kBlockReach = kBlock + kCopy;
-// What a block gives at the most: three bytes for every byte in, and the widest store.
-constexpr std::size_t kMostOutOfBlock = 3 * kBlock;
-
-std::uint64_t littleEndianWord(const unsigned char* bytes) {
-  std::uint64_t word = 0;
-  for (std::size_t i = 0; i < sizeof word; ++i) {
-    word |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
-  }
-  return word;
-}
-
-// The top bit of each of the eight bytes of `bits` (no other bit set), byte i in bit i.
-std::uint64_t gatherTopBits(std::uint64_t bits) {
-  return ((bits >> 7) * 0x0102040810204080u) >> 56;
-}
-
-// The bits of a block in plain 64-bit words.
-ShiftJisBlockBits blockBitsInWords(const unsigned char* block) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kTops = 0x80 * kOnes;
-  // For bytes below 0x80: the top bit of each byte set where it is `least` or more.
-  auto atLeast = [](std::uint64_t low, unsigned least) {
-    return (low + (0x80 - least) * kOnes) & kTops;
-  };
-  ShiftJisBlockBits bits;
-  for (std::size_t i = 0; i < kBlock / 8; ++i) {
-    const std::uint64_t word = littleEndianWord(block + 8 * i);
-    const std::uint64_t high = word & kTops;
-    const std::uint64_t low = word & ~kTops;
-    const std::uint64_t from01 = atLeast(low, 0x01);
-    const std::uint64_t from20 = atLeast(low, 0x20);
-    const std::uint64_t from40 = atLeast(low, 0x40);
-    const std::uint64_t from60 = atLeast(low, 0x60);
-    const std::uint64_t from7d = atLeast(low, 0x7d);
-    const std::uint64_t from7f = atLeast(low, 0x7f);
-    const std::uint64_t lead = high & ((from01 & ~from20) | (from60 & ~from7d));
-    const std::uint64_t trail = (~high & from40 & ~from7f) | (high & ~from7d);
-    bits.high |= gatherTopBits(high) << (8 * i);
-    bits.lead |= gatherTopBits(lead) << (8 * i);
-    bits.trail |= gatherTopBits(trail & kTops) << (8 * i);
-  }
-  return bits;
-}
-
-#if defined(__SSE2__)
-// The same bits, 16 bytes at a time.
-ShiftJisBlockBits blockBits(const unsigned char* block) {
-  // The bytes from `least` to `most`: moved so that `least` is the smallest signed byte.
-  auto between = [](__m128i bytes, int least, int most) {
-    const __m128i moved = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - least)));
-    return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-128 + most - least + 1)));
-  };
-  auto bitsOf = [](__m128i bytes) {
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes)));
-  };
-  ShiftJisBlockBits bits;
-  for (std::size_t i = 0; i < kBlock / 16; ++i) {
-    __m128i bytes;
-    std::memcpy(&bytes, block + 16 * i, sizeof bytes);
-    const __m128i lead = _mm_or_si128(between(bytes, 0x81, 0x9f), between(bytes, 0xe0, 0xfc));
-    const __m128i trail = _mm_or_si128(between(bytes, 0x40, 0x7e), between(bytes, 0x80, 0xfc));
-    const auto shift = static_cast<int>(16 * i);
-    bits.high |= bitsOf(bytes) << shift;
-    bits.lead |= bitsOf(lead) << shift;
-    bits.trail |= bitsOf(trail) << shift;
-  }
-  return bits;
-}
-#else
-ShiftJisBlockBits blockBits(const unsigned char* block) { return blockBitsInWords(block); }
-#endif
-
-// Where the characters of a block start, from the bits of its bytes. A byte that is no lead byte
-// ends a character, so every run of lead bytes begins one, and in it lead and trail bytes take
-// turns; the last lead byte of a run of odd length takes the byte after the run as its trail byte
-// when that is one, else it stands alone. `carry` is whether the block's first byte is the
-// trail byte of a pair that began in the block before; it is set for the next block.
-struct BlockSteps {
-  std::uint64_t pairs;  // where a pair starts
-  std::uint64_t steps;  // where a character that is not ASCII starts, and every 16th ASCII one
-};
-
-BlockSteps stepsOf(const ShiftJisBlockBits& bits, bool nextIsTrail, std::uint64_t& carry) {
-  const std::uint64_t lead = bits.lead & ~carry;
-  const std::uint64_t runStarts = lead & ~(lead << 1);
-  // Adding its first bit clears a run of ones: the runs that start at an even place.
-  const std::uint64_t evenRuns = lead & ~(lead + (runStarts & kEvenBits));
-  const std::uint64_t pairLeads = (evenRuns & kEvenBits) | (lead & ~evenRuns & ~kEvenBits);
-  const std::uint64_t trailAfter = (bits.trail >> 1) | (std::uint64_t{nextIsTrail} << 63);
-  const std::uint64_t pairs = pairLeads & trailAfter;
-  const std::uint64_t starts = ~((pairs << 1) | carry);
-  carry = pairs >> 63;
-  return {pairs, (bits.high & starts) | (~bits.high & starts & kEvery16th)};
-}
-
-// Converts the bytes of the block at `block` below `limit` to `to`. Each step is a character
-// that is not ASCII, with the ASCII before it: the ASCII copied as kCopy bytes of which the
-// output keeps those before the character (never more than 15, as every 16th ASCII character
-// is a step of its own), then the four bytes of the character's form, of which it keeps the
-// form's length. No branch but the loop's: the next step is the next bit.
-char* convertBlock(const unsigned char* block, std::size_t limit, std::uint64_t& carry, char* to) {
-  std::size_t done = carry;  // the first byte not converted yet
-  const BlockSteps block_ = stepsOf(blockBits(block), kColumns[block[kBlock]] < kNoPair, carry);
-  std::uint64_t steps = block_.steps;
-  if (limit < kBlock) steps &= (std::uint64_t{1} << limit) - 1;
-  while (steps != 0) {
-    const auto at = static_cast<std::size_t>(static_cast<unsigned>(std::countr_zero(steps)));
-    steps &= steps - 1;
-    std::memcpy(to, block + done, kCopy);
-    to += at - done;
-    const unsigned char* from = block + at;
-    const std::uint32_t pairIndex = kRows[from[0]] + kColumns[from[1]];
-    const bool pair = ((block_.pairs >> at) & 1) != 0;
-    const std::uint32_t index = pair ? pairIndex : from[0];
-    std::uint32_t form = 0;
-    std::memcpy(&form, kForms[index].data(), sizeof form);
-    std::memcpy(to, &form, sizeof form);
-    to += std::endian::native == std::endian::little ? (form >> 24) & kLengthBits
-                                                     : form & kLengthBits;
-    done = at + 1 + static_cast<std::size_t>(pair);
-  }
-  // The ASCII after the last step; none when a pair ends past the block.
-  std::memcpy(to, block + (done < kBlock ? done : kBlock), kCopy);
-  return to + (done < limit ? limit - done : 0);
-}
-
-}  // namespace
-
-ShiftJisBlockBits shiftJisBlockBitsInWords(const unsigned char* block) {
-  return blockBitsInWords(block);
-}
-
-ShiftJisBlockBits shiftJisBlockBits(const unsigned char* block) { return blockBits(block); }
-
-// Blocks of 64 bytes, each converted by the steps its bits give; the last bytes, fewer than a
-// block and the bytes its last step reads past it, copied into a block of zeros first. The
+// Eight bytes of ASCII at a time, then the characters up to the next ASCII one by one, each as
+// the four bytes of its form from one table, the output moving on by the form's length. The
 // output goes through a buffer on the stack, so that the string is not filled first for nothing.
 std::size_t appendShiftJisInUtf8(std::string_view bytes, std::string& out) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  constexpr std::size_t kChunk = 1024;  // bytes in
+  // A byte gives three bytes at the most, two pairs may end three bytes past the chunk, and the
+  // ASCII copy and the last form may write up to eight bytes more.
+  char buffer[3 * (kChunk + 3) + sizeof(std::uint64_t)];
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-  std::size_t end = bytes.size();
-  // A lead byte at the very end waits for its trail byte, which may come with the next piece,
-  // when it begins a character: when the run of lead bytes that ends the text is of odd length.
-  if (end > 0 && isShiftJisLeadByte(in[end - 1])) {
-    std::size_t run = 1;
-    while (run < end && isShiftJisLeadByte(in[end - 1 - run])) ++run;
-    if (run % 2 == 1) --end;
-  }
-  constexpr std::size_t kChunkBlocks = 16;
-  constexpr std::size_t kTailBlocks = 2;  // the bytes a full block cannot take: fewer than 80
-  char buffer[(kChunkBlocks + kTailBlocks) * kMostOutOfBlock + kCopy];
+  const std::size_t size = bytes.size();
   std::size_t at = 0;
-  std::uint64_t carry = 0;
-  char* to = buffer;
-  while (at + kBlockReach <= end) {
-    to = convertBlock(in + at, kBlock, carry, to);
-    at += kBlock;
-    if (to - buffer > static_cast<std::ptrdiff_t>((kChunkBlocks - 1) * kMostOutOfBlock)) {
-      out.append(buffer, static_cast<std::size_t>(to - buffer));
-      to = buffer;
+  while (at + 1 < size) {
+    const std::size_t chunkEnd = at + kChunk < size ? at + kChunk : size;
+    char* to = buffer;
+    while (at < chunkEnd && at + 1 < size) {
+      if (size - at >= sizeof(std::uint64_t)) {
+        // The ASCII before the first byte above 127 of the next eight, copied as all eight.
+        std::uint64_t word = 0;
+        std::memcpy(&word, in + at, sizeof word);
+        std::memcpy(to, &word, sizeof word);
+        const std::uint64_t high = word & kHighBits;
+        if (high == 0) {
+          to += sizeof word;
+          at += sizeof word;
+          continue;
+        }
+        const std::size_t ascii = asciiBytesAtStart(high);
+        to += ascii;
+        at += ascii;
+      } else if (in[at] < 0x80) {
+        *to++ = static_cast<char>(in[at++]);
+        continue;
+      }
+      while (at < chunkEnd && at + 1 < size && in[at] >= 0x80) {
+        // Two pairs in a row, the common case of Japanese text, in one step.
+        if (size - at >= 4) {
+          const std::uint32_t pair = kRows[in[at]] + kColumns[in[at + 1]];
+          const std::uint32_t next = kRows[in[at + 2]] + kColumns[in[at + 3]];
+          if ((pair | next) < kNoPair) {
+            const Form form = kForms[pair];
+            const Form nextForm = kForms[next];
+            std::memcpy(to, form.data(), form.size());
+            to += form[3] & kLengthBits;
+            std::memcpy(to, nextForm.data(), nextForm.size());
+            to += nextForm[3] & kLengthBits;
+            at += 4;
+            continue;
+          }
+        }
+        const unsigned char byte = in[at];
+        const std::uint32_t pair = kRows[byte] + kColumns[in[at + 1]];
+        Form form;
+        if (pair < kNoPair) {
+          form = kForms[pair];
+          at += 2;
+        } else {
+          form = kForms[byte];
+          ++at;
+        }
+        std::memcpy(to, form.data(), form.size());
+        to += form[3] & kLengthBits;
+      }
     }
+    out.append(buffer, static_cast<std::size_t>(to - buffer));
   }
-  if (at < end) {
-    // Zeros after the bytes, as far as a block's steps read past its end.
-    unsigned char tail[kTailBlocks * kBlock + kBlockReach];
-    const std::size_t rest = end - at;
-    std::memset(tail, 0, kBlockReach);
-    if (rest > kBlock) std::memset(tail + kBlockReach, 0, sizeof tail - kBlockReach);
-    std::memcpy(tail, in + at, rest);
-    to = convertBlock(tail, rest < kBlock ? rest : kBlock, carry, to);
-    if (rest > kBlock) to = convertBlock(tail + kBlock, rest - kBlock, carry, to);
+  // The last byte: a lead byte waits for its trail byte, which may come with the next piece.
+  if (at + 1 == size && kRows[in[at]] == kNoPair) {
+    const Form& form = kForms[in[at]];
+    out.append(form.data(), static_cast<std::size_t>(form[3] & kLengthBits));
+    ++at;
   }
-  out.append(buffer, static_cast<std::size_t>(to - buffer));
-  return end;
+  return at;
 }
 
 }  // namespace pirsut

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <iterator>
 #include <random>
 #include <string>
@@ -10,7 +9,6 @@
 
 #include "terminal/charset.h"
 #include "text/encoding.h"
-#include "text/shift_jis_blocks.h"
 
 namespace pirsut {
 namespace {
@@ -267,12 +265,13 @@ TEST(ShiftJisInUtf8, RandomBytesAsReadOneByOneWholeAndCut) {
   }
 }
 
-// Runs of lead bytes of every length up to six ending at every place around the edges of the
-// 64-byte blocks, before a byte of each kind (an ASCII trail byte, no trail byte, a trail byte
-// above ASCII, a byte that begins no character, the end), and runs of ASCII of every length
-// up to 40 at every place: pairs across an edge, a lead byte at an edge left alone or taking the
-// next block's first byte, converted whole and cut there, as read one character at a time.
-TEST(ShiftJisInUtf8, RunsAcrossTheEdgesOfBlocks) {
+// Runs of lead bytes of every length up to six ending at every place of the first 140 bytes,
+// before a byte of each kind (an ASCII trail byte, no trail byte, a trail byte above ASCII, a
+// byte that begins no character, the end), and runs of ASCII of every length up to 40 at every
+// place, converted whole and cut at 64, 65 and 128, as read one character at a time: the places
+// where a conversion 64 bytes at a time would go wrong (a pair across the edge, a lead byte at
+// the edge left alone or taking the next byte, the runs that go on past the edge).
+TEST(ShiftJisInUtf8, RunsAtEveryPlaceAroundSixtyFourBytes) {
   const std::string leads = "\x93\xfa\x81\xfc\xe0\x9f";
   const std::string afterRun[] = {"a", "\x7f", "\x80", "\xa1", "\xfd", ""};
   std::size_t failures = 0;
@@ -309,36 +308,6 @@ TEST(ShiftJisInUtf8, RunsAcrossTheEdgesOfBlocks) {
     }
     for (std::size_t ascii = 1; ascii <= 40; ++ascii) {
       check(before + std::string(ascii, 'a') + "\x93\xfa" + std::string(ascii, 'b'));
-    }
-  }
-}
-
-// The bits of a block, both ways, byte by byte as the rules of text/encoding.h give them: every
-// byte value at every place of a block, and random blocks.
-TEST(ShiftJisInUtf8, TheBitsOfABlockBothWays) {
-  std::mt19937 random(64);
-  std::size_t failures = 0;
-  for (int round = 0; round < 256 + 2000 && failures < 10; ++round) {
-    unsigned char block[64];
-    for (std::size_t i = 0; i < sizeof block; ++i) {
-      block[i] = static_cast<unsigned char>(round < 256 ? round + 7 * i : random());
-    }
-    ShiftJisBlockBits expected;
-    for (std::size_t i = 0; i < sizeof block; ++i) {
-      const std::uint64_t bit = std::uint64_t{1} << i;
-      if (block[i] >= 0x80) expected.high |= bit;
-      if (isShiftJisLeadByte(block[i])) expected.lead |= bit;
-      if (isShiftJisTrailByte(block[i])) expected.trail |= bit;
-    }
-    for (const ShiftJisBlockBits& bits :
-         {shiftJisBlockBitsInWords(block), shiftJisBlockBits(block)}) {
-      if (bits.high != expected.high || bits.lead != expected.lead ||
-          bits.trail != expected.trail) {
-        ++failures;
-        ADD_FAILURE() << "round " << round << ": " << std::hex << bits.high << " " << bits.lead
-                      << " " << bits.trail << ", byte by byte " << expected.high << " "
-                      << expected.lead << " " << expected.trail;
-      }
     }
   }
 }
