@@ -58,6 +58,9 @@ constexpr std::uint32_t kNoBlock = std::numeric_limits<std::uint32_t>::max();
 // When the room is full, the days that hold blocks looked at for the one to send to the
 // temporary file, besides the one that needs a block.
 constexpr std::size_t kVictimsLookedAt = 8;
+// The part of the room that goes to the temporary file at a time, once it is full: 1 / this.
+constexpr std::size_t kSpilledAtOnce = 4;
+constexpr std::uint32_t kNoDay = std::numeric_limits<std::uint32_t>::max();
 
 // The cells of the month-and-day table: 13 months (0 unused) of 32 days (0 unused).
 constexpr std::size_t kCells = std::size_t{13} * 32;
@@ -236,6 +239,12 @@ class OnePass {
   struct Region {
     std::uint64_t offset;
     std::uint64_t length;
+  };
+  // The blocks of a day on their way to the temporary file.
+  struct Victim {
+    std::uint32_t day;
+    std::uint32_t first;
+    std::uint32_t last;
   };
 
   char* blockAt(std::uint32_t block) { return blocks_.get() + std::size_t{block} * blockSize_; }
@@ -576,7 +585,7 @@ class OnePass {
   }
 
   // Sets `block` to an empty block for day `index`: one never used or given back, else one that
-  // the blocks of a day going to the temporary file give back; kNoBlock when the pass keeps track
+  // the blocks of days going to the temporary file give back; kNoBlock when the pass keeps track
   // of as many chunks as it may, and gives up the day and all after it instead. False when the
   // temporary file cannot be had.
   [[nodiscard]] bool takeBlock(std::uint32_t index, std::uint32_t& block) {
@@ -587,17 +596,7 @@ class OnePass {
         block = kNoBlock;
         return true;
       }
-      // The day that holds the most blocks of this one and the next few that hold any: the
-      // larger a chunk, the fewer there are to read back. Some day before the limit holds blocks.
-      std::uint32_t victim = index;
-      for (std::size_t looked = 0; looked < kVictimsLookedAt || days_[victim].blocks == 0;) {
-        const std::uint32_t day = victimNext_;
-        victimNext_ = victimNext_ + 1 < limit_ ? victimNext_ + 1 : 0;
-        if (days_[day].blocks == 0) continue;
-        if (days_[day].blocks > days_[victim].blocks) victim = day;
-        ++looked;
-      }
-      if (!spillBlocks(victim)) return false;
+      if (!spillVictims(index)) return false;
     }
     if (freeBlock_ != kNoBlock) {
       block = freeBlock_;
@@ -606,6 +605,72 @@ class OnePass {
       block = static_cast<std::uint32_t>(fresh_++);
     }
     blockNext_[block] = kNoBlock;
+    return true;
+  }
+
+  // Sends the blocks of days to the temporary file, each day's as its next chunk, in one write
+  // of about a quarter of the room, and gives them back. The days are the one that holds the
+  // most blocks of this one and the next few that hold any, then of the next few, and so on:
+  // the larger a chunk, the fewer there are to read back. Every block is held by some day.
+  [[nodiscard]] bool spillVictims(std::uint32_t index) {
+    const std::size_t batch = std::max<std::size_t>(blockCount_ / kSpilledAtOnce, 1);
+    const std::size_t room = mostChunks_ - chunks_.size();  // chunks the pass may still make
+    std::size_t taken = 0;
+    victims_.clear();
+    while (taken < batch && taken < blockCount_ && victims_.size() < room) {
+      std::uint32_t victim = victims_.empty() ? index : kNoDay;
+      for (std::size_t looked = 0;
+           looked < kVictimsLookedAt || victim == kNoDay || days_[victim].blocks == 0;) {
+        const std::uint32_t day = victimNext_;
+        victimNext_ = victimNext_ + 1 < limit_ ? victimNext_ + 1 : 0;
+        if (days_[day].blocks == 0) continue;
+        if (victim == kNoDay || days_[day].blocks > days_[victim].blocks) victim = day;
+        ++looked;
+      }
+      taken += days_[victim].blocks;
+      detach(victim);
+    }
+    return writeVictims();
+  }
+
+  // Takes the blocks of day `index` off it, to be written as its next chunk by writeVictims.
+  void detach(std::uint32_t index) {
+    Day& day = days_[index];
+    victims_.push_back({index, day.firstBlock, day.lastBlock});
+    day.firstBlock = day.lastBlock = kNoBlock;
+    day.blocks = 0;
+  }
+
+  // Writes the blocks of the days detached, straight from the blocks, after what is written and
+  // staged, links each day's as its next chunk and gives the blocks back.
+  [[nodiscard]] bool writeVictims() {
+    if (!writeStaged()) return false;
+    pieces_.clear();
+    for (const Victim& victim : victims_) {
+      for (std::uint32_t block = victim.first; block != kNoBlock; block = blockNext_[block]) {
+        pieces_.emplace_back(blockAt(block), blockUsed_[block]);
+      }
+    }
+    std::uint64_t offset = spill_.size();
+    if (!(spill_.isOpen() || spill_.create()) || !spill_.appendAll(pieces_)) return false;
+    for (const Victim& victim : victims_) {
+      std::uint64_t length = 0;
+      for (std::uint32_t block = victim.first; block != kNoBlock; block = blockNext_[block]) {
+        length += blockUsed_[block];
+      }
+      Day& day = days_[victim.day];
+      const Chunk* last = day.last == kNoChunk ? nullptr : &chunks_[day.last];
+      if (last != nullptr && last->offset + last->length == offset &&
+          last->length + length <= std::numeric_limits<std::uint32_t>::max()) {
+        chunks_[day.last].length += static_cast<std::uint32_t>(length);  // right after its last
+      } else {
+        link(victim.day, offset, static_cast<std::uint32_t>(length));
+      }
+      offset += length;
+      blockNext_[victim.last] = freeBlock_;
+      freeBlock_ = victim.first;
+    }
+    victims_.clear();
     return true;
   }
 
@@ -627,24 +692,11 @@ class OnePass {
   // Sends the blocks of day `index` to the temporary file, as its next chunk, and gives them back.
   // The pass must keep track of one more chunk.
   [[nodiscard]] bool spillBlocks(std::uint32_t index) {
-    Day& day = days_[index];
-    if (day.firstBlock == kNoBlock) return true;
+    if (days_[index].firstBlock == kNoBlock) return true;
     if (!temporaryAllowed_) return false;
-    const std::uint64_t offset = spill_.size() + staged_.size();
-    std::uint64_t length = 0;
-    for (std::uint32_t block = day.firstBlock; block != kNoBlock; block = blockNext_[block]) {
-      if (!stageBytes({blockAt(block), blockUsed_[block]})) return false;
-      length += blockUsed_[block];
-    }
-    releaseBlocks(day);
-    const Chunk* last = day.last == kNoChunk ? nullptr : &chunks_[day.last];
-    if (last != nullptr && last->offset + last->length == offset &&
-        last->length + length <= std::numeric_limits<std::uint32_t>::max()) {
-      chunks_[day.last].length += static_cast<std::uint32_t>(length);  // right after its last
-    } else {
-      link(index, offset, static_cast<std::uint32_t>(length));
-    }
-    return true;
+    victims_.clear();
+    detach(index);
+    return writeVictims();
   }
 
   // Adds `bytes` as the next chunk of day `index`, at the end of what is written and staged.
@@ -708,6 +760,8 @@ class OnePass {
   std::size_t fresh_ = 0;                 // blocks from here on were never used
   std::uint32_t victimNext_ = 0;          // the next day to send to the temporary file
   std::vector<Chunk> chunks_;
+  std::vector<Victim> victims_;
+  std::vector<std::string_view> pieces_;  // the blocks of the victims, as they are written
   TemporaryFile spill_;
   std::string staged_;           // chunks not written yet
   std::vector<Region> regions_;  // of the long entry being read

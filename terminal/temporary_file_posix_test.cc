@@ -102,5 +102,39 @@ TEST_F(TemporaryFileTest, AWritePastTheFileSizeLimitFails) {
   EXPECT_FALSE(written);
 }
 
+// Pieces appended together come back as one run of bytes, empty ones and more than a write takes
+// included; a limit on the size of files stops them part way, with what was written counted.
+TEST_F(TemporaryFileTest, PiecesAppendedTogether) {
+  std::vector<std::string> held;
+  for (std::size_t i = 0; i < 3000; ++i) {
+    held.emplace_back(i % 7, static_cast<char>('a' + i % 26));
+  }
+  std::vector<std::string_view> pieces(held.begin(), held.end());
+  std::string joined;
+  for (const std::string& piece : held) joined += piece;
+  TemporaryFile file;
+  ASSERT_TRUE(file.create());
+  ASSERT_TRUE(file.append("head"));
+  ASSERT_TRUE(file.appendAll(pieces));
+  ASSERT_EQ(file.size(), 4 + joined.size());
+  std::string back(joined.size(), '\0');
+  ASSERT_TRUE(file.readAt(4, back.data(), back.size()));
+  EXPECT_EQ(back, joined);
+
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  TemporaryFile limited;
+  ASSERT_TRUE(limited.create());
+  rlimit limit = before;
+  limit.rlim_cur = 10'001;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const std::string large(4'000, 'x');
+  const std::vector<std::string_view> three{large, large, large};
+  const bool written = limited.appendAll(three);
+  setrlimit(RLIMIT_FSIZE, &before);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(limited.size(), 10'001u);
+}
+
 }  // namespace
 }  // namespace pirsut
