@@ -20,11 +20,15 @@ constexpr std::string_view kDateLineEnd = "\x1b[m\n";
 constexpr std::string_view kEntryLineEnd = "\n\x1b[m";
 static_assert(kEntryLineEnd.substr(1) == texts::kEntryEnd.bytes);
 
-// The shown form of the entry text `text` without its line end: what differs from one entry line
-// to the next.
-void appendEntryBody(std::string_view text, std::string& out) {
+// The entry text `text` without its line end: what differs from one entry line to the next.
+std::string_view entryBody(std::string_view text) {
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-  appendShownEntry(out, text);
+  return text;
+}
+
+// The shown form of the entry's body.
+void appendEntryBody(std::string_view text, std::string& out) {
+  appendShownEntry(out, entryBody(text));
 }
 
 // The lines of one listed day, each counted, with the pager between them.
@@ -44,6 +48,11 @@ class DayWriter final : public DayVisitor {
   // line end after it, alike for every entry, are put around it as it is written.
   void formatEntry(std::string_view text, TextEncoding /*encoding*/, std::string& out) override {
     appendEntryBody(text, out);
+  }
+  std::size_t formatEntryInto(std::string_view text, TextEncoding /*encoding*/,
+                              std::span<char> out) override {
+    const std::size_t size = writeShownEntry(out, entryBody(text));
+    return size <= out.size() ? size : kDoesNotFit;
   }
   // A colour sequence that a piece ends within is held back for the next, so that the pieces
   // are shown as the whole text is.

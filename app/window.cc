@@ -291,6 +291,7 @@ class OnePass {
         continue;
       }
       if (hideBirthdays && isBirthdayEntry(text, kEncoding)) continue;
+      if (keepInPlace(record, text, kEncoding, visitor)) continue;
       frame_.resize(kFrameRoom);
       visitor.formatEntry(text, kEncoding, frame_);
       std::string_view frame;
@@ -299,6 +300,29 @@ class OnePass {
     }
     if (file.readFailed()) return Outcome::kReadFailed;
     return writeStaged() ? Outcome::kRead : Outcome::kNoRoom;
+  }
+
+  // Makes the frame of an entry whose record falls on one listed day alone straight in that
+  // day's last block, where it fits there with its length in one byte (as most do); false when
+  // it is to be made and kept as any other.
+  [[nodiscard]] bool keepInPlace(const record::RecordDays& record, std::string_view text,
+                                 TextEncoding encoding, DayVisitor& visitor) {
+    if (!std::has_single_bit(record.months)) return false;
+    const std::size_t cell = cellOf(std::countr_zero(record.months) + 1, record.day);
+    if (cellStart_[cell] + 1 != cellStart_[cell + 1]) return false;
+    const std::uint32_t index = cellDays_[cellStart_[cell]];
+    if (index >= limit_) return false;
+    const std::uint32_t block = days_[index].lastBlock;
+    if (block == kNoBlock) return false;
+    const std::uint32_t used = blockUsed_[block];
+    if (blockSize_ - used < 2) return false;
+    char* const frame = blockAt(block) + used;
+    const std::size_t room = std::min<std::size_t>(blockSize_ - used - 1, kUtf8Only - 1);
+    const std::size_t length = visitor.formatEntryInto(text, encoding, {frame + 1, room});
+    if (length > room) return false;
+    frame[0] = static_cast<char>(length);
+    blockUsed_[block] = used + static_cast<std::uint32_t>(length + 1);
+    return true;
   }
 
   // Keeps `frame` in the buffer of every listed day the record falls on.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,14 @@ class DayVisitor {
   /// its line end included, in `encoding`) until its day is visited: as little as `entry` needs
   /// to show it, without what every entry is shown with alike, which `entry` puts back.
   virtual void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) = 0;
+  /// Writes what `formatEntry` appends for `text` into `out`, when it fits there, and gives its
+  /// size; kDoesNotFit, with `out` left in any state, when it does not, or the visitor does not
+  /// write in place, so that the caller goes to `formatEntry` instead.
+  static constexpr std::size_t kDoesNotFit = static_cast<std::size_t>(-1);
+  virtual std::size_t formatEntryInto(std::string_view /*text*/, TextEncoding /*encoding*/,
+                                      std::span<char> /*out*/) {
+    return kDoesNotFit;
+  }
   /// Where a piece of an entry text stands: the text of a line longer than a piece of the file
   /// comes in pieces, each cut at a character boundary.
   enum class Part : std::uint8_t { kFirst, kMiddle, kLast };

@@ -95,6 +95,27 @@ TEST_F(WindowTest, DaysShareTheRoom) {
   }
 }
 
+// Entries of every length up to a few blocks' size, each made in its day's last block where it
+// fits, to its last byte, or else in a block of its own: at every block size, the days hold
+// the same as one by one; a record of several days among them is copied to each.
+TEST_F(WindowTest, FramesMadeInPlaceAtTheBlocksEdges) {
+  std::string bytes;
+  for (std::size_t length = 0; length < 40; ++length) {
+    bytes += "12/25 " + std::string(length, static_cast<char>('a' + length % 26)) + "\n";
+    if (length % 7 == 0) bytes += "*1/21 odd months " + std::to_string(length) + "\n";
+    if (length % 5 == 0) bytes += "12/21 " + std::string(length, 'z') + "\n";
+  }
+  const std::string path = write(bytes);
+  const Window window{"block edges", {126, 11, 20, 0}, 11, 20, 0, 40};
+  const std::string expected = oneByOne(path, window);
+  for (std::size_t block = 1; block <= 48; ++block) {
+    for (const bool temporaryFile : {true, false}) {
+      EXPECT_EQ(visited(path, window, {block, temporaryFile}), expected)
+          << "block " << block << ", temporary file " << temporaryFile;
+    }
+  }
+}
+
 TEST_F(WindowTest, UTF8FilesAlike) {
   std::string bytes = "12/25 \xe6\x97\xa5\n*1/01 \xe6\x9c\x88\n12/25 " + std::string(10'000, 'x') +
                       "\n\xef\xbb\xbf";  // a mark that is not at the start
