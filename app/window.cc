@@ -55,12 +55,8 @@ constexpr std::size_t kFrameHead = 1 + sizeof(FrameLength);  // the most a lengt
 constexpr std::size_t kFrameRoom = 1 + kFrameHead;           // with a mark before it
 constexpr std::uint32_t kNoChunk = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kNoBlock = std::numeric_limits<std::uint32_t>::max();
-// When the room is full, the days that hold blocks looked at for the one to send to the
-// temporary file, besides the one that needs a block.
-constexpr std::size_t kVictimsLookedAt = 8;
 // The part of the room that goes to the temporary file at a time, once it is full: 1 / this.
 constexpr std::size_t kSpilledAtOnce = 4;
-constexpr std::uint32_t kNoDay = std::numeric_limits<std::uint32_t>::max();
 
 // The cells of the month-and-day table: 13 months (0 unused) of 32 days (0 unused).
 constexpr std::size_t kCells = std::size_t{13} * 32;
@@ -307,7 +303,7 @@ class OnePass {
   // it is to be made and kept as any other.
   [[nodiscard]] bool keepInPlace(const record::RecordDays& record, std::string_view text,
                                  TextEncoding encoding, DayVisitor& visitor) {
-    if (!std::has_single_bit(record.months)) return false;
+    if ((record.months & (record.months - 1)) != 0) return false;  // one month alone
     const std::size_t cell = cellOf(std::countr_zero(record.months) + 1, record.day);
     if (cellStart_[cell] + 1 != cellStart_[cell + 1]) return false;
     const std::uint32_t index = cellDays_[cellStart_[cell]];
@@ -620,7 +616,7 @@ class OnePass {
         block = kNoBlock;
         return true;
       }
-      if (!spillVictims(index)) return false;
+      if (!spillVictims()) return false;
     }
     if (freeBlock_ != kNoBlock) {
       block = freeBlock_;
@@ -633,26 +629,25 @@ class OnePass {
   }
 
   // Sends the blocks of days to the temporary file, each day's as its next chunk, in one write
-  // of about a quarter of the room, and gives them back. The days are the one that holds the
-  // most blocks of this one and the next few that hold any, then of the next few, and so on:
-  // the larger a chunk, the fewer there are to read back. Every block is held by some day.
-  [[nodiscard]] bool spillVictims(std::uint32_t index) {
+  // of about a quarter of the room, and gives them back: the days that hold the most blocks,
+  // since the larger a chunk, the fewer there are to read back. Every block is held by some day.
+  [[nodiscard]] bool spillVictims() {
     const std::size_t batch = std::max<std::size_t>(blockCount_ / kSpilledAtOnce, 1);
     const std::size_t room = mostChunks_ - chunks_.size();  // chunks the pass may still make
-    std::size_t taken = 0;
+    holders_.clear();
+    for (std::uint32_t day = 0; day < limit_; ++day) {
+      if (days_[day].blocks != 0) holders_.push_back(day);
+    }
+    const auto more = [this](std::uint32_t a, std::uint32_t b) {
+      return days_[a].blocks > days_[b].blocks || (days_[a].blocks == days_[b].blocks && a < b);
+    };
+    std::sort(holders_.begin(), holders_.end(), more);
     victims_.clear();
-    while (taken < batch && taken < blockCount_ && victims_.size() < room) {
-      std::uint32_t victim = victims_.empty() ? index : kNoDay;
-      for (std::size_t looked = 0;
-           looked < kVictimsLookedAt || victim == kNoDay || days_[victim].blocks == 0;) {
-        const std::uint32_t day = victimNext_;
-        victimNext_ = victimNext_ + 1 < limit_ ? victimNext_ + 1 : 0;
-        if (days_[day].blocks == 0) continue;
-        if (victim == kNoDay || days_[day].blocks > days_[victim].blocks) victim = day;
-        ++looked;
-      }
-      taken += days_[victim].blocks;
-      detach(victim);
+    std::size_t taken = 0;
+    for (const std::uint32_t day : holders_) {
+      if (taken >= batch || victims_.size() >= room) break;
+      taken += days_[day].blocks;
+      detach(day);
     }
     return writeVictims();
   }
@@ -702,7 +697,6 @@ class OnePass {
   void giveUp(std::uint32_t index) {
     limit_ = index;
     for (std::size_t at = index; at < days_.size(); ++at) releaseBlocks(days_[at]);
-    if (victimNext_ >= limit_) victimNext_ = 0;
   }
 
   void releaseBlocks(Day& day) {
@@ -782,9 +776,9 @@ class OnePass {
   std::vector<std::uint32_t> blockUsed_;  // bytes of frames in each block
   std::uint32_t freeBlock_ = kNoBlock;    // the first of the blocks given back
   std::size_t fresh_ = 0;                 // blocks from here on were never used
-  std::uint32_t victimNext_ = 0;          // the next day to send to the temporary file
   std::vector<Chunk> chunks_;
   std::vector<Victim> victims_;
+  std::vector<std::uint32_t> holders_;    // the days that hold blocks, when some go
   std::vector<std::string_view> pieces_;  // the blocks of the victims, as they are written
   TemporaryFile spill_;
   std::string staged_;           // chunks not written yet
