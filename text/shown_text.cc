@@ -68,7 +68,9 @@ void appendShownEntry(std::string& out, std::string_view text) {
 std::size_t writeShownEntry(std::span<char> out, std::string_view text) {
   std::size_t written = 0;
   for (std::size_t at = 0;;) {
-    const void* found = std::memchr(text.data() + at, kEscape, text.size() - at);
+    // An empty text may have no bytes at all to look at.
+    const void* found =
+        at < text.size() ? std::memchr(text.data() + at, kEscape, text.size() - at) : nullptr;
     const std::size_t escape =
         found == nullptr ? text.size() : static_cast<const char*>(found) - text.data();
     const std::size_t plain = escape - at;

@@ -49,6 +49,9 @@ TEST(ShownEntry, OnlyColourSequencesKeepTheirEscape) {
     appendShownEntry(out, c.text);
     EXPECT_EQ(out, "kept:" + std::string{c.shown}) << c.text;
     // Written in place: the same where it fits, to the last byte, and told where it does not.
+    // A text of no bytes at all (an entry text cut before its start) writes none.
+    std::string none;
+    EXPECT_EQ(writeShownEntry(none, std::string_view{}), 0u);
     for (std::size_t room = 0; room <= c.shown.size() + 1; ++room) {
       std::string place(room, '.');
       const std::size_t size = writeShownEntry(place, c.text);
