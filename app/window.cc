@@ -55,6 +55,7 @@ constexpr std::size_t kFrameHead = 1 + sizeof(FrameLength);  // the most a lengt
 constexpr std::size_t kFrameRoom = 1 + kFrameHead;           // with a mark before it
 constexpr std::uint32_t kNoChunk = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kNoBlock = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t kNoDay = std::numeric_limits<std::uint32_t>::max();
 // The part of the room that goes to the temporary file at a time, once it is full: 1 / this.
 constexpr std::size_t kSpilledAtOnce = 4;
 
@@ -182,6 +183,11 @@ class OnePass {
     for (std::size_t i = 0; i < days.size(); ++i) {
       cellDays_[next[cellOf(days[i].month, days[i].day)]++] = static_cast<std::uint32_t>(i);
     }
+    cellSingle_.fill(kNoDay);
+    for (std::size_t cell = 0; cell < kCells; ++cell) {
+      if (cellStart_[cell] + 1 == cellStart_[cell + 1])
+        cellSingle_[cell] = cellDays_[cellStart_[cell]];
+    }
     days_.resize(days.size());
     blocks_.reset(new char[blockCount_ * blockSize_]);  // touched as it fills
     blockNext_.resize(blockCount_, kNoBlock);
@@ -304,9 +310,8 @@ class OnePass {
   [[nodiscard]] bool keepInPlace(const record::RecordDays& record, std::string_view text,
                                  TextEncoding encoding, DayVisitor& visitor) {
     if ((record.months & (record.months - 1)) != 0) return false;  // one month alone
-    const std::size_t cell = cellOf(std::countr_zero(record.months) + 1, record.day);
-    if (cellStart_[cell] + 1 != cellStart_[cell + 1]) return false;
-    const std::uint32_t index = cellDays_[cellStart_[cell]];
+    const std::uint32_t index =
+        cellSingle_[cellOf(std::countr_zero(record.months) + 1, record.day)];
     if (index >= limit_) return false;
     const std::uint32_t block = days_[index].lastBlock;
     if (block == kNoBlock) return false;
@@ -770,6 +775,7 @@ class OnePass {
   TextEncoding encoding_ = TextEncoding::kShiftJis;
   std::array<std::uint32_t, kCells + 1> cellStart_{};  // where each cell's days start
   std::vector<std::uint32_t> cellDays_;                // the days of each cell, in order
+  std::array<std::uint32_t, kCells> cellSingle_{};     // a cell's day where it has one alone
   std::vector<Day> days_;
   std::unique_ptr<char[]> blocks_;
   std::vector<std::uint32_t> blockNext_;  // the next block of its day, or of those given back
