@@ -116,6 +116,55 @@ TEST_F(WindowTest, FramesMadeInPlaceAtTheBlocksEdges) {
   }
 }
 
+// Entries around the longest that a frame's one-byte length holds, made in place in the
+// program's own room: one of 252 bytes or more takes the longer length.
+TEST_F(WindowTest, FramesMadeInPlaceUpToTheLongestOneByteLength) {
+  // Each day a short entry first, which takes the day's block, then a long one, made in it.
+  std::string bytes;
+  for (std::size_t length = 244; length < 256; ++length) {
+    const std::string day = "12/" + std::to_string(length - 224) + " ";
+    bytes += day + "x\n" + day + std::string(length, static_cast<char>('a' + length % 26)) + "\n";
+  }
+  const std::string path = write(bytes);
+  for (const bool alike : {false, true}) {  // the frame 3 bytes longer, or as long as the text
+    Window window{"one-byte lengths", {126, 11, 20, 0}, 11, 20, 0, 11};
+    window.formatsAlike = alike;
+    const std::string log = visited(path, window, {});
+    EXPECT_EQ(log, oneByOne(path, window)) << alike;
+    // A day alone is read in the same way: each entry is looked for whole.
+    for (std::size_t length = 244; length < 256; ++length) {
+      const std::string text(length, static_cast<char>('a' + length % 26));
+      EXPECT_NE(log.find(text + "\n|"), std::string::npos) << alike << ", length " << length;
+    }
+  }
+}
+
+// Many days, each with a few blocks of entries, in a room that holds a few blocks for each:
+// the blocks of several days go to the temporary file in one write, each day's a chunk of its
+// own, and a pass that keeps track of few chunks takes as many days as they allow.
+TEST_F(WindowTest, SeveralDaysGoToTheTemporaryFileAtOnce) {
+  std::string bytes;
+  for (int round = 0; round < 12; ++round) {
+    for (int day = 1; day <= 28; ++day) {
+      for (const char* month : {"12", "01"}) {
+        bytes += std::string(month) + "/" + (day < 10 ? "0" : "") + std::to_string(day) +
+                 " entry " + std::to_string(round) + " of day " + std::to_string(day) + "\n";
+      }
+    }
+  }
+  const std::string path = write(bytes);
+  const Window window{"many days", {126, 11, 1, 0}, 11, 1, 0, 58};
+  const std::string expected = oneByOne(path, window);
+  const WindowRoom rooms[] = {{64, true, 0, 64 * 120},
+                              {64, true, 0, 64 * 40},
+                              {100, true, 0, 100 * 64},
+                              {64, true, 90, 64 * 120}};
+  for (const WindowRoom& room : rooms) {
+    EXPECT_EQ(visited(path, window, room), expected)
+        << "block " << room.dayBuffer << ", held " << room.held << ", chunks " << room.chunks;
+  }
+}
+
 TEST_F(WindowTest, UTF8FilesAlike) {
   std::string bytes = "12/25 \xe6\x97\xa5\n*1/01 \xe6\x9c\x88\n12/25 " + std::string(10'000, 'x') +
                       "\n\xef\xbb\xbf";  // a mark that is not at the start
