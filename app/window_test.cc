@@ -165,6 +165,17 @@ TEST_F(WindowTest, SeveralDaysGoToTheTemporaryFileAtOnce) {
   }
 }
 
+// A period record made in place in its first day's block, when the room is full: the next of
+// its days takes the block that the first day's entries leave for the temporary file, and the
+// frame still goes whole to that day and the one after.
+TEST_F(WindowTest, AFrameOfSeveralDaysOutlivesItsBlock) {
+  const std::string path =
+      write("01/21 a\n05/21 c\n*1/21 " + std::string(26, 'p') + "\n03/21 after\n");
+  const Window window{"a room of two blocks", {126, 0, 20, 0}, 0, 20, 0, 122};
+  const std::string expected = oneByOne(path, window);
+  EXPECT_EQ(visited(path, window, {40, true, 0, 80}), expected);
+}
+
 TEST_F(WindowTest, UTF8FilesAlike) {
   std::string bytes = "12/25 \xe6\x97\xa5\n*1/01 \xe6\x9c\x88\n12/25 " + std::string(10'000, 'x') +
                       "\n\xef\xbb\xbf";  // a mark that is not at the start
