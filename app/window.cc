@@ -293,9 +293,7 @@ class OnePass {
         continue;
       }
       if (hideBirthdays && isBirthdayEntry(text, kEncoding)) continue;
-      const Kept kept = keepInPlace(record, text, kEncoding, visitor);
-      if (kept == Kept::kNoRoom) return Outcome::kNoRoom;
-      if (kept == Kept::kKept) continue;
+      if (keepInPlace(record, text, kEncoding, visitor)) continue;
       frame_.resize(kFrameRoom);
       visitor.formatEntry(text, kEncoding, frame_);
       std::string_view frame;
@@ -306,56 +304,26 @@ class OnePass {
     return writeStaged() ? Outcome::kRead : Outcome::kNoRoom;
   }
 
-  enum class Kept : std::uint8_t { kNotMade, kKept, kNoRoom };
-
-  // Makes the frame of an entry straight in the last block of the first listed day its record
-  // falls on, where it fits there with its length in one byte (as most do), and copies it from
-  // there to the record's other listed days. kNotMade when it is to be made and kept as any
-  // other; kNoRoom as keepOnDays fails.
-  [[nodiscard]] Kept keepInPlace(const record::RecordDays& record, std::string_view text,
+  // Makes the frame of an entry whose record falls on one listed day alone straight in that
+  // day's last block, where it fits there with its length in one byte (as most do); false when
+  // it is to be made and kept as any other.
+  [[nodiscard]] bool keepInPlace(const record::RecordDays& record, std::string_view text,
                                  TextEncoding encoding, DayVisitor& visitor) {
-    std::uint32_t first = kNoDay;
-    const bool oneMonth = (record.months & (record.months - 1)) == 0;
-    if (oneMonth) first = cellSingle_[cellOf(std::countr_zero(record.months) + 1, record.day)];
-    const bool alone = first != kNoDay;  // the record's one listed day, or none
-    for (std::uint16_t months = record.months; months != 0 && first == kNoDay;
-         months &= months - 1) {
-      const std::size_t cell = cellOf(std::countr_zero(months) + 1, record.day);
-      if (cellStart_[cell] != cellStart_[cell + 1]) first = cellDays_[cellStart_[cell]];
-    }
-    if (first >= limit_) return Kept::kNotMade;
-    const std::uint32_t block = days_[first].lastBlock;
-    if (block == kNoBlock) return Kept::kNotMade;
+    if ((record.months & (record.months - 1)) != 0) return false;  // one month alone
+    const std::uint32_t index =
+        cellSingle_[cellOf(std::countr_zero(record.months) + 1, record.day)];
+    if (index >= limit_) return false;
+    const std::uint32_t block = days_[index].lastBlock;
+    if (block == kNoBlock) return false;
     const std::uint32_t used = blockUsed_[block];
-    if (blockSize_ - used < 2) return Kept::kNotMade;
-    char* const start = blockAt(block) + used;
+    if (blockSize_ - used < 2) return false;
+    char* const frame = blockAt(block) + used;
     const std::size_t room = std::min<std::size_t>(blockSize_ - used - 1, kUtf8Only - 1);
-    const std::size_t length = visitor.formatEntryInto(text, encoding, {start + 1, room});
-    if (length > room) return Kept::kNotMade;
-    start[0] = static_cast<char>(length);
+    const std::size_t length = visitor.formatEntryInto(text, encoding, {frame + 1, room});
+    if (length > room) return false;
+    frame[0] = static_cast<char>(length);
     blockUsed_[block] = used + static_cast<std::uint32_t>(length + 1);
-    if (alone) return Kept::kKept;
-    std::string_view frame{start, length + 1};
-    bool inBlock = true;
-    for (std::uint16_t months = record.months; months != 0; months &= months - 1) {
-      const std::size_t cell = cellOf(std::countr_zero(months) + 1, record.day);
-      for (std::uint32_t at = cellStart_[cell]; at < cellStart_[cell + 1]; ++at) {
-        const std::uint32_t index = cellDays_[at];
-        if (index >= limit_) break;  // the cell's days come in order
-        if (index == first) continue;
-        const Day& day = days_[index];
-        if (inBlock &&
-            (day.lastBlock == kNoBlock || blockUsed_[day.lastBlock] + frame.size() > blockSize_)) {
-          // Taking a block may send the first day's to the temporary file, or give it up: the
-          // frame is kept apart from it first.
-          frame_.assign(frame);
-          frame = frame_;
-          inBlock = false;
-        }
-        if (!keep(index, frame)) return Kept::kNoRoom;
-      }
-    }
-    return Kept::kKept;
+    return true;
   }
 
   // Keeps `frame` in the buffer of every listed day the record falls on.
