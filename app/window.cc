@@ -70,10 +70,9 @@ std::string cannotRead(const ScheduleFile& file) {
 }
 
 // Hands every whole frame at the start of `bytes` to the visitor and returns the bytes they
-// take; `needed` is set to the size of the first frame that is not whole in them. Notes whether
-// the visitor waited for a key meanwhile.
+// take; `needed` is set to the size of the first frame that is not whole in them.
 std::size_t visitFrames(std::string_view bytes, TextEncoding encoding, DayVisitor& visitor,
-                        bool& waited, std::size_t& needed) {
+                        std::size_t& needed) {
   std::size_t at = 0;
   while (at < bytes.size()) {
     auto kind = static_cast<unsigned char>(bytes[at]);
@@ -110,7 +109,6 @@ std::size_t visitFrames(std::string_view bytes, TextEncoding encoding, DayVisito
     } else {
       visitor.entry(shown, encoding);
     }
-    waited = visitor.waitedForKey() || waited;
     at += head + length;
   }
   return at;
@@ -203,17 +201,18 @@ class OnePass {
   // How many of the first days the pass collected whole.
   std::size_t collected() const { return limit_; }
 
-  // Visits day `index`; false when what went to the temporary file cannot be read back.
+  // Visits day `index`; false when what went to the temporary file cannot be read back. The
+  // visitor tells whether it waited for a key since it was last asked, so that it is asked once,
+  // after the day, for all its lines.
   [[nodiscard]] bool visit(std::size_t index, DayVisitor& visitor, bool& waited) {
     visitor.beginDay(keys_[index]);
-    waited = visitor.waitedForKey() || waited;
     const Day& day = days_[index];
     for (std::uint32_t at = day.first; at != kNoChunk; at = chunks_[at].next) {
-      if (!visitChunk(chunks_[at], visitor, waited)) return false;
+      if (!visitChunk(chunks_[at], visitor)) return false;
     }
     for (std::uint32_t block = day.firstBlock; block != kNoBlock; block = blockNext_[block]) {
       std::size_t needed = 0;
-      visitFrames({blockAt(block), blockUsed_[block]}, encoding_, visitor, waited, needed);
+      visitFrames({blockAt(block), blockUsed_[block]}, encoding_, visitor, needed);
     }
     visitor.endDay();
     waited = visitor.waitedForKey() || waited;
@@ -241,7 +240,7 @@ class OnePass {
   char* blockAt(std::uint32_t block) { return blocks_.get() + std::size_t{block} * blockSize_; }
 
   // Reads a chunk back in parts, each frame whole.
-  [[nodiscard]] bool visitChunk(const Chunk& chunk, DayVisitor& visitor, bool& waited) {
+  [[nodiscard]] bool visitChunk(const Chunk& chunk, DayVisitor& visitor) {
     std::uint64_t offset = chunk.offset;
     std::uint64_t left = chunk.length;
     std::size_t held = 0;
@@ -259,7 +258,7 @@ class OnePass {
       held += count;
       needed = 0;
       const std::size_t used =
-          visitFrames({readBack_.data(), held}, encoding_, visitor, waited, needed);
+          visitFrames({readBack_.data(), held}, encoding_, visitor, needed);
       std::memmove(readBack_.data(), readBack_.data() + used, held - used);
       held -= used;
     }
