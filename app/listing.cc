@@ -53,6 +53,17 @@ class LineBatch {
     }
   }
 
+  // Where the next `size` bytes (at most kRoom) of a line in `encoding` go; `take` says how many
+  // were written there.
+  char* room(std::size_t size, TextEncoding encoding) {
+    if (encoding != encoding_ || kRoom - used_ < size) {
+      writeOut();
+      encoding_ = encoding;
+    }
+    return bytes_.get() + used_;
+  }
+  void take(std::size_t size) { used_ += size; }
+
   void writeOut() {
     if (used_ == 0) return;
     writeText({bytes_.get(), used_}, encoding_);
@@ -122,6 +133,36 @@ class DayWriter final : public DayVisitor {
       writeText(line_, encoding);
     }
     pager_.countLineThenWaitAtPageEnd();
+  }
+  // Batched, the lines of a run are made straight where they go.
+  void entries(std::string_view run, TextEncoding encoding) override {
+    if (!batched_) {
+      DayVisitor::entries(run, encoding);
+      return;
+    }
+    constexpr std::string_view start = texts::kEntryStart.bytes;
+    // A text is copied in steps of a fixed size, which a short one takes one of, wherever the
+    // run goes on for the last step's bytes past it: those are overwritten as the line goes on.
+    constexpr std::size_t kStep = 32;
+    constexpr std::size_t kMost = start.size() + kLongestInRun + kStep + kEntryLineEnd.size();
+    static_assert(kMost <= LineBatch::kRoom);
+    const char* const end = run.data() + run.size();
+    for (const char* at = run.data(); at != end;) {
+      const auto length = static_cast<unsigned char>(*at++);
+      char* line = batch_.room(kMost, encoding);
+      std::memcpy(line, start.data(), start.size());
+      char* text = line + start.size();
+      if (static_cast<std::size_t>(end - at) >= length + kStep) {
+        for (std::size_t step = 0; step < length; step += kStep) {
+          std::memcpy(text + step, at + step, kStep);
+        }
+      } else {
+        std::memcpy(text, at, length);
+      }
+      std::memcpy(text + length, kEntryLineEnd.data(), kEntryLineEnd.size());
+      batch_.take(start.size() + length + kEntryLineEnd.size());
+      at += length;
+    }
   }
   // The pieces of an entry go to the console as they come, each written as it was before the
   // lines were batched: they are cut where nothing of a character or sequence carries over.

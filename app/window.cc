@@ -46,6 +46,7 @@ constexpr unsigned char kPieceFrame = 0xfe;
 constexpr unsigned char kShiftJisOnly = 0xfd;
 constexpr unsigned char kUtf8Only = 0xfc;
 constexpr unsigned char kNoMark = 0;
+static_assert(DayVisitor::kLongestInRun + 1 == kUtf8Only);
 // The entry of a line longer than a piece is written to the temporary file in parts of at most
 // this size, each a chunk of every day it falls on.
 constexpr std::uint64_t kLongestRegion = std::uint64_t{1} << 30;
@@ -75,6 +76,18 @@ std::size_t visitFrames(std::string_view bytes, TextEncoding encoding, DayVisito
                         std::size_t& needed) {
   std::size_t at = 0;
   while (at < bytes.size()) {
+    // The whole entries of one-byte lengths from here on go to the visitor together.
+    std::size_t runEnd = at;
+    while (runEnd < bytes.size()) {
+      const auto length = static_cast<unsigned char>(bytes[runEnd]);
+      if (length > DayVisitor::kLongestInRun || bytes.size() - runEnd - 1 < length) break;
+      runEnd += 1 + std::size_t{length};
+    }
+    if (runEnd != at) {
+      visitor.entries(bytes.substr(at, runEnd - at), encoding);
+      at = runEnd;
+      continue;
+    }
     auto kind = static_cast<unsigned char>(bytes[at]);
     std::size_t mark = 0;  // its byte, when the frame has one
     bool shows = true;
@@ -811,6 +824,14 @@ bool temporaryFileCanBeMade() {
 }
 
 }  // namespace
+
+void DayVisitor::entries(std::string_view run, TextEncoding encoding) {
+  for (std::size_t at = 0; at < run.size();) {
+    const auto length = static_cast<unsigned char>(run[at]);
+    entry(run.substr(at + 1, length), encoding);
+    at += 1 + std::size_t{length};
+  }
+}
 
 bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& file,
                  DayVisitor& visitor, std::string& failure, const WindowRoom& room) {

@@ -41,6 +41,12 @@ class DayVisitor {
   /// entry in pieces, as `formatPiece` made it, whole.
   virtual void entry(std::string_view shown, TextEncoding encoding) = 0;
   virtual void endDay() = 0;
+  /// Shows, in order, the entries of `run`: whole entries that `formatEntry` made, each as the
+  /// byte of its length (below kLongestInRun + 1) and then its bytes, as `entry` shows them.
+  /// A visitor that needs no more than `entry` for each leaves this as it is.
+  virtual void entries(std::string_view run, TextEncoding encoding);
+  /// The longest entry a run holds.
+  static constexpr std::size_t kLongestInRun = 0xfb;
   /// Whether a key was waited for since the last call: the one moment the file may have been
   /// edited while the run stood still.
   virtual bool waitedForKey() = 0;
