@@ -239,6 +239,47 @@ TEST_F(ListingTest, HiddenBirthdaysAreNotCounted) {
   EXPECT_EQ(fake::terminal().keysRead, 1);
 }
 
+// The pager counts every line of a day whose entries are handed over together, the prompt in
+// the middle of the day; a file renamed over at the prompt is read again for the days after it,
+// the day of the prompt listed as it was read. Output that is no terminal never waits, and gets
+// the same lines.
+TEST_F(ListingTest, AKeyWaitInTheMiddleOfADay) {
+  const auto version = [](const std::string& name) {
+    std::string bytes;
+    for (int i = 0; i < 25; ++i) bytes += "12/20 " + name + " " + std::to_string(i) + "\n";
+    return bytes + "12/21 " + name + " next\n12/22 " + name + " last\n";
+  };
+  const auto lines = [](const std::string& name, int first, int last) {
+    std::string bytes;
+    for (int i = first; i <= last; ++i)
+      bytes += kEntry + name + " " + std::to_string(i) + "\n\x1b[m";
+    return bytes;
+  };
+  const std::string prompt =
+      std::string{texts::kPrompt.bytes} + "\n" + std::string{texts::kCursorUp.bytes};
+  const std::string path = writeSchedule(version("old"));
+  for (const bool terminal : {true, false}) {
+    fake::reset().outputIsTerminal = terminal;
+    fake::terminal().environment["PIRSUT"] = path;
+    std::ofstream(path, std::ios::binary) << version("old");
+    fake::terminal().keys = "  ";
+    fake::terminal().onKeyWait = [&] {
+      const std::string other = (dir_ / "other.dat").string();
+      std::ofstream(other, std::ios::binary) << version("new");
+      std::filesystem::rename(other, path);
+    };
+    ASSERT_EQ(run("", {"/S0", "/E2"}), 0);
+    const std::string changed = terminal ? "new" : "old";
+    EXPECT_EQ(output(), kTitle + dateLineOf(2026, 12, 20, "\x1b[31m\x93\xfa") +
+                            lines("old", 0, 19) + (terminal ? prompt : "") + lines("old", 20, 24) +
+                            kSeparator + dateLineOf(2026, 12, 21, "\x8c\x8e") + kEntry + changed +
+                            " next\n\x1b[m" + kSeparator + dateLineOf(2026, 12, 22, "\x89\xce") +
+                            kEntry + changed + " last\n\x1b[m" + kSeparator)
+        << terminal;
+    EXPECT_EQ(fake::terminal().keysRead, terminal ? 1 : 0);
+  }
+}
+
 TEST(StartSettings, ScheduleFileChoice) {
   const Today today{126, 11, 20, 0};
   const struct {

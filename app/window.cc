@@ -270,8 +270,7 @@ class OnePass {
       left -= count;
       held += count;
       needed = 0;
-      const std::size_t used =
-          visitFrames({readBack_.data(), held}, encoding_, visitor, needed);
+      const std::size_t used = visitFrames({readBack_.data(), held}, encoding_, visitor, needed);
       std::memmove(readBack_.data(), readBack_.data() + used, held - used);
       held -= used;
     }
