@@ -254,6 +254,11 @@ TEST_F(ListingTest, AKeyWaitInTheMiddleOfADayOrAtItsEnd) {
   const std::string prompt =
       std::string{texts::kPrompt.bytes} + "\n" + std::string{texts::kCursorUp.bytes};
   const std::string path = (dir_ / "schedule.dat").string();
+#ifdef _WIN32
+  constexpr bool kRenamedOver = false;  // an open file is not renamed over there
+#else
+  constexpr bool kRenamedOver = true;
+#endif
   // 25 entries: the 21st line is an entry; 19: the separator.
   for (const int entries : {25, 19}) {
     for (const bool terminal : {true, false}) {
@@ -262,6 +267,7 @@ TEST_F(ListingTest, AKeyWaitInTheMiddleOfADayOrAtItsEnd) {
       std::ofstream(path, std::ios::binary) << version("old", entries);
       fake::terminal().keys = "  ";
       fake::terminal().onKeyWait = [&] {
+        if (!kRenamedOver) return;
         const std::string other = (dir_ / "other.dat").string();
         std::ofstream(other, std::ios::binary) << version("new", entries);
         std::filesystem::rename(other, path);
@@ -271,7 +277,7 @@ TEST_F(ListingTest, AKeyWaitInTheMiddleOfADayOrAtItsEnd) {
       for (int i = 0; i < entries; ++i)
         lines.push_back(kEntry + "old " + std::to_string(i) + "\n\x1b[m");
       lines.push_back(kSeparator);
-      const std::string after = terminal ? "new" : "old";
+      const std::string after = terminal && kRenamedOver ? "new" : "old";
       lines.push_back(dateLineOf(2026, 12, 21, "\x8c\x8e"));
       lines.push_back(kEntry + after + " next\n\x1b[m");
       lines.push_back(kSeparator);
