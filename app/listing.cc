@@ -35,7 +35,8 @@ void appendEntryBody(std::string_view text, std::string& out) {
 // at a time where no key wait can come between them, rather than a call for each line.
 class LineBatch {
  public:
-  static constexpr std::size_t kRoom = std::size_t{64} * 1024;
+  // Half the console's chunk: the most it converts at once.
+  static constexpr std::size_t kRoom = std::size_t{32} * 1024;
 
   // Appends `parts` (at most kRoom bytes together) as one line in `encoding`, writing out what
   // is held first where that is in another encoding or leaves no room for them.
