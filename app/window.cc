@@ -46,6 +46,7 @@ constexpr unsigned char kPieceFrame = 0xfe;
 constexpr unsigned char kShiftJisOnly = 0xfd;
 constexpr unsigned char kUtf8Only = 0xfc;
 constexpr unsigned char kNoMark = 0;
+static_assert(DayVisitor::kLongestInRun + 1 == kUtf8Only);
 // The entry of a line longer than a piece is written to the temporary file in parts of at most
 // this size, each a chunk of every day it falls on.
 constexpr std::uint64_t kLongestRegion = std::uint64_t{1} << 30;
@@ -70,12 +71,23 @@ std::string cannotRead(const ScheduleFile& file) {
 }
 
 // Hands every whole frame at the start of `bytes` to the visitor and returns the bytes they
-// take; `needed` is set to the size of the first frame that is not whole in them. Notes whether
-// the visitor waited for a key meanwhile.
+// take; `needed` is set to the size of the first frame that is not whole in them.
 std::size_t visitFrames(std::string_view bytes, TextEncoding encoding, DayVisitor& visitor,
-                        bool& waited, std::size_t& needed) {
+                        std::size_t& needed) {
   std::size_t at = 0;
   while (at < bytes.size()) {
+    // The whole entries of one-byte lengths from here on go to the visitor together.
+    std::size_t runEnd = at;
+    while (runEnd < bytes.size()) {
+      const auto length = static_cast<unsigned char>(bytes[runEnd]);
+      if (length > DayVisitor::kLongestInRun || bytes.size() - runEnd - 1 < length) break;
+      runEnd += 1 + std::size_t{length};
+    }
+    if (runEnd != at) {
+      visitor.entries(bytes.substr(at, runEnd - at), encoding);
+      at = runEnd;
+      continue;
+    }
     auto kind = static_cast<unsigned char>(bytes[at]);
     std::size_t mark = 0;  // its byte, when the frame has one
     bool shows = true;
@@ -110,7 +122,6 @@ std::size_t visitFrames(std::string_view bytes, TextEncoding encoding, DayVisito
     } else {
       visitor.entry(shown, encoding);
     }
-    waited = visitor.waitedForKey() || waited;
     at += head + length;
   }
   return at;
@@ -208,17 +219,18 @@ class OnePass {
   // How many of the first days the pass collected whole.
   std::size_t collected() const { return limit_; }
 
-  // Visits day `index`; false when what went to the temporary file cannot be read back.
+  // Visits day `index`; false when what went to the temporary file cannot be read back. The
+  // visitor tells whether it waited for a key since it was last asked, so that it is asked once,
+  // after the day, for all its lines.
   [[nodiscard]] bool visit(std::size_t index, DayVisitor& visitor, bool& waited) {
     visitor.beginDay(keys_[index]);
-    waited = visitor.waitedForKey() || waited;
     const Day& day = days_[index];
     for (std::uint32_t at = day.first; at != kNoChunk; at = chunks_[at].next) {
-      if (!visitChunk(chunks_[at], visitor, waited)) return false;
+      if (!visitChunk(chunks_[at], visitor)) return false;
     }
     for (std::uint32_t block = day.firstBlock; block != kNoBlock; block = blockNext_[block]) {
       std::size_t needed = 0;
-      visitFrames({blockAt(block), blockUsed_[block]}, encoding_, visitor, waited, needed);
+      visitFrames({blockAt(block), blockUsed_[block]}, encoding_, visitor, needed);
     }
     visitor.endDay();
     waited = visitor.waitedForKey() || waited;
@@ -252,7 +264,7 @@ class OnePass {
   char* blockAt(std::uint32_t block) { return blocks_.get() + std::size_t{block} * blockSize_; }
 
   // Reads a chunk back in parts, each frame whole.
-  [[nodiscard]] bool visitChunk(const Chunk& chunk, DayVisitor& visitor, bool& waited) {
+  [[nodiscard]] bool visitChunk(const Chunk& chunk, DayVisitor& visitor) {
     std::uint64_t offset = chunk.offset;
     std::uint64_t left = chunk.length;
     std::size_t held = 0;
@@ -269,8 +281,7 @@ class OnePass {
       left -= count;
       held += count;
       needed = 0;
-      const std::size_t used =
-          visitFrames({readBack_.data(), held}, encoding_, visitor, waited, needed);
+      const std::size_t used = visitFrames({readBack_.data(), held}, encoding_, visitor, needed);
       std::memmove(readBack_.data(), readBack_.data() + used, held - used);
       held -= used;
     }
@@ -890,6 +901,14 @@ bool temporaryFileCanBeMade() {
 }
 
 }  // namespace
+
+void DayVisitor::entries(std::string_view run, TextEncoding encoding) {
+  for (std::size_t at = 0; at < run.size();) {
+    const auto length = static_cast<unsigned char>(run[at]);
+    entry(run.substr(at + 1, length), encoding);
+    at += 1 + std::size_t{length};
+  }
+}
 
 bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& file,
                  DayVisitor& visitor, std::string& failure, const WindowRoom& room) {

@@ -226,10 +226,11 @@ TEST_F(WindowTest, LinesLongerThanAPieceComeWhole) {
   }
 }
 
-// What the listing (without its title line) or --json writes of `window` with `room`.
+// What the listing (without its title line) or --json writes of `window` with `room`, to a
+// terminal or not.
 std::string written(const std::string& path, const Window& window, const WindowRoom& room,
-                    bool json) {
-  fake::reset();
+                    bool json, bool terminal = true) {
+  fake::reset().outputIsTerminal = terminal;
   ScheduleFile file;
   EXPECT_TRUE(file.open(path));
   RunSettings settings = settingsOf(window);
@@ -246,7 +247,8 @@ std::string written(const std::string& path, const Window& window, const WindowR
 // The listing and --json keep an entry without what every entry is shown with, and put that
 // back as they write it; the pieces of a line longer than a piece keep it, and come out whole.
 // Whatever the room, even with every entry in the temporary file and pieces across the edges
-// of its parts, the window writes what its days one by one write.
+// of its parts, the window writes what its days one by one write; output that is no terminal,
+// whose lines go out a day at a time, gets the same bytes.
 TEST_F(WindowTest, TheListingAndJsonWriteWhatTheirDaysOneByOneWrite) {
   const std::string longText = "long " + std::string(150'000, 'L') + " end";
   std::string bytes =
@@ -254,6 +256,13 @@ TEST_F(WindowTest, TheListingAndJsonWriteWhatTheirDaysOneByOneWrite) {
   bytes += "12/25 " + std::string(ScheduleFile::kPieceSize - 7, 'A') + "\x1b[3";  // an escape
   bytes += "1mcut\n12/26 " + std::string(300, 'M') + "\n";  // a whole entry of a long frame
   for (int i = 0; i < 300; ++i) bytes += "12/26 many " + std::to_string(i) + "\n";
+  // A day of many entries of every length around the longest whose length takes one byte,
+  // among them whole lines and the pieces of one, more than a part of the temporary file holds.
+  for (int i = 0; i < 3000; ++i) {
+    bytes += "12/27 " +
+             std::string(static_cast<std::size_t>(i % 256), static_cast<char>('a' + i % 26)) + "\n";
+    if (i == 1500) bytes += "12/27 " + longText + "\n";
+  }
   bytes += "12/24 last, no line end";
   const std::string path = write(bytes);
   const Window window{"", {126, 11, 20, 0}, 11, 20, 0, 10};
@@ -273,8 +282,11 @@ TEST_F(WindowTest, TheListingAndJsonWriteWhatTheirDaysOneByOneWrite) {
         json ? "\"\\u001b[31mred\\u001b[m\"" : "        \x1b[37m\x1b[31mred\x1b[m\r\n\x1b[m";
     EXPECT_NE(expected.find(red), std::string::npos) << json;
     for (const WindowRoom& room : rooms) {
-      EXPECT_EQ(written(path, window, room, json), expected)
-          << json << ", block " << room.dayBuffer << ", held " << room.held;
+      for (const bool terminal : {true, false}) {
+        EXPECT_EQ(written(path, window, room, json, terminal), expected)
+            << json << ", block " << room.dayBuffer << ", held " << room.held << ", terminal "
+            << terminal;
+      }
     }
   }
 }

@@ -183,17 +183,22 @@ void BM_RunPass(benchmark::State& state) {
 }
 BENCHMARK(BM_RunPass)->Unit(benchmark::kMicrosecond);
 
-// The console's conversion for a UTF-8 locale of listed lines in the usual mix (Shift_JIS words,
-// ASCII dates and the listing's colour sequences), in the pieces the listing writes: one line
-// each. Bytes are those of the output.
-void BM_ShiftJisToUtf8(benchmark::State& state) {
-  const std::string text = scheduleText(kPassLines);
-  std::vector<std::string> lines;
+// Listed lines in the usual mix (Shift_JIS words, ASCII dates and the listing's colour
+// sequences) as the console gets them, of the first `lines` lines of the schedule.
+std::vector<std::string> listedLines(int lines) {
+  const std::string text = scheduleText(lines);
+  std::vector<std::string> listed;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t end = text.find('\n', at) + 1;
-    lines.push_back("        \x1b[37m" + text.substr(at, end - at) + "\x1b[m");
+    listed.push_back("        \x1b[37m" + text.substr(at, end - at) + "\x1b[m");
     at = end;
   }
+  return listed;
+}
+
+// The console's conversion for a UTF-8 locale of `pieces`, one after the other. Bytes are those
+// of the output.
+void convertPieces(benchmark::State& state, const std::vector<std::string_view>& pieces) {
   ConsoleEncoder encoder;
   if (!encoder.setTarget("C.UTF-8", "UTF-8")) {
     state.SkipWithError("no conversion to UTF-8");
@@ -202,16 +207,40 @@ void BM_ShiftJisToUtf8(benchmark::State& state) {
   std::string out;
   std::int64_t bytes = 0;
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop
-    for (const std::string& line : lines) {
+    for (const std::string_view piece : pieces) {
       out.clear();
-      encoder.encode(line, TextEncoding::kShiftJis, out);
+      encoder.encode(piece, TextEncoding::kShiftJis, out);
       bytes += static_cast<std::int64_t>(out.size());
     }
+    encoder.finish(out);
     benchmark::DoNotOptimize(out.data());
   }
   state.SetBytesProcessed(bytes);
 }
+
+// The console gets the lines of 100,000 in the pieces the listing writes: one line each. The
+// lines are many (4.6 MB) so that the processor cannot learn the conversion's branches: the same
+// 64 KiB converted again and again goes 1.5 to 2 times as fast for that alone, which the
+// listing, converting each line once, never sees.
+void BM_ShiftJisToUtf8(benchmark::State& state) {
+  const std::vector<std::string> lines = listedLines(kPassLines);
+  convertPieces(state, {lines.begin(), lines.end()});
+}
 BENCHMARK(BM_ShiftJisToUtf8)->Unit(benchmark::kMicrosecond);
+
+// The same lines joined, converted 64 KiB at a time, as the console converts a span of the
+// output it has collected.
+constexpr std::size_t kSpan = std::size_t{64} * 1024;
+void BM_ShiftJisToUtf8Bulk(benchmark::State& state) {
+  std::string joined;
+  for (const std::string& line : listedLines(kPassLines)) joined += line;
+  std::vector<std::string_view> spans;
+  for (std::size_t at = 0; at < joined.size(); at += kSpan) {
+    spans.push_back(std::string_view{joined}.substr(at, kSpan));
+  }
+  convertPieces(state, spans);
+}
+BENCHMARK(BM_ShiftJisToUtf8Bulk)->Unit(benchmark::kMicrosecond);
 
 // The reading alone, for comparison with the whole pass.
 void BM_ReadPass(benchmark::State& state) {

@@ -110,6 +110,12 @@ bool ConsoleEncoder::setTarget(std::string_view localeName, std::string_view cod
   return true;
 }
 
+bool ConsoleEncoder::passesUnchanged(TextEncoding encoding) const {
+  if (colourOff_) return false;
+  return converters_ == nullptr ||
+         (encoding == TextEncoding::kShiftJis && converters_->shiftJisUnchanged);
+}
+
 void ConsoleEncoder::encode(std::string_view bytes, TextEncoding encoding, std::string& out) {
   if (colourOff_) {
     uncoloured_.clear();

@@ -37,7 +37,13 @@ class ConsoleEncoder {
   /// Leaves out the colour and attribute sequences, ESC "[" parameters "m".
   void setColourOff(bool off) { colourOff_ = off; }
 
-  /// Appends to `out` what `bytes`, in `encoding`, become.
+  /// Whether bytes in `encoding` become themselves: `encode` only appends them, whatever came
+  /// before, and holds nothing back.
+  bool passesUnchanged(TextEncoding encoding) const;
+
+  /// Appends to `out` what `bytes`, in `encoding`, become. Pieces of one encoding, cut at
+  /// character boundaries (Shift_JIS anywhere), become what they would as one piece, so a caller
+  /// may join them; only a target with shift states may leave and take up a state between two.
   void encode(std::string_view bytes, TextEncoding encoding, std::string& out);
 
   /// Appends to `out` whatever is held back for the next piece, as it stands.

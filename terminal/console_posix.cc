@@ -26,6 +26,9 @@ namespace {
 
 // Output to a file or a pipe is collected up to this size before it is written.
 constexpr std::size_t kOutputChunk = std::size_t{64} * 1024;
+// The most bytes converted at once: what they become may be three times as long (a half-width
+// katakana is three bytes of UTF-8), and the output written at once stays near a chunk.
+constexpr std::size_t kConvertedAtOnce = kOutputChunk / 2;
 // What a pipe to the reader of a long output is asked to hold: a pipe holds 64 KiB unless asked,
 // one chunk, so that the run and its reader would take turns at every chunk.
 constexpr std::size_t kPipeRoom = std::size_t{1024} * 1024;
@@ -40,6 +43,11 @@ constexpr int kEscape = 27;
 int failedStatus = 1;
 
 std::string collected;
+// Output that is no terminal's keeps the bytes of writeText as they came, the last run of one
+// encoding, and converts them a span at a time, when they go out or the encoding changes: the
+// converter then runs over spans of up to half a chunk, not once for every line.
+std::string unconverted;
+TextEncoding unconvertedEncoding = TextEncoding::kShiftJis;
 // Where writeText's bytes go: standard output, or standard error once machine output is asked for.
 int textDescriptor = STDOUT_FILENO;
 std::string collectedText;  // for standard error, written out line by line
@@ -259,7 +267,14 @@ void widenOutputPipe(std::size_t written) {
 #endif
 }
 
+void convertCollected() {
+  if (unconverted.empty()) return;
+  encoder.encode(unconverted, unconvertedEncoding, collected);
+  unconverted.clear();
+}
+
 void flushCollected() {
+  convertCollected();
   if (!collectedText.empty()) flushCollected(textDescriptor, collectedText);
   widenOutputPipe(collected.size());
   flushCollected(STDOUT_FILENO, collected);
@@ -409,10 +424,24 @@ void writeText(std::string_view bytes, TextEncoding encoding) {
     }
     return;
   }
-  encoder.encode(bytes, encoding, collected);
-  // A terminal shows each line as soon as it is whole.
-  const bool lineDone = outputIsTerminal && !collected.empty() && collected.back() == '\n';
-  if (lineDone || collected.size() >= kOutputChunk) flushCollected();
+  if (outputIsTerminal) {
+    encoder.encode(bytes, encoding, collected);
+    // A terminal shows each line as soon as it is whole.
+    if (!collected.empty() && collected.back() == '\n') flushCollected();
+    return;
+  }
+  if (encoder.passesUnchanged(encoding)) {
+    convertCollected();
+    collected.append(bytes);
+  } else {
+    if (encoding != unconvertedEncoding) convertCollected();
+    unconvertedEncoding = encoding;
+    unconverted.append(bytes);
+  }
+  if (collected.size() + unconverted.size() >= kOutputChunk ||
+      unconverted.size() >= kConvertedAtOnce) {
+    flushCollected();
+  }
 }
 
 void writeError(std::string_view line) {
@@ -423,18 +452,21 @@ void writeError(std::string_view line) {
 
 void writeBytes(std::string_view bytes) {
   signals::actOnPending();
+  convertCollected();
   collected.append(bytes);
   const bool lineDone = outputIsTerminal && !collected.empty() && collected.back() == '\n';
   if (lineDone || collected.size() >= kOutputChunk) flushCollected();
 }
 
 void sendTextToStandardError() {
+  convertCollected();
   encoder.finish(collected);
   flushCollected();
   textDescriptor = STDERR_FILENO;
 }
 
 int waitForKey() {
+  convertCollected();
   encoder.finish(textDescriptor == STDOUT_FILENO ? collected : collectedText);
   flushCollected();
   termios attributes{};
@@ -482,6 +514,7 @@ void endRunAtOnce(std::string_view line, int status) {
 }
 
 void endRun(int status) {
+  convertCollected();
   encoder.finish(textDescriptor == STDOUT_FILENO ? collected : collectedText);
   flushCollected();
   restoreTerminal();

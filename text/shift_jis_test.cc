@@ -189,6 +189,82 @@ TEST(ShiftJisInUtf8, RandomTextsWholeAndInTwoPieces) {
   }
 }
 
+// What `bytes` become read one character at a time by the rules of the header, each character's
+// form from shiftJisCharacterInUtf8 (held to the system's converter above). Sets `taken`.
+std::string characterByCharacter(std::string_view bytes, std::size_t& taken) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const bool lead = isShiftJisLeadByte(static_cast<unsigned char>(bytes[at]));
+    if (lead && at + 1 == bytes.size()) break;
+    const std::size_t length =
+        lead && isShiftJisTrailByte(static_cast<unsigned char>(bytes[at + 1])) ? 2 : 1;
+    const std::string_view utf8 = shiftJisCharacterInUtf8(bytes.substr(at, length));
+    out += utf8.empty() ? kReplacement : utf8;
+    at += length;
+  }
+  taken = at;
+  return out;
+}
+
+// Random bytes, most of them where the rules meet: lead bytes (in runs of either length), bytes
+// that are only trail bytes, 80, A0 and FD to FF, and runs of ASCII, at lengths around every
+// eight-byte word and chunk of the fast paths, converted whole and cut in two as a console's
+// pieces come (what the first leaves put before the second).
+TEST(ShiftJisInUtf8, RandomBytesAsReadOneByOneWholeAndCut) {
+  std::mt19937 random(19);
+  auto below = [&random](unsigned bound) { return static_cast<unsigned>(random() % bound); };
+  const std::string special = "\x80\xa0\xfd\xfe\xff";
+  auto randomByte = [&]() -> char {
+    const unsigned roll = below(100);
+    if (roll < 35) return static_cast<char>(below(2) == 0 ? 0x81 + below(31) : 0xe0 + below(29));
+    if (roll < 50) return static_cast<char>(0x40 + below(0x3f));  // ASCII trail bytes
+    if (roll < 62) return static_cast<char>(0xa1 + below(0x3f));  // half-width katakana
+    if (roll < 72) return special[below(static_cast<unsigned>(special.size()))];
+    if (roll < 80) return below(2) == 0 ? '\x7f' : '\n';
+    return static_cast<char>(below(0x40));
+  };
+  std::vector<std::size_t> sizes;
+  for (std::size_t size = 0; size <= 20; ++size) sizes.push_back(size);
+  for (const std::size_t edge : {32u, 64u, 128u, 1024u, 2048u}) {
+    for (std::size_t size = edge - 3; size <= edge + 3; ++size) sizes.push_back(size);
+  }
+  std::size_t failures = 0;
+  for (const std::size_t size : sizes) {
+    for (int round = 0; round < 40 && failures < 10; ++round) {
+      std::string text;
+      while (text.size() < size) {
+        if (below(10) == 0) {
+          text.append(1 + below(20), static_cast<char>('a' + below(26)));
+        } else {
+          text += randomByte();
+        }
+      }
+      text.resize(size);
+      std::size_t taken = 0;
+      const std::string expected = characterByCharacter(text, taken);
+      std::vector<std::size_t> cuts;
+      for (std::size_t cut = 0; cut <= size; ++cut) {
+        const std::size_t fromEnd = size - cut;
+        if (size <= 140 || cut % 64 <= 2 || cut % 64 >= 62 || fromEnd <= 10) cuts.push_back(cut);
+      }
+      for (const std::size_t cut : cuts) {
+        std::string out;
+        const std::size_t first = appendShiftJisInUtf8(std::string_view{text}.substr(0, cut), out);
+        const std::size_t second = appendShiftJisInUtf8(std::string_view{text}.substr(first), out);
+        if (first + second != taken || out != expected) {
+          ++failures;
+          ADD_FAILURE() << ::testing::PrintToString(text) << " cut at " << cut << ": "
+                        << ::testing::PrintToString(out) << ", taken " << first + second
+                        << ", one by one " << ::testing::PrintToString(expected) << ", taken "
+                        << taken;
+          break;
+        }
+      }
+    }
+  }
+}
+
 TEST(ShiftJisInUtf8, BytesThatAreNoCharacterAndALeadByteAtTheEnd) {
   const struct {
     std::string bytes;
