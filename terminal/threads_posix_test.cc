@@ -27,7 +27,8 @@ TEST(RunParts, TheOtherPartsRunWithTheCaughtSignalsBlocked) {
   auto work = [&](std::size_t part) {
     ran[part] = true;
     allBlocked[part] = true;
-    for (const int signal : signals::kCaught) allBlocked[part] = allBlocked[part] && blockedHere(signal);
+    for (const int signal : signals::kCaught)
+      allBlocked[part] = allBlocked[part] && blockedHere(signal);
   };
   runParts(kParts, work);
   for (std::size_t part = 0; part < kParts; ++part) EXPECT_TRUE(ran[part]) << part;
