@@ -39,8 +39,14 @@ void appendJsonString(std::string& out, std::string_view text) {
 }
 
 void appendJsonEscaped(std::string& out, std::string_view text) {
-  for (const char c : text) {
+  // The bytes between two that are escaped go out together.
+  std::size_t plain = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
     const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.substr(plain, at - plain));
+    plain = at + 1;
     switch (c) {
       case '"':
         out += "\\\"";
@@ -64,15 +70,12 @@ void appendJsonEscaped(std::string& out, std::string_view text) {
         out += "\\t";
         break;
       default:
-        if (byte < 0x20) {
-          out += "\\u00";
-          out += kHexDigits[byte >> 4];
-          out += kHexDigits[byte & 0xf];
-        } else {
-          out += c;
-        }
+        out += "\\u00";
+        out += kHexDigits[byte >> 4];
+        out += kHexDigits[byte & 0xf];
     }
   }
+  out.append(text.substr(plain));
 }
 
 void appendIsoDate(std::string& out, const Today& today, const DayKey& key) {
@@ -113,6 +116,15 @@ void JsonDayWriter::entry(std::string_view shown, TextEncoding encoding) {
   // The last piece of an entry in pieces is whole as formatPiece made it.
   add(shown, encoding, !inEntry_);
   inEntry_ = false;
+}
+
+// No entry of a run is in pieces.
+void JsonDayWriter::entries(std::string_view run, TextEncoding encoding) {
+  for (std::size_t at = 0; at < run.size();) {
+    const auto length = static_cast<unsigned char>(run[at]);
+    add(run.substr(at + 1, length), encoding, true);
+    at += 1 + std::size_t{length};
+  }
 }
 
 void JsonDayWriter::add(std::string_view shown, TextEncoding /*encoding*/, bool quoted) {

@@ -41,6 +41,7 @@ class JsonDayWriter final : public DayVisitor {
   void beginDay(const DayKey& key) override;
   void entry(std::string_view shown, TextEncoding encoding) override;
   void entryPiece(std::string_view shown, TextEncoding encoding) override;
+  void entries(std::string_view run, TextEncoding encoding) override;
   void endDay() override;
   bool waitedForKey() override;  ///< never: JSON waits for no key
 

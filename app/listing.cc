@@ -1,5 +1,9 @@
 #include "app/listing.h"
 
+#include <array>
+#include <cstring>
+#include <memory>
+
 #include "app/pager.h"
 #include "app/settings.h"
 #include "app/texts.h"
@@ -20,30 +24,93 @@ constexpr std::string_view kDateLineEnd = "\x1b[m\n";
 constexpr std::string_view kEntryLineEnd = "\n\x1b[m";
 static_assert(kEntryLineEnd.substr(1) == texts::kEntryEnd.bytes);
 
-// The shown form of the entry text `text` without its line end: what differs from one entry line
-// to the next.
-void appendEntryBody(std::string_view text, std::string& out) {
+// The entry text `text` without its line end: what differs from one entry line to the next.
+std::string_view entryBody(std::string_view text) {
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-  appendShownEntry(out, text);
+  return text;
 }
 
-// The lines of one listed day, each counted, with the pager between them.
+// The shown form of the entry's body.
+void appendEntryBody(std::string_view text, std::string& out) {
+  appendShownEntry(out, entryBody(text));
+}
+
+// The bytes of whole lines that go to the console together, all in one encoding: a day's lines
+// at a time where no key wait can come between them, rather than a call for each line.
+class LineBatch {
+ public:
+  // Half the console's chunk: the most it converts at once.
+  static constexpr std::size_t kRoom = std::size_t{32} * 1024;
+
+  // Appends `parts` (at most kRoom bytes together) as one line in `encoding`, writing out what
+  // is held first where that is in another encoding or leaves no room for them.
+  template <std::size_t kCount>
+  void add(const std::array<std::string_view, kCount>& parts, TextEncoding encoding) {
+    std::size_t size = 0;
+    for (const std::string_view part : parts) size += part.size();
+    if (encoding != encoding_ || kRoom - used_ < size) {
+      writeOut();
+      encoding_ = encoding;
+    }
+    for (const std::string_view part : parts) {
+      std::memcpy(bytes_.get() + used_, part.data(), part.size());
+      used_ += part.size();
+    }
+  }
+
+  // Where the next `size` bytes (at most kRoom) of a line in `encoding` go; `take` says how many
+  // were written there.
+  char* room(std::size_t size, TextEncoding encoding) {
+    if (encoding != encoding_ || kRoom - used_ < size) {
+      writeOut();
+      encoding_ = encoding;
+    }
+    return bytes_.get() + used_;
+  }
+  void take(std::size_t size) { used_ += size; }
+
+  void writeOut() {
+    if (used_ == 0) return;
+    writeText({bytes_.get(), used_}, encoding_);
+    used_ = 0;
+  }
+
+ private:
+  std::unique_ptr<char[]> bytes_{new char[kRoom]};
+  std::size_t used_ = 0;
+  TextEncoding encoding_ = TextEncoding::kShiftJis;
+};
+
+// The lines of one listed day, each counted, with the pager between them. On a terminal each
+// line goes to the console as it is made, the prompt after every 21st; elsewhere, where the pager
+// never waits, the lines of a day go together.
 class DayWriter final : public DayVisitor {
  public:
   DayWriter(const Today& today, bool pagingOff, bool showHolidays)
       : today_(today),
         pager_(pagingOff),
         showHolidays_(showHolidays),
-        line_(texts::kEntryStart.bytes) {}
+        line_(texts::kEntryStart.bytes),
+        batched_(!standardOutputIsTerminal()) {}
 
   void beginDay(const DayKey& key) override {
-    writeText(dateLine(today_, key, showHolidays_));
+    const std::string line = dateLine(today_, key, showHolidays_);
+    if (batched_) {
+      batch_.add(std::array{std::string_view{line}}, TextEncoding::kShiftJis);
+    } else {
+      writeText(line);
+    }
     pager_.countLineThenWaitAtPageEnd();
   }
   // What is kept of an entry is its shown text alone; the indent and colour before it and the
   // line end after it, alike for every entry, are put around it as it is written.
   void formatEntry(std::string_view text, TextEncoding /*encoding*/, std::string& out) override {
     appendEntryBody(text, out);
+  }
+  std::size_t formatEntryInto(std::string_view text, TextEncoding /*encoding*/,
+                              std::span<char> out) override {
+    const std::size_t size = writeShownEntry(out, entryBody(text));
+    return size <= out.size() ? size : kDoesNotFit;
   }
   // A colour sequence that a piece ends within is held back for the next, so that the pieces
   // are shown as the whole text is.
@@ -66,7 +133,10 @@ class DayWriter final : public DayVisitor {
     if (inPieces_) {  // the last piece, whole as formatPiece made it
       inPieces_ = false;
       writeText(shown, encoding);
+    } else if (batched_ && shown.size() <= kLongestBatched) {
+      batch_.add(std::array{texts::kEntryStart.bytes, shown, kEntryLineEnd}, encoding);
     } else {
+      batch_.writeOut();
       line_.resize(texts::kEntryStart.bytes.size());  // the start stays from the last line
       line_.append(shown);
       line_.append(kEntryLineEnd);
@@ -74,24 +144,71 @@ class DayWriter final : public DayVisitor {
     }
     pager_.countLineThenWaitAtPageEnd();
   }
+  // Batched, the lines of a run are made straight where they go.
+  void entries(std::string_view run, TextEncoding encoding) override {
+    if (!batched_) {
+      DayVisitor::entries(run, encoding);
+      return;
+    }
+    constexpr std::string_view start = texts::kEntryStart.bytes;
+    // A text is copied in steps of a fixed size, which a short one takes one of, wherever the
+    // run goes on for the last step's bytes past it: those are overwritten as the line goes on.
+    constexpr std::size_t kStep = 32;
+    constexpr std::size_t kMost = start.size() + kLongestInRun + kStep + kEntryLineEnd.size();
+    static_assert(kMost <= LineBatch::kRoom);
+    const char* const end = run.data() + run.size();
+    for (const char* at = run.data(); at != end;) {
+      const auto length = static_cast<unsigned char>(*at++);
+      char* line = batch_.room(kMost, encoding);
+      std::memcpy(line, start.data(), start.size());
+      char* text = line + start.size();
+      if (static_cast<std::size_t>(end - at) >= length + kStep) {
+        for (std::size_t step = 0; step < length; step += kStep) {
+          std::memcpy(text + step, at + step, kStep);
+        }
+      } else {
+        std::memcpy(text, at, length);
+      }
+      std::memcpy(text + length, kEntryLineEnd.data(), kEntryLineEnd.size());
+      batch_.take(start.size() + length + kEntryLineEnd.size());
+      at += length;
+    }
+  }
+  // The pieces of an entry go to the console as they come, each written as it was before the
+  // lines were batched: they are cut where nothing of a character or sequence carries over.
   void entryPiece(std::string_view shown, TextEncoding encoding) override {
+    batch_.writeOut();
     inPieces_ = true;
     writeText(shown, encoding);
   }
   void endDay() override {
-    writeText(texts::kSeparatorLine.bytes);
+    if (batched_) {
+      batch_.add(std::array{texts::kSeparatorLine.bytes}, TextEncoding::kShiftJis);
+      batch_.writeOut();
+    } else {
+      writeText(texts::kSeparatorLine.bytes);
+    }
     pager_.countLineThenWaitAtPageEnd();
   }
   bool waitedForKey() override { return pager_.takeKeyWait(); }
   bool formatsAlikeInBothEncodings() const override { return true; }
 
+  // Writes out what a day left unwritten when its visit ended early.
+  void finish() { batch_.writeOut(); }
+
  private:
+  // The longest shown text whose line is batched: every longer one is written alone.
+  static constexpr std::size_t kLongestBatched =
+      LineBatch::kRoom - texts::kEntryStart.bytes.size() - kEntryLineEnd.size();
+
   const Today& today_;
   Pager pager_;
   bool showHolidays_;
   ShownEntryInPieces pieces_;
   std::string line_;       // an entry line as it is written, from its start
   bool inPieces_ = false;  // a piece of an entry came, and its last has not
+  bool batched_;           // whether lines are batched: output that is not a terminal
+  LineBatch batch_;
 };
 
 }  // namespace
@@ -132,7 +249,9 @@ bool writeListing(const RunSettings& settings, const Today& today, ScheduleFile&
                   std::string& failure, const WindowRoom& room) {
   writeText(texts::kTitleLine.bytes);
   DayWriter writer(today, settings.pagingOff, settings.showHolidays);
-  return visitWindow(settings, today, file, writer, failure, room);
+  const bool read = visitWindow(settings, today, file, writer, failure, room);
+  writer.finish();
+  return read;
 }
 
 }  // namespace pirsut

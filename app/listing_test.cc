@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/listing_fixture.h"
+#include "app/pager.h"
 #include "app/reports.h"
 #include "app/settings.h"
 #include "app/texts.h"
@@ -237,6 +239,60 @@ TEST_F(ListingTest, HiddenBirthdaysAreNotCounted) {
   fake::reset();
   ASSERT_EQ(run(schedule, {"/S0", "/E0"}), 0);
   EXPECT_EQ(fake::terminal().keysRead, 1);
+}
+
+// The pager counts every line of a day whose entries are handed over together, the prompt in
+// the middle of the day or after its separator; a file renamed over at the prompt is read again
+// for the days after it, the day of the prompt listed as it was read. Output that is no terminal
+// never waits, and gets the same lines.
+TEST_F(ListingTest, AKeyWaitInTheMiddleOfADayOrAtItsEnd) {
+  const auto version = [](const std::string& name, int entries) {
+    std::string bytes;
+    for (int i = 0; i < entries; ++i) bytes += "12/20 " + name + " " + std::to_string(i) + "\n";
+    return bytes + "12/21 " + name + " next\n12/22 " + name + " last\n";
+  };
+  const std::string prompt =
+      std::string{texts::kPrompt.bytes} + "\n" + std::string{texts::kCursorUp.bytes};
+  const std::string path = (dir_ / "schedule.dat").string();
+#ifdef _WIN32
+  constexpr bool kRenamedOver = false;  // an open file is not renamed over there
+#else
+  constexpr bool kRenamedOver = true;
+#endif
+  // 25 entries: the 21st line is an entry; 19: the separator.
+  for (const int entries : {25, 19}) {
+    for (const bool terminal : {true, false}) {
+      fake::reset().outputIsTerminal = terminal;
+      fake::terminal().environment["PIRSUT"] = path;
+      std::ofstream(path, std::ios::binary) << version("old", entries);
+      fake::terminal().keys = "  ";
+      fake::terminal().onKeyWait = [&] {
+        if (!kRenamedOver) return;
+        const std::string other = (dir_ / "other.dat").string();
+        std::ofstream(other, std::ios::binary) << version("new", entries);
+        std::filesystem::rename(other, path);
+      };
+      ASSERT_EQ(run("", {"/S0", "/E2"}), 0);
+      std::vector<std::string> lines{dateLineOf(2026, 12, 20, "\x1b[31m\x93\xfa")};
+      for (int i = 0; i < entries; ++i)
+        lines.push_back(kEntry + "old " + std::to_string(i) + "\n\x1b[m");
+      lines.push_back(kSeparator);
+      const std::string after = terminal && kRenamedOver ? "new" : "old";
+      lines.push_back(dateLineOf(2026, 12, 21, "\x8c\x8e"));
+      lines.push_back(kEntry + after + " next\n\x1b[m");
+      lines.push_back(kSeparator);
+      lines.push_back(dateLineOf(2026, 12, 22, "\x89\xce"));
+      lines.push_back(kEntry + after + " last\n\x1b[m");
+      lines.push_back(kSeparator);
+      std::string expected = kTitle;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        expected += lines[i];
+        if (terminal && i + 1 == kPageLines) expected += prompt;
+      }
+      EXPECT_EQ(output(), expected) << entries << ", terminal " << terminal;
+      EXPECT_EQ(fake::terminal().keysRead, terminal ? 1 : 0);
+    }
+  }
 }
 
 TEST(StartSettings, ScheduleFileChoice) {

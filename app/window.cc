@@ -46,6 +46,7 @@ constexpr unsigned char kPieceFrame = 0xfe;
 constexpr unsigned char kShiftJisOnly = 0xfd;
 constexpr unsigned char kUtf8Only = 0xfc;
 constexpr unsigned char kNoMark = 0;
+static_assert(DayVisitor::kLongestInRun + 1 == kUtf8Only);
 // The entry of a line longer than a piece is written to the temporary file in parts of at most
 // this size, each a chunk of every day it falls on.
 constexpr std::uint64_t kLongestRegion = std::uint64_t{1} << 30;
@@ -55,9 +56,9 @@ constexpr std::size_t kFrameHead = 1 + sizeof(FrameLength);  // the most a lengt
 constexpr std::size_t kFrameRoom = 1 + kFrameHead;           // with a mark before it
 constexpr std::uint32_t kNoChunk = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kNoBlock = std::numeric_limits<std::uint32_t>::max();
-// When the room is full, the days that hold blocks looked at for the one to send to the
-// temporary file, besides the one that needs a block.
-constexpr std::size_t kVictimsLookedAt = 8;
+constexpr std::uint32_t kNoDay = std::numeric_limits<std::uint32_t>::max();
+// The part of the room that goes to the temporary file at a time, once it is full: 1 / this.
+constexpr std::size_t kSpilledAtOnce = 4;
 
 // The cells of the month-and-day table: 13 months (0 unused) of 32 days (0 unused).
 constexpr std::size_t kCells = std::size_t{13} * 32;
@@ -70,12 +71,23 @@ std::string cannotRead(const ScheduleFile& file) {
 }
 
 // Hands every whole frame at the start of `bytes` to the visitor and returns the bytes they
-// take; `needed` is set to the size of the first frame that is not whole in them. Notes whether
-// the visitor waited for a key meanwhile.
+// take; `needed` is set to the size of the first frame that is not whole in them.
 std::size_t visitFrames(std::string_view bytes, TextEncoding encoding, DayVisitor& visitor,
-                        bool& waited, std::size_t& needed) {
+                        std::size_t& needed) {
   std::size_t at = 0;
   while (at < bytes.size()) {
+    // The whole entries of one-byte lengths from here on go to the visitor together.
+    std::size_t runEnd = at;
+    while (runEnd < bytes.size()) {
+      const auto length = static_cast<unsigned char>(bytes[runEnd]);
+      if (length > DayVisitor::kLongestInRun || bytes.size() - runEnd - 1 < length) break;
+      runEnd += 1 + std::size_t{length};
+    }
+    if (runEnd != at) {
+      visitor.entries(bytes.substr(at, runEnd - at), encoding);
+      at = runEnd;
+      continue;
+    }
     auto kind = static_cast<unsigned char>(bytes[at]);
     std::size_t mark = 0;  // its byte, when the frame has one
     bool shows = true;
@@ -110,7 +122,6 @@ std::size_t visitFrames(std::string_view bytes, TextEncoding encoding, DayVisito
     } else {
       visitor.entry(shown, encoding);
     }
-    waited = visitor.waitedForKey() || waited;
     at += head + length;
   }
   return at;
@@ -183,6 +194,11 @@ class OnePass {
     for (std::size_t i = 0; i < days.size(); ++i) {
       cellDays_[next[cellOf(days[i].month, days[i].day)]++] = static_cast<std::uint32_t>(i);
     }
+    cellSingle_.fill(kNoDay);
+    for (std::size_t cell = 0; cell < kCells; ++cell) {
+      if (cellStart_[cell] + 1 == cellStart_[cell + 1])
+        cellSingle_[cell] = cellDays_[cellStart_[cell]];
+    }
     days_.resize(days.size());
     blocks_.reset(new char[blockCount_ * blockSize_]);  // touched as it fills
     blockNext_.resize(blockCount_, kNoBlock);
@@ -203,17 +219,18 @@ class OnePass {
   // How many of the first days the pass collected whole.
   std::size_t collected() const { return limit_; }
 
-  // Visits day `index`; false when what went to the temporary file cannot be read back.
+  // Visits day `index`; false when what went to the temporary file cannot be read back. The
+  // visitor tells whether it waited for a key since it was last asked, so that it is asked once,
+  // after the day, for all its lines.
   [[nodiscard]] bool visit(std::size_t index, DayVisitor& visitor, bool& waited) {
     visitor.beginDay(keys_[index]);
-    waited = visitor.waitedForKey() || waited;
     const Day& day = days_[index];
     for (std::uint32_t at = day.first; at != kNoChunk; at = chunks_[at].next) {
-      if (!visitChunk(chunks_[at], visitor, waited)) return false;
+      if (!visitChunk(chunks_[at], visitor)) return false;
     }
     for (std::uint32_t block = day.firstBlock; block != kNoBlock; block = blockNext_[block]) {
       std::size_t needed = 0;
-      visitFrames({blockAt(block), blockUsed_[block]}, encoding_, visitor, waited, needed);
+      visitFrames({blockAt(block), blockUsed_[block]}, encoding_, visitor, needed);
     }
     visitor.endDay();
     waited = visitor.waitedForKey() || waited;
@@ -237,11 +254,17 @@ class OnePass {
     std::uint64_t offset;
     std::uint64_t length;
   };
+  // The blocks of a day on their way to the temporary file.
+  struct Victim {
+    std::uint32_t day;
+    std::uint32_t first;
+    std::uint32_t last;
+  };
 
   char* blockAt(std::uint32_t block) { return blocks_.get() + std::size_t{block} * blockSize_; }
 
   // Reads a chunk back in parts, each frame whole.
-  [[nodiscard]] bool visitChunk(const Chunk& chunk, DayVisitor& visitor, bool& waited) {
+  [[nodiscard]] bool visitChunk(const Chunk& chunk, DayVisitor& visitor) {
     std::uint64_t offset = chunk.offset;
     std::uint64_t left = chunk.length;
     std::size_t held = 0;
@@ -258,8 +281,7 @@ class OnePass {
       left -= count;
       held += count;
       needed = 0;
-      const std::size_t used =
-          visitFrames({readBack_.data(), held}, encoding_, visitor, waited, needed);
+      const std::size_t used = visitFrames({readBack_.data(), held}, encoding_, visitor, needed);
       std::memmove(readBack_.data(), readBack_.data() + used, held - used);
       held -= used;
     }
@@ -282,6 +304,7 @@ class OnePass {
         continue;
       }
       if (hideBirthdays && isBirthdayEntry(text, kEncoding)) continue;
+      if (keepInPlace(record, text, kEncoding, visitor)) continue;
       frame_.resize(kFrameRoom);
       visitor.formatEntry(text, kEncoding, frame_);
       std::string_view frame;
@@ -290,6 +313,28 @@ class OnePass {
     }
     if (file.readFailed()) return Outcome::kReadFailed;
     return writeStaged() ? Outcome::kRead : Outcome::kNoRoom;
+  }
+
+  // Makes the frame of an entry whose record falls on one listed day alone straight in that
+  // day's last block, where it fits there with its length in one byte (as most do); false when
+  // it is to be made and kept as any other.
+  [[nodiscard]] bool keepInPlace(const record::RecordDays& record, std::string_view text,
+                                 TextEncoding encoding, DayVisitor& visitor) {
+    if ((record.months & (record.months - 1)) != 0) return false;  // one month alone
+    const std::uint32_t index =
+        cellSingle_[cellOf(std::countr_zero(record.months) + 1, record.day)];
+    if (index >= limit_) return false;
+    const std::uint32_t block = days_[index].lastBlock;
+    if (block == kNoBlock) return false;
+    const std::uint32_t used = blockUsed_[block];
+    if (blockSize_ - used < 2) return false;
+    char* const frame = blockAt(block) + used;
+    const std::size_t room = std::min<std::size_t>(blockSize_ - used - 1, kUtf8Only - 1);
+    const std::size_t length = visitor.formatEntryInto(text, encoding, {frame + 1, room});
+    if (length > room) return false;
+    frame[0] = static_cast<char>(length);
+    blockUsed_[block] = used + static_cast<std::uint32_t>(length + 1);
+    return true;
   }
 
   // Keeps `frame` in the buffer of every listed day the record falls on.
@@ -576,7 +621,7 @@ class OnePass {
   }
 
   // Sets `block` to an empty block for day `index`: one never used or given back, else one that
-  // the blocks of a day going to the temporary file give back; kNoBlock when the pass keeps track
+  // the blocks of days going to the temporary file give back; kNoBlock when the pass keeps track
   // of as many chunks as it may, and gives up the day and all after it instead. False when the
   // temporary file cannot be had.
   [[nodiscard]] bool takeBlock(std::uint32_t index, std::uint32_t& block) {
@@ -587,17 +632,7 @@ class OnePass {
         block = kNoBlock;
         return true;
       }
-      // The day that holds the most blocks of this one and the next few that hold any: the
-      // larger a chunk, the fewer there are to read back. Some day before the limit holds blocks.
-      std::uint32_t victim = index;
-      for (std::size_t looked = 0; looked < kVictimsLookedAt || days_[victim].blocks == 0;) {
-        const std::uint32_t day = victimNext_;
-        victimNext_ = victimNext_ + 1 < limit_ ? victimNext_ + 1 : 0;
-        if (days_[day].blocks == 0) continue;
-        if (days_[day].blocks > days_[victim].blocks) victim = day;
-        ++looked;
-      }
-      if (!spillBlocks(victim)) return false;
+      if (!spillVictims()) return false;
     }
     if (freeBlock_ != kNoBlock) {
       block = freeBlock_;
@@ -609,11 +644,75 @@ class OnePass {
     return true;
   }
 
+  // Sends the blocks of days to the temporary file, each day's as its next chunk, in one write
+  // of about a quarter of the room, and gives them back: the days that hold the most blocks,
+  // since the larger a chunk, the fewer there are to read back. Every block is held by some day.
+  [[nodiscard]] bool spillVictims() {
+    const std::size_t batch = std::max<std::size_t>(blockCount_ / kSpilledAtOnce, 1);
+    const std::size_t room = mostChunks_ - chunks_.size();  // chunks the pass may still make
+    holders_.clear();
+    for (std::uint32_t day = 0; day < limit_; ++day) {
+      if (days_[day].blocks != 0) holders_.push_back(day);
+    }
+    const auto more = [this](std::uint32_t a, std::uint32_t b) {
+      return days_[a].blocks > days_[b].blocks || (days_[a].blocks == days_[b].blocks && a < b);
+    };
+    std::sort(holders_.begin(), holders_.end(), more);
+    victims_.clear();
+    std::size_t taken = 0;
+    for (const std::uint32_t day : holders_) {
+      if (taken >= batch || victims_.size() >= room) break;
+      taken += days_[day].blocks;
+      detach(day);
+    }
+    return writeVictims();
+  }
+
+  // Takes the blocks of day `index` off it, to be written as its next chunk by writeVictims.
+  void detach(std::uint32_t index) {
+    Day& day = days_[index];
+    victims_.push_back({index, day.firstBlock, day.lastBlock});
+    day.firstBlock = day.lastBlock = kNoBlock;
+    day.blocks = 0;
+  }
+
+  // Writes the blocks of the days detached, straight from the blocks, after what is written and
+  // staged, links each day's as its next chunk and gives the blocks back.
+  [[nodiscard]] bool writeVictims() {
+    if (!writeStaged()) return false;
+    pieces_.clear();
+    for (const Victim& victim : victims_) {
+      for (std::uint32_t block = victim.first; block != kNoBlock; block = blockNext_[block]) {
+        pieces_.emplace_back(blockAt(block), blockUsed_[block]);
+      }
+    }
+    std::uint64_t offset = spill_.size();
+    if (!(spill_.isOpen() || spill_.create()) || !spill_.appendAll(pieces_)) return false;
+    for (const Victim& victim : victims_) {
+      std::uint64_t length = 0;
+      for (std::uint32_t block = victim.first; block != kNoBlock; block = blockNext_[block]) {
+        length += blockUsed_[block];
+      }
+      Day& day = days_[victim.day];
+      const Chunk* last = day.last == kNoChunk ? nullptr : &chunks_[day.last];
+      if (last != nullptr && last->offset + last->length == offset &&
+          last->length + length <= std::numeric_limits<std::uint32_t>::max()) {
+        chunks_[day.last].length += static_cast<std::uint32_t>(length);  // right after its last
+      } else {
+        link(victim.day, offset, static_cast<std::uint32_t>(length));
+      }
+      offset += length;
+      blockNext_[victim.last] = freeBlock_;
+      freeBlock_ = victim.first;
+    }
+    victims_.clear();
+    return true;
+  }
+
   // Gives up day `index` and all after it: the pass no longer keeps their entries.
   void giveUp(std::uint32_t index) {
     limit_ = index;
     for (std::size_t at = index; at < days_.size(); ++at) releaseBlocks(days_[at]);
-    if (victimNext_ >= limit_) victimNext_ = 0;
   }
 
   void releaseBlocks(Day& day) {
@@ -627,24 +726,11 @@ class OnePass {
   // Sends the blocks of day `index` to the temporary file, as its next chunk, and gives them back.
   // The pass must keep track of one more chunk.
   [[nodiscard]] bool spillBlocks(std::uint32_t index) {
-    Day& day = days_[index];
-    if (day.firstBlock == kNoBlock) return true;
+    if (days_[index].firstBlock == kNoBlock) return true;
     if (!temporaryAllowed_) return false;
-    const std::uint64_t offset = spill_.size() + staged_.size();
-    std::uint64_t length = 0;
-    for (std::uint32_t block = day.firstBlock; block != kNoBlock; block = blockNext_[block]) {
-      if (!stageBytes({blockAt(block), blockUsed_[block]})) return false;
-      length += blockUsed_[block];
-    }
-    releaseBlocks(day);
-    const Chunk* last = day.last == kNoChunk ? nullptr : &chunks_[day.last];
-    if (last != nullptr && last->offset + last->length == offset &&
-        last->length + length <= std::numeric_limits<std::uint32_t>::max()) {
-      chunks_[day.last].length += static_cast<std::uint32_t>(length);  // right after its last
-    } else {
-      link(index, offset, static_cast<std::uint32_t>(length));
-    }
-    return true;
+    victims_.clear();
+    detach(index);
+    return writeVictims();
   }
 
   // Adds `bytes` as the next chunk of day `index`, at the end of what is written and staged.
@@ -700,14 +786,17 @@ class OnePass {
   TextEncoding encoding_ = TextEncoding::kShiftJis;
   std::array<std::uint32_t, kCells + 1> cellStart_{};  // where each cell's days start
   std::vector<std::uint32_t> cellDays_;                // the days of each cell, in order
+  std::array<std::uint32_t, kCells> cellSingle_{};     // a cell's day where it has one alone
   std::vector<Day> days_;
   std::unique_ptr<char[]> blocks_;
   std::vector<std::uint32_t> blockNext_;  // the next block of its day, or of those given back
   std::vector<std::uint32_t> blockUsed_;  // bytes of frames in each block
   std::uint32_t freeBlock_ = kNoBlock;    // the first of the blocks given back
   std::size_t fresh_ = 0;                 // blocks from here on were never used
-  std::uint32_t victimNext_ = 0;          // the next day to send to the temporary file
   std::vector<Chunk> chunks_;
+  std::vector<Victim> victims_;
+  std::vector<std::uint32_t> holders_;    // the days that hold blocks, when some go
+  std::vector<std::string_view> pieces_;  // the blocks of the victims, as they are written
   TemporaryFile spill_;
   std::string staged_;           // chunks not written yet
   std::vector<Region> regions_;  // of the long entry being read
@@ -812,6 +901,14 @@ bool temporaryFileCanBeMade() {
 }
 
 }  // namespace
+
+void DayVisitor::entries(std::string_view run, TextEncoding encoding) {
+  for (std::size_t at = 0; at < run.size();) {
+    const auto length = static_cast<unsigned char>(run[at]);
+    entry(run.substr(at + 1, length), encoding);
+    at += 1 + std::size_t{length};
+  }
+}
 
 bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& file,
                  DayVisitor& visitor, std::string& failure, const WindowRoom& room) {

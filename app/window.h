@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,15 +18,24 @@ namespace pirsut {
 class ScheduleFile;
 
 /// What is done with each listed day. `formatEntry` makes what is kept of an entry, once for
-/// each entry found, whichever days it falls on. Then for every day `beginDay`, `entry` with what
-/// `formatEntry` made for each of its entries in file order (valid only during the call), and
-/// `endDay`. Any of the three may wait for a key or end the run.
+/// each entry found, whichever days it falls on. Then for every day `beginDay`, `entry` (or
+/// `entries`, for several at once) with what `formatEntry` made for each of its entries in file
+/// order (valid only during the call), and `endDay`. Any of them may wait for a key or end the
+/// run.
 class DayVisitor {
  public:
   /// Appends to `out` what is kept of the entry text `text` (the record's text from byte 7 on,
   /// its line end included, in `encoding`) until its day is visited: as little as `entry` needs
   /// to show it, without what every entry is shown with alike, which `entry` puts back.
   virtual void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) = 0;
+  /// Writes what `formatEntry` appends for `text` into `out`, when it fits there, and gives its
+  /// size; kDoesNotFit, with `out` left in any state, when it does not, or the visitor does not
+  /// write in place, so that the caller goes to `formatEntry` instead.
+  static constexpr std::size_t kDoesNotFit = static_cast<std::size_t>(-1);
+  virtual std::size_t formatEntryInto(std::string_view /*text*/, TextEncoding /*encoding*/,
+                                      std::span<char> /*out*/) {
+    return kDoesNotFit;
+  }
   /// Where a piece of an entry text stands: the text of a line longer than a piece of the file
   /// comes in pieces, each cut at a character boundary.
   enum class Part : std::uint8_t { kFirst, kMiddle, kLast };
@@ -41,6 +51,13 @@ class DayVisitor {
   /// entry in pieces, as `formatPiece` made it, whole.
   virtual void entry(std::string_view shown, TextEncoding encoding) = 0;
   virtual void endDay() = 0;
+  /// Shows the entries of `run` in order, as `entry` shows each: what `formatEntry` made of
+  /// whole entries, each as one byte that holds its length (at most kLongestInRun) and then its
+  /// bytes. Of the entries of a day, those that come in a run come so; the rest come to `entry`.
+  /// A visitor that does no more than call `entry` for each leaves this as it is.
+  virtual void entries(std::string_view run, TextEncoding encoding);
+  /// The most bytes of an entry in a run.
+  static constexpr std::size_t kLongestInRun = 0xfb;
   /// Whether a key was waited for since the last call: the one moment the file may have been
   /// edited while the run stood still.
   virtual bool waitedForKey() = 0;

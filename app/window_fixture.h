@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 #include <string>
 
 #include "app/settings.h"
@@ -23,6 +24,17 @@ class RecordingVisitor final : public DayVisitor {
     ++formatted;
     if (!alike) out += encoding == TextEncoding::kUtf8 ? "<u>" : "<s>";
     out += text;
+  }
+  // The same in place, where it fits.
+  std::size_t formatEntryInto(std::string_view text, TextEncoding encoding,
+                              std::span<char> out) override {
+    const std::string_view mark = alike ? "" : encoding == TextEncoding::kUtf8 ? "<u>" : "<s>";
+    if (mark.size() + text.size() > out.size()) return kDoesNotFit;
+    if (onFormat) onFormat();
+    ++formatted;
+    mark.copy(out.data(), mark.size());
+    text.copy(out.data() + mark.size(), text.size());
+    return mark.size() + text.size();
   }
   void beginDay(const DayKey& key) override {
     log += "day " + std::to_string(key.month) + "/" + std::to_string(key.day) + " (" +

@@ -95,6 +95,87 @@ TEST_F(WindowTest, DaysShareTheRoom) {
   }
 }
 
+// Entries of every length up to a few blocks' size, each made in its day's last block where it
+// fits, to its last byte, or else in a block of its own: at every block size, the days hold
+// the same as one by one; a record of several days among them is copied to each.
+TEST_F(WindowTest, FramesMadeInPlaceAtTheBlocksEdges) {
+  std::string bytes;
+  for (std::size_t length = 0; length < 40; ++length) {
+    bytes += "12/25 " + std::string(length, static_cast<char>('a' + length % 26)) + "\n";
+    if (length % 7 == 0) bytes += "*1/21 odd months " + std::to_string(length) + "\n";
+    if (length % 5 == 0) bytes += "12/21 " + std::string(length, 'z') + "\n";
+  }
+  const std::string path = write(bytes);
+  const Window window{"block edges", {126, 11, 20, 0}, 11, 20, 0, 40};
+  const std::string expected = oneByOne(path, window);
+  for (std::size_t block = 1; block <= 48; ++block) {
+    for (const bool temporaryFile : {true, false}) {
+      EXPECT_EQ(visited(path, window, {block, temporaryFile}), expected)
+          << "block " << block << ", temporary file " << temporaryFile;
+    }
+  }
+}
+
+// Entries around the longest that a frame's one-byte length holds, made in place in the
+// program's own room: one of 252 bytes or more takes the longer length.
+TEST_F(WindowTest, FramesMadeInPlaceUpToTheLongestOneByteLength) {
+  // Each day a short entry first, which takes the day's block, then a long one, made in it.
+  std::string bytes;
+  for (std::size_t length = 244; length < 256; ++length) {
+    const std::string day = "12/" + std::to_string(length - 224) + " ";
+    bytes += day + "x\n" + day + std::string(length, static_cast<char>('a' + length % 26)) + "\n";
+  }
+  const std::string path = write(bytes);
+  for (const bool alike : {false, true}) {  // the frame 3 bytes longer, or as long as the text
+    Window window{"one-byte lengths", {126, 11, 20, 0}, 11, 20, 0, 11};
+    window.formatsAlike = alike;
+    const std::string log = visited(path, window, {});
+    EXPECT_EQ(log, oneByOne(path, window)) << alike;
+    // A day alone is read in the same way: each entry is looked for whole.
+    for (std::size_t length = 244; length < 256; ++length) {
+      const std::string text(length, static_cast<char>('a' + length % 26));
+      EXPECT_NE(log.find(text + "\n|"), std::string::npos) << alike << ", length " << length;
+    }
+  }
+}
+
+// Many days, each with a few blocks of entries, in a room that holds a few blocks for each:
+// the blocks of several days go to the temporary file in one write, each day's a chunk of its
+// own, and a pass that keeps track of few chunks takes as many days as they allow.
+TEST_F(WindowTest, SeveralDaysGoToTheTemporaryFileAtOnce) {
+  std::string bytes;
+  for (int round = 0; round < 12; ++round) {
+    for (int day = 1; day <= 28; ++day) {
+      for (const char* month : {"12", "01"}) {
+        bytes += std::string(month) + "/" + (day < 10 ? "0" : "") + std::to_string(day) +
+                 " entry " + std::to_string(round) + " of day " + std::to_string(day) + "\n";
+      }
+    }
+  }
+  const std::string path = write(bytes);
+  const Window window{"many days", {126, 11, 1, 0}, 11, 1, 0, 58};
+  const std::string expected = oneByOne(path, window);
+  const WindowRoom rooms[] = {{64, true, 0, 64 * 120},
+                              {64, true, 0, 64 * 40},
+                              {100, true, 0, 100 * 64},
+                              {64, true, 90, 64 * 120}};
+  for (const WindowRoom& room : rooms) {
+    EXPECT_EQ(visited(path, window, room), expected)
+        << "block " << room.dayBuffer << ", held " << room.held << ", chunks " << room.chunks;
+  }
+}
+
+// A period record made in place in its first day's block, when the room is full: the next of
+// its days takes the block that the first day's entries leave for the temporary file, and the
+// frame still goes whole to that day and the one after.
+TEST_F(WindowTest, AFrameOfSeveralDaysOutlivesItsBlock) {
+  const std::string path =
+      write("01/21 a\n05/21 c\n*1/21 " + std::string(26, 'p') + "\n03/21 after\n");
+  const Window window{"a room of two blocks", {126, 0, 20, 0}, 0, 20, 0, 122};
+  const std::string expected = oneByOne(path, window);
+  EXPECT_EQ(visited(path, window, {40, true, 0, 80}), expected);
+}
+
 TEST_F(WindowTest, UTF8FilesAlike) {
   std::string bytes = "12/25 \xe6\x97\xa5\n*1/01 \xe6\x9c\x88\n12/25 " + std::string(10'000, 'x') +
                       "\n\xef\xbb\xbf";  // a mark that is not at the start
@@ -145,10 +226,11 @@ TEST_F(WindowTest, LinesLongerThanAPieceComeWhole) {
   }
 }
 
-// What the listing (without its title line) or --json writes of `window` with `room`.
+// What the listing (without its title line) or --json writes of `window` with `room`, to a
+// terminal or not.
 std::string written(const std::string& path, const Window& window, const WindowRoom& room,
-                    bool json) {
-  fake::reset();
+                    bool json, bool terminal = true) {
+  fake::reset().outputIsTerminal = terminal;
   ScheduleFile file;
   EXPECT_TRUE(file.open(path));
   RunSettings settings = settingsOf(window);
@@ -165,7 +247,8 @@ std::string written(const std::string& path, const Window& window, const WindowR
 // The listing and --json keep an entry without what every entry is shown with, and put that
 // back as they write it; the pieces of a line longer than a piece keep it, and come out whole.
 // Whatever the room, even with every entry in the temporary file and pieces across the edges
-// of its parts, the window writes what its days one by one write.
+// of its parts, the window writes what its days one by one write; output that is no terminal,
+// whose lines go out a day at a time, gets the same bytes.
 TEST_F(WindowTest, TheListingAndJsonWriteWhatTheirDaysOneByOneWrite) {
   const std::string longText = "long " + std::string(150'000, 'L') + " end";
   std::string bytes =
@@ -173,6 +256,13 @@ TEST_F(WindowTest, TheListingAndJsonWriteWhatTheirDaysOneByOneWrite) {
   bytes += "12/25 " + std::string(ScheduleFile::kPieceSize - 7, 'A') + "\x1b[3";  // an escape
   bytes += "1mcut\n12/26 " + std::string(300, 'M') + "\n";  // a whole entry of a long frame
   for (int i = 0; i < 300; ++i) bytes += "12/26 many " + std::to_string(i) + "\n";
+  // A day of many entries of every length around the longest whose length takes one byte,
+  // among them whole lines and the pieces of one, more than a part of the temporary file holds.
+  for (int i = 0; i < 3000; ++i) {
+    bytes += "12/27 " +
+             std::string(static_cast<std::size_t>(i % 256), static_cast<char>('a' + i % 26)) + "\n";
+    if (i == 1500) bytes += "12/27 " + longText + "\n";
+  }
   bytes += "12/24 last, no line end";
   const std::string path = write(bytes);
   const Window window{"", {126, 11, 20, 0}, 11, 20, 0, 10};
@@ -192,8 +282,11 @@ TEST_F(WindowTest, TheListingAndJsonWriteWhatTheirDaysOneByOneWrite) {
         json ? "\"\\u001b[31mred\\u001b[m\"" : "        \x1b[37m\x1b[31mred\x1b[m\r\n\x1b[m";
     EXPECT_NE(expected.find(red), std::string::npos) << json;
     for (const WindowRoom& room : rooms) {
-      EXPECT_EQ(written(path, window, room, json), expected)
-          << json << ", block " << room.dayBuffer << ", held " << room.held;
+      for (const bool terminal : {true, false}) {
+        EXPECT_EQ(written(path, window, room, json, terminal), expected)
+            << json << ", block " << room.dayBuffer << ", held " << room.held << ", terminal "
+            << terminal;
+      }
     }
   }
 }

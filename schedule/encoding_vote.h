@@ -29,6 +29,15 @@ class EncodingVote {
   /// Counts a line of `size` bytes that its pieces sorted as `bytes` (LineClassifier).
   void count(std::uint64_t size, LineBytes bytes);
 
+  /// Adds the lines that `other` counted, over another part of the same file: the outcome of the
+  /// votes over the parts of a file, each line counted in one, is that of the vote over its
+  /// lines one by one.
+  void add(const EncodingVote& other) {
+    counted_ += other.counted_;
+    utf8Lines_ += other.utf8Lines_;
+    otherLines_ += other.otherLines_;
+  }
+
   /// Whether the lines not counted yet can no longer change the outcome.
   bool decided() const;
 

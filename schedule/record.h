@@ -69,15 +69,29 @@ inline bool isRemoved(std::string_view record) {
   return record.size() >= kRemovalColumn && at(record, kRemovalColumn) == kRemovalMark;
 }
 
-/// The months (bit 0 = January) that the period byte `period` of a record "*p" selects: the
-/// months whose number divides by |p - '0'|, except that "1" selects the odd months; "0", and
-/// bytes far from the digits, select none.
-std::uint16_t periodMonths(unsigned char period);
-
 /// The bit of month `month` (1 = January) in a set of months as `periodMonths` gives it.
 constexpr std::uint16_t monthBit(int month) {
   return static_cast<std::uint16_t>(1u << (month - 1));
 }
+
+/// Of every period byte, the months it selects, as `periodMonths` tells.
+inline constexpr std::array<std::uint16_t, 256> kPeriodMonths = [] {
+  std::array<std::uint16_t, 256> table{};
+  for (std::size_t period = 0; period < table.size(); ++period) {
+    const int offset = static_cast<int>(period) - '0';
+    const int divisor = offset < 0 ? -offset : offset;
+    for (int month = 1; month <= 12; ++month) {
+      const bool selected = period == '1' ? month % 2 == 1 : divisor != 0 && month % divisor == 0;
+      if (selected) table[period] = static_cast<std::uint16_t>(table[period] | monthBit(month));
+    }
+  }
+  return table;
+}();
+
+/// The months (bit 0 = January) that the period byte `period` of a record "*p" selects: the
+/// months whose number divides by |p - '0'|, except that "1" selects the odd months; "0", and
+/// bytes far from the digits, select none.
+inline std::uint16_t periodMonths(unsigned char period) { return kPeriodMonths[period]; }
 
 /// What becomes of a line: it shows, or why it never does.
 enum class Verdict : std::uint8_t {
@@ -199,19 +213,29 @@ RecordDays judgeAnyLine(std::string_view line, TextEncoding encoding);
 
 /// Judges `line` (as read, its line end included) of a file in `encoding` by the layout above.
 /// Inline for the listing's pass over every line: most records are a month and a day of two
-/// digits each on a day that month has, which is told here, in the caller's loop; any other line
-/// goes to judgeAnyLine.
+/// digits each, or a period and a day, on a day that one of their months has, behind a "p" or
+/// not, which is told here, in the caller's loop; any other line goes to judgeAnyLine.
 inline RecordDays recordDays(std::string_view line,
                              TextEncoding encoding = TextEncoding::kShiftJis) {
-  if (line.size() >= kDayFieldEnd && (encoding == TextEncoding::kShiftJis || headIsAscii(line))) {
-    // Neither "p" nor "*" is a digit: the record starts the line.
-    const auto month = static_cast<unsigned>(twoDigitField(line, kMonthColumn) - 1);
-    const auto day = static_cast<unsigned>(twoDigitField(line, kDayColumn));
-    if (month < 12 && day - 1 < 31) {
-      const auto months = static_cast<std::uint16_t>((1u << month) & kMonthsWithDay[day]);
+  const std::string_view record = recordStart(line);
+  if (record.size() >= kDayFieldEnd &&
+      (encoding == TextEncoding::kShiftJis || headIsAscii(record))) {
+    const auto day = static_cast<unsigned>(twoDigitField(record, kDayColumn));
+    std::uint16_t months = 0;
+    unsigned char period = 0;
+    if (isPeriodRecord(record)) {
+      period = static_cast<unsigned char>(at(record, kPeriodColumn));
+      months = periodMonths(period);
+    } else {
+      // A second "p" or a "P" is no digit: judgeAnyLine tells what it is.
+      const auto month = static_cast<unsigned>(twoDigitField(record, kMonthColumn) - 1);
+      if (month < 12) months = static_cast<std::uint16_t>(1u << month);
+    }
+    if (day - 1 < 31) {
+      months = static_cast<std::uint16_t>(months & kMonthsWithDay[day]);
       if (months != 0) {
         return {months, static_cast<int>(day),
-                isRemoved(line) ? Verdict::kSwitchedOff : Verdict::kShows, 0};
+                isRemoved(record) ? Verdict::kSwitchedOff : Verdict::kShows, period};
       }
     }
   }

@@ -4,6 +4,7 @@
 
 #include "schedule/encoding_vote.h"
 #include "schedule/line_encoding.h"
+#include "terminal/threads.h"
 
 namespace pirsut {
 
@@ -204,10 +205,115 @@ bool ScheduleFile::fill() {
   return true;
 }
 
+namespace {
+
+// The most parts the vote over a large file is counted in at once.
+constexpr std::size_t kMostVoteParts = 4;
+constexpr std::size_t kVoteReadSize = std::size_t{64} * 1024;
+
+// The vote over the lines of `file` (of `size` bytes) that start in [`from`, `to`), read from
+// the disk at their positions in reads of `room` bytes into `buffer`: a line is counted whole,
+// by the part it starts in, however far past `to` it goes. False when a read fails or the file
+// ends before `size`.
+bool voteOverPart(const InputFile& file, std::uint64_t size, std::uint64_t from, std::uint64_t to,
+                  char* buffer, std::size_t room, EncodingVote& vote) {
+  // A line starts at `from` where the byte before it ends one.
+  std::uint64_t at = from == 0 ? 0 : from - 1;
+  bool seeking = from != 0;  // for the first line feed, which the part's first line comes after
+  bool inLine = false;       // a line started and not yet ended by the bytes read
+  std::uint64_t lineSize = 0;
+  LineClassifier classifier;
+  while (at < size) {
+    const auto wanted = static_cast<std::size_t>(size - at < room ? size - at : room);
+    const std::ptrdiff_t got = file.readAt(at, buffer, wanted);
+    if (got <= 0) return false;
+    const char* next = buffer;
+    const char* const end = buffer + got;
+    const std::uint64_t base = at;
+    at += static_cast<std::uint64_t>(got);
+    const auto position = [&] { return base + static_cast<std::uint64_t>(next - buffer); };
+    if (seeking) {
+      const void* feed = std::memchr(next, '\n', static_cast<std::size_t>(end - next));
+      if (feed == nullptr) {
+        if (at >= to) return true;  // a line that started before the part goes past it
+        continue;
+      }
+      next = static_cast<const char*>(feed) + 1;
+      seeking = false;
+    }
+    while (next < end) {
+      if (!inLine && position() >= to) return true;
+      const void* feed = std::memchr(next, '\n', static_cast<std::size_t>(end - next));
+      const char* const stop = feed == nullptr ? end : static_cast<const char*>(feed) + 1;
+      const std::string_view bytes{next, static_cast<std::size_t>(stop - next)};
+      next = stop;
+      if (!inLine && feed != nullptr) {
+        vote.count(bytes);
+        continue;
+      }
+      if (!inLine) {
+        classifier = LineClassifier{};
+        lineSize = 0;
+        inLine = true;
+      }
+      classifier.add(bytes);
+      lineSize += bytes.size();
+      if (feed != nullptr) {
+        vote.count(lineSize, classifier.outcome());
+        inLine = false;
+      }
+    }
+  }
+  if (inLine) vote.count(lineSize, classifier.outcome());  // the last line, without a line feed
+  return true;
+}
+
+}  // namespace
+
+// The vote counted over the whole of a large regular file in parts at once, each line in the
+// part it starts in: the outcome of the lines one by one, which a vote decided early comes to
+// as well, since no line after that changes it. False when a read fails: the vote is then taken
+// line by line, which tells the failure.
+bool ScheduleFile::voteInParts(std::uint64_t size) {
+  std::size_t parts = processorCount();
+  if (parts > kMostVoteParts) parts = kMostVoteParts;
+  if (parts > size / kVoteInPartsFrom + 1)
+    parts = static_cast<std::size_t>(size / kVoteInPartsFrom + 1);
+  if (parts < 2) return false;
+  // One allocation for all, given back whole when the vote ends.
+  ByteBlock buffers;
+  buffers.resize(parts * kVoteReadSize);
+  EncodingVote votes[kMostVoteParts] = {EncodingVote{0}, EncodingVote{0}, EncodingVote{0},
+                                        EncodingVote{0}};
+  bool read[kMostVoteParts] = {};
+  auto countPart = [&](std::size_t part) {
+    const std::uint64_t from = size / parts * part;
+    const std::uint64_t to = part + 1 == parts ? size : size / parts * (part + 1);
+    read[part] = voteOverPart(file_, size, from, to, buffers.data() + part * kVoteReadSize,
+                              kVoteReadSize, votes[part]);
+  };
+  runParts(parts, countPart);
+  EncodingVote vote{0};
+  for (std::size_t part = 0; part < parts; ++part) {
+    if (!read[part]) return false;
+    vote.add(votes[part]);
+  }
+  encoding_ = vote.outcome();
+  return true;
+}
+
 // A pass of its own over the lines as they are, the byte-order mark with the first, for as long
 // as the vote is open: a file held in memory costs no read, and most larger ones are decided
-// within their first block. A long line is followed over its pieces.
+// within their first block. A long line is followed over its pieces. A large regular file is
+// counted in parts at once instead.
 bool ScheduleFile::decideEncoding() {
+  if (!inMemory_ && source_ == &file_ && watched_) {
+    const std::uint64_t size = file_.identity().size;
+    if (size >= kVoteInPartsFrom && voteInParts(size)) {
+      startPass();
+      return true;
+    }
+  }
   EncodingVote vote(inMemory_ ? end_ : source_->identity().size);
   encoding_ = TextEncoding::kShiftJis;  // no byte-order mark is skipped in this pass
   rewindData();

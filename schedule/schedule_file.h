@@ -146,6 +146,10 @@ class ScheduleFile {
 
   /// The most bytes of a line that `nextLine` and `nextPiece` hand out at a time.
   static constexpr std::size_t kPieceSize = kBlockSize;
+  /// The least size of a regular file whose lines are counted for the vote in several parts at
+  /// once, each a thread's.
+  static constexpr std::uint64_t kVoteInPartsFrom = std::uint64_t{1} << 20;
+
   /// The fewest bytes of a longer line that `nextLine` hands out: more than a record's layout
   /// reads, in either encoding (18 columns of the Shift_JIS form take 72 bytes of UTF-8 at the
   /// most, and a "p" may come before them).
@@ -205,6 +209,7 @@ class ScheduleFile {
   [[nodiscard]] bool spillToTemporary();
   bool fill();
   [[nodiscard]] bool decideEncoding();
+  [[nodiscard]] bool voteInParts(std::uint64_t size);
   void rewindData();
   bool nextLineAcrossBlocks(std::string_view& line);
   bool takeBytes(std::string_view& bytes);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "schedule/encoding_vote.h"
 #include "schedule/schedule_file_fixture.h"
 
 namespace pirsut {
@@ -167,6 +168,93 @@ TEST_F(ScheduleFileTest, TellsUtf8FromShiftJis) {
 
 // The encoding is decided when the file is opened, before the first pass, whatever the first
 // block alone would tell; the first pass still starts at the first line.
+// A large file's vote, counted in parts at once, comes out as the vote over its lines one by
+// one, the closest there is (as many lines of UTF-8 as not, or one more): with lines that end
+// right before a part's edge, start on it, end on it, or run across it and across the reads,
+// for two, three and four parts, and a last line without a line feed.
+TEST_F(ScheduleFileTest, AVoteInPartsIsTheVoteLineByLine) {
+  const std::string utf8Line = "01/01 \xe6\x97\xa5\n";       // 10 bytes, valid UTF-8
+  const std::string otherLine = "01/01 \x93\xfa\x93\xfa\n";  // 11 bytes, Shift_JIS
+  constexpr std::size_t kSize = std::size_t{7} * 512 * 1024 + 12'345;
+  constexpr std::size_t kBalanceLines = 200;  // lines of 11 bytes at the start, to even it
+  for (const bool oneMoreUtf8 : {false, true}) {
+    for (const bool lastEnded : {false, true}) {
+      std::string bytes(kBalanceLines * 11, '#');
+      std::vector<std::size_t> edges;
+      for (std::size_t parts = 2; parts <= 4; ++parts) {
+        for (std::size_t part = 1; part < parts; ++part) edges.push_back(kSize / parts * part);
+      }
+      std::sort(edges.begin(), edges.end());
+      int utf8 = 0;
+      int other = 0;
+      const auto fillTo = [&](std::size_t at) {  // ASCII lines, which count for neither
+        if (bytes.size() + 2 > at) return;
+        bytes += std::string(at - bytes.size() - 1, '#') + "\n";
+      };
+      for (std::size_t i = 0; i < edges.size(); ++i) {
+        const std::size_t edge = edges[i];
+        switch (i % 3) {
+          case 0:  // a line ends right before the edge, and the next starts on it
+            fillTo(edge - utf8Line.size());
+            bytes += utf8Line + otherLine;
+            ++utf8;
+            ++other;
+            bytes += otherLine;
+            ++other;
+            break;
+          case 1:  // a line whose line feed is the edge's byte
+            fillTo(edge + 1 - otherLine.size());
+            bytes += otherLine;
+            ++other;
+            break;
+          default:  // a long line across the edge and across the reads
+            fillTo(edge - 70'000);
+            bytes += "01/01 \xe6\x97\xa5" + std::string(140'000, 'u') + "\xe6\x97\xa5\n";
+            ++utf8;
+            break;
+        }
+      }
+      fillTo(kSize - 12);
+      const std::string last = lastEnded ? otherLine : otherLine.substr(0, 10);
+      bytes += last;
+      ++other;
+      bytes += std::string(kSize - bytes.size(), '#');  // the last line goes on in ASCII
+      if (lastEnded) bytes.back() = '\n';
+      // The lines at the start even the count, or leave one more of UTF-8.
+      std::string balance;
+      const int wanted = oneMoreUtf8 ? 1 : 0;
+      for (std::size_t line = 0; line < kBalanceLines; ++line) {
+        if (utf8 - other < wanted) {
+          balance += utf8Line.substr(0, 9) + "\n" + "\n";  // 11 bytes, still valid
+          ++utf8;
+        } else if (utf8 - other > wanted) {
+          balance += otherLine;
+          ++other;
+        } else {
+          balance += "# filler.\n\n";
+        }
+      }
+      ASSERT_EQ(utf8 - other, wanted);
+      bytes.replace(0, balance.size(), balance);
+      ASSERT_EQ(bytes.size(), kSize);
+      // What the rule makes of the lines one by one.
+      EncodingVote byLines{0};
+      for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t feed = bytes.find('\n', at);
+        const std::size_t end = feed == std::string::npos ? bytes.size() : feed + 1;
+        byLines.count(std::string_view{bytes}.substr(at, end - at));
+        at = end;
+      }
+      const TextEncoding expected = oneMoreUtf8 ? TextEncoding::kUtf8 : TextEncoding::kShiftJis;
+      ASSERT_EQ(byLines.outcome(), expected);
+      ScheduleFile file;
+      ASSERT_TRUE(file.open(write(bytes)));
+      EXPECT_EQ(file.encoding(), expected)
+          << "one more UTF-8 line " << oneMoreUtf8 << ", last line ended " << lastEnded;
+    }
+  }
+}
+
 TEST_F(ScheduleFileTest, TheEncodingIsDecidedAtOpen) {
   std::string shiftJisFirst;  // a first block of Shift_JIS lines, then more lines of UTF-8
   while (shiftJisFirst.size() < ScheduleFile::kBlockSize) shiftJisFirst += "07/03 \x93\xfa\n";

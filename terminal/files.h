@@ -63,6 +63,11 @@ class InputFile {
   /// fails.
   [[nodiscard]] std::ptrdiff_t read(char* into, std::size_t size);
 
+  /// Reads up to `size` bytes of a regular file from `offset` into `into`, leaving alone where
+  /// `read` goes on: how many were read, 0 at the end, -1 when the read fails (its failure is not
+  /// noted). Reads of different threads may go on at once.
+  [[nodiscard]] std::ptrdiff_t readAt(std::uint64_t offset, char* into, std::size_t size) const;
+
   /// Appends all of `bytes`. False when they cannot all be written.
   [[nodiscard]] bool write(std::string_view bytes);
 

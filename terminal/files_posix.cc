@@ -115,6 +115,15 @@ std::ptrdiff_t InputFile::read(char* into, std::size_t size) {
   }
 }
 
+std::ptrdiff_t InputFile::readAt(std::uint64_t offset, char* into, std::size_t size) const {
+  if (descriptor_ < 0) return -1;
+  for (;;) {
+    const ssize_t count = ::pread(descriptor_, into, size, static_cast<off_t>(offset));
+    if (count >= 0) return count;
+    if (errno != EINTR) return -1;
+  }
+}
+
 bool InputFile::write(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t count = ::write(descriptor_, bytes.data(), bytes.size());

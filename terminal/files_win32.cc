@@ -164,6 +164,20 @@ std::ptrdiff_t InputFile::read(char* into, std::size_t size) {
   return result < 0 ? -1 : result;
 }
 
+// ReadFile at a position moves the handle's pointer too: `rewind` puts it back before a pass.
+std::ptrdiff_t InputFile::readAt(std::uint64_t offset, char* into, std::size_t size) const {
+  if (descriptor_ < 0) return -1;
+  const auto count = static_cast<DWORD>(size < INT_MAX ? size : INT_MAX);
+  OVERLAPPED position{};
+  position.Offset = static_cast<DWORD>(offset & 0xffffffffu);
+  position.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  if (ReadFile(handleOf(descriptor_), into, count, &got, &position) == 0) {
+    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  }
+  return static_cast<std::ptrdiff_t>(got);
+}
+
 bool InputFile::write(std::string_view bytes) {
   while (!bytes.empty()) {
     const auto count = static_cast<unsigned>(bytes.size() < INT_MAX ? bytes.size() : INT_MAX);

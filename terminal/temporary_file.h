@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,10 @@ class TemporaryFile {
   /// Appends `bytes` at the end. False when they cannot all be written (no space left, a limit
   /// on the size of files); the file is not to be used then.
   [[nodiscard]] bool append(std::string_view bytes);
+
+  /// Appends `pieces` one after another, in as few writes as the system allows (straight from
+  /// where they lie, with no copy of them put together first). False as `append` gives it.
+  [[nodiscard]] bool appendAll(std::span<const std::string_view> pieces);
 
   /// Reads exactly `size` bytes from `offset` into `into`. False when they cannot be read.
   [[nodiscard]] bool readAt(std::uint64_t offset, char* into, std::size_t size);

@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>  // mkstemp
@@ -69,6 +71,43 @@ bool TemporaryFile::append(std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
     size_ += static_cast<std::uint64_t>(written);
+  }
+  return true;
+}
+
+bool TemporaryFile::appendAll(std::span<const std::string_view> pieces) {
+  if (handle_ == kNone) return false;
+  const int descriptor = static_cast<int>(handle_);
+  // Up to this many pieces a write: IOV_MAX is at least 1024 wherever pwritev is.
+  constexpr std::size_t kPiecesAWrite = 1024;
+  std::array<iovec, kPiecesAWrite> vectors;
+  std::size_t next = 0;     // the first piece not in `vectors` yet
+  std::size_t skipped = 0;  // bytes of that piece already written
+  while (next < pieces.size()) {
+    std::size_t count = 0;
+    for (std::size_t at = next; at < pieces.size() && count < kPiecesAWrite; ++at) {
+      const std::string_view piece = pieces[at].substr(at == next ? skipped : 0);
+      if (piece.empty()) continue;
+      // pwritev does not change the bytes: the const goes only for the structure's sake.
+      vectors[count++] = {const_cast<char*>(piece.data()), piece.size()};
+    }
+    if (count == 0) break;
+    const ssize_t written =
+        pwritev(descriptor, vectors.data(), static_cast<int>(count), static_cast<off_t>(size_));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      failure_ = std::strerror(written < 0 ? errno : ENOSPC);
+      return false;
+    }
+    size_ += static_cast<std::uint64_t>(written);
+    // Steps over what was written: whole pieces, then part of the next.
+    auto left = static_cast<std::size_t>(written);
+    while (next < pieces.size() && left >= pieces[next].size() - skipped) {
+      left -= pieces[next].size() - skipped;
+      skipped = 0;
+      ++next;
+    }
+    skipped += left;
   }
   return true;
 }

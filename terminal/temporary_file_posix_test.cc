@@ -88,18 +88,52 @@ TEST_F(TemporaryFileTest, NoneInAFolderThatIsNot) {
   EXPECT_FALSE(file.append("x"));
 }
 
+// Whether `write` succeeds with files limited to `bytes`; the limit is put back after it.
+template <typename Write>
+bool writtenUnderSizeLimit(rlim_t bytes, Write write) {
+  rlimit before{};
+  if (getrlimit(RLIMIT_FSIZE, &before) != 0) ADD_FAILURE() << "getrlimit";
+  rlimit limit = before;
+  limit.rlim_cur = bytes;
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) ADD_FAILURE() << "setrlimit";
+  const bool written = write();
+  setrlimit(RLIMIT_FSIZE, &before);
+  return written;
+}
+
 // A limit on the size of files makes the write fail, and ends nothing.
 TEST_F(TemporaryFileTest, AWritePastTheFileSizeLimitFails) {
-  rlimit before{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
   TemporaryFile file;
   ASSERT_TRUE(file.create());
-  rlimit limit = before;
-  limit.rlim_cur = 10'000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  const bool written = file.append(std::string(20'000, 'x'));
-  setrlimit(RLIMIT_FSIZE, &before);
-  EXPECT_FALSE(written);
+  EXPECT_FALSE(
+      writtenUnderSizeLimit(10'000, [&] { return file.append(std::string(20'000, 'x')); }));
+}
+
+// Pieces appended together come back as one run of bytes, empty ones and more than a write takes
+// included; a limit on the size of files stops them part way, with what was written counted.
+TEST_F(TemporaryFileTest, PiecesAppendedTogether) {
+  std::vector<std::string> held;
+  for (std::size_t i = 0; i < 3000; ++i) {
+    held.emplace_back(i % 7, static_cast<char>('a' + i % 26));
+  }
+  std::vector<std::string_view> pieces(held.begin(), held.end());
+  std::string joined;
+  for (const std::string& piece : held) joined += piece;
+  TemporaryFile file;
+  ASSERT_TRUE(file.create());
+  ASSERT_TRUE(file.append("head"));
+  ASSERT_TRUE(file.appendAll(pieces));
+  ASSERT_EQ(file.size(), 4 + joined.size());
+  std::string back(joined.size(), '\0');
+  ASSERT_TRUE(file.readAt(4, back.data(), back.size()));
+  EXPECT_EQ(back, joined);
+
+  TemporaryFile limited;
+  ASSERT_TRUE(limited.create());
+  const std::string large(4'000, 'x');
+  const std::vector<std::string_view> three{large, large, large};
+  EXPECT_FALSE(writtenUnderSizeLimit(10'001, [&] { return limited.appendAll(three); }));
+  EXPECT_EQ(limited.size(), 10'001u);
 }
 
 }  // namespace

@@ -71,6 +71,13 @@ bool TemporaryFile::append(std::string_view bytes) {
   return true;
 }
 
+bool TemporaryFile::appendAll(std::span<const std::string_view> pieces) {
+  for (const std::string_view piece : pieces) {
+    if (!append(piece)) return false;
+  }
+  return true;
+}
+
 bool TemporaryFile::readAt(std::uint64_t offset, char* into, std::size_t size) {
   if (handle_ == kNone) return false;
   while (size > 0) {

@@ -1,5 +1,7 @@
 #include "text/shown_text.h"
 
+#include <cstring>
+
 namespace pirsut {
 namespace {
 
@@ -59,6 +61,31 @@ void appendShownEntry(std::string& out, std::string_view text) {
     } else {
       out += kShownEscape;
     }
+    at = escape + 1;
+  }
+}
+
+std::size_t writeShownEntry(std::span<char> out, std::string_view text) {
+  std::size_t written = 0;
+  for (std::size_t at = 0;;) {
+    // An empty text may have no bytes at all to look at.
+    const void* found =
+        at < text.size() ? std::memchr(text.data() + at, kEscape, text.size() - at) : nullptr;
+    const std::size_t escape =
+        found == nullptr ? text.size() : static_cast<const char*>(found) - text.data();
+    const std::size_t plain = escape - at;
+    const bool colour = escape < text.size() && startsWithColour(text.substr(escape));
+    const std::size_t shown = escape == text.size() ? 0 : colour ? 1 : kShownEscape.size();
+    if (out.size() - written < plain + shown) return out.size() + 1;
+    if (plain > 0) std::memcpy(out.data() + written, text.data() + at, plain);
+    written += plain;
+    if (escape == text.size()) return written;
+    if (colour) {
+      out[written] = kEscape;
+    } else {
+      std::memcpy(out.data() + written, kShownEscape.data(), kShownEscape.size());
+    }
+    written += shown;
     at = escape + 1;
   }
 }

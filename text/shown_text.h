@@ -3,6 +3,8 @@
 #ifndef PIRSUT_TEXT_SHOWN_TEXT_H_
 #define PIRSUT_TEXT_SHOWN_TEXT_H_
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,10 @@ namespace pirsut {
 /// ESC, '[', any run of digits, ';' and ':', then 'm'. Every other byte is kept, so a text in
 /// Shift_JIS or UTF-8 stays in its encoding (27 is neither's second byte of a character).
 void appendShownEntry(std::string& out, std::string_view text);
+
+/// Writes what appendShownEntry appends for `text` into `out` and gives its size, when it fits
+/// there; `out.size() + 1`, with `out` left in any state, when it does not.
+std::size_t writeShownEntry(std::span<char> out, std::string_view text);
 
 /// Shows a text handed over in pieces as appendShownEntry shows it whole: a colour sequence that
 /// a piece ends within is held back for the next piece, so that it still colours.

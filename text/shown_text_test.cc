@@ -48,6 +48,20 @@ TEST(ShownEntry, OnlyColourSequencesKeepTheirEscape) {
     std::string out = "kept:";
     appendShownEntry(out, c.text);
     EXPECT_EQ(out, "kept:" + std::string{c.shown}) << c.text;
+    // Written in place: the same where it fits, to the last byte, and told where it does not.
+    // A text of no bytes at all (an entry text cut before its start) writes none.
+    std::string none;
+    EXPECT_EQ(writeShownEntry(none, std::string_view{}), 0u);
+    for (std::size_t room = 0; room <= c.shown.size() + 1; ++room) {
+      std::string place(room, '.');
+      const std::size_t size = writeShownEntry(place, c.text);
+      if (room < c.shown.size()) {
+        EXPECT_EQ(size, room + 1) << c.text << ", room " << room;
+      } else {
+        ASSERT_EQ(size, c.shown.size()) << c.text << ", room " << room;
+        EXPECT_EQ(place.substr(0, size), c.shown) << c.text << ", room " << room;
+      }
+    }
   }
 }
 
