@@ -300,14 +300,20 @@ TEST(ShiftJisInUtf8, RunsAtEveryPlaceAroundSixtyFourBytes) {
     for (std::size_t run = 1; run <= leads.size(); ++run) {
       for (const std::string& after : afterRun) {
         for (const std::string_view rest : {"", "07/03 \x1b[37m......\x1b[m\n", "\x93"}) {
-          std::string text = before + leads.substr(0, run) + after;
+          std::string text = before;
+          text.append(leads, 0, run);
+          text += after;
           text += rest;
           check(text);
         }
       }
     }
     for (std::size_t ascii = 1; ascii <= 40; ++ascii) {
-      check(before + std::string(ascii, 'a') + "\x93\xfa" + std::string(ascii, 'b'));
+      std::string text = before;
+      text.append(ascii, 'a');
+      text += "\x93\xfa";
+      text.append(ascii, 'b');
+      check(text);
     }
   }
 }
