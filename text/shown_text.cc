@@ -72,7 +72,8 @@ std::size_t writeShownEntry(std::span<char> out, std::string_view text) {
     const void* found =
         at < text.size() ? std::memchr(text.data() + at, kEscape, text.size() - at) : nullptr;
     const std::size_t escape =
-        found == nullptr ? text.size() : static_cast<const char*>(found) - text.data();
+        found == nullptr ? text.size()
+                         : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
     const std::size_t plain = escape - at;
     const bool colour = escape < text.size() && startsWithColour(text.substr(escape));
     const std::size_t shown = escape == text.size() ? 0 : colour ? 1 : kShownEscape.size();
