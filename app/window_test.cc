@@ -123,7 +123,11 @@ TEST_F(WindowTest, FramesMadeInPlaceUpToTheLongestOneByteLength) {
   std::string bytes;
   for (std::size_t length = 244; length < 256; ++length) {
     const std::string day = "12/" + std::to_string(length - 224) + " ";
-    bytes += day + "x\n" + day + std::string(length, static_cast<char>('a' + length % 26)) + "\n";
+    bytes += day;
+    bytes += "x\n";
+    bytes += day;
+    bytes += std::string(length, static_cast<char>('a' + length % 26));
+    bytes += '\n';
   }
   const std::string path = write(bytes);
   for (const bool alike : {false, true}) {  // the frame 3 bytes longer, or as long as the text
@@ -155,10 +159,10 @@ TEST_F(WindowTest, SeveralDaysGoToTheTemporaryFileAtOnce) {
   const std::string path = write(bytes);
   const Window window{"many days", {126, 11, 1, 0}, 11, 1, 0, 58};
   const std::string expected = oneByOne(path, window);
-  const WindowRoom rooms[] = {{64, true, 0, 64 * 120},
-                              {64, true, 0, 64 * 40},
-                              {100, true, 0, 100 * 64},
-                              {64, true, 90, 64 * 120}};
+  const WindowRoom rooms[] = {{64, true, 0, std::size_t{64} * 120},
+                              {64, true, 0, std::size_t{64} * 40},
+                              {100, true, 0, std::size_t{100} * 64},
+                              {64, true, 90, std::size_t{64} * 120}};
   for (const WindowRoom& room : rooms) {
     EXPECT_EQ(visited(path, window, room), expected)
         << "block " << room.dayBuffer << ", held " << room.held << ", chunks " << room.chunks;
