@@ -207,6 +207,21 @@ std::string characterByCharacter(std::string_view bytes, std::size_t& taken) {
   return out;
 }
 
+// Whether `text` converted in two pieces, cut at `cut` (what the first leaves put before the
+// second), gives `expected` and takes `taken` bytes, as read one character at a time; says how
+// it differs where it does not.
+bool cutAsOneByOne(const std::string& text, std::size_t cut, const std::string& expected,
+                   std::size_t taken) {
+  std::string out;
+  const std::size_t first = appendShiftJisInUtf8(std::string_view{text}.substr(0, cut), out);
+  const std::size_t second = appendShiftJisInUtf8(std::string_view{text}.substr(first), out);
+  if (first + second == taken && out == expected) return true;
+  ADD_FAILURE() << ::testing::PrintToString(text) << " cut at " << cut << ": "
+                << ::testing::PrintToString(out) << ", taken " << first + second << ", one by one "
+                << ::testing::PrintToString(expected) << ", taken " << taken;
+  return false;
+}
+
 // Random bytes, most of them where the rules meet: lead bytes (in runs of either length), bytes
 // that are only trail bytes, 80, A0 and FD to FF, and runs of ASCII, at lengths around every
 // eight-byte word and chunk of the fast paths, converted whole and cut in two as a console's
@@ -249,15 +264,8 @@ TEST(ShiftJisInUtf8, RandomBytesAsReadOneByOneWholeAndCut) {
         if (size <= 140 || cut % 64 <= 2 || cut % 64 >= 62 || fromEnd <= 10) cuts.push_back(cut);
       }
       for (const std::size_t cut : cuts) {
-        std::string out;
-        const std::size_t first = appendShiftJisInUtf8(std::string_view{text}.substr(0, cut), out);
-        const std::size_t second = appendShiftJisInUtf8(std::string_view{text}.substr(first), out);
-        if (first + second != taken || out != expected) {
+        if (!cutAsOneByOne(text, cut, expected, taken)) {
           ++failures;
-          ADD_FAILURE() << ::testing::PrintToString(text) << " cut at " << cut << ": "
-                        << ::testing::PrintToString(out) << ", taken " << first + second
-                        << ", one by one " << ::testing::PrintToString(expected) << ", taken "
-                        << taken;
           break;
         }
       }
@@ -281,15 +289,7 @@ TEST(ShiftJisInUtf8, RunsAtEveryPlaceAroundSixtyFourBytes) {
     for (const std::size_t cut :
          {text.size(), std::size_t{64}, std::size_t{65}, std::size_t{128}}) {
       if (cut > text.size() || failures >= 10) continue;
-      std::string out;
-      const std::size_t first = appendShiftJisInUtf8(std::string_view{text}.substr(0, cut), out);
-      const std::size_t second = appendShiftJisInUtf8(std::string_view{text}.substr(first), out);
-      if (first + second != taken || out != expected) {
-        ++failures;
-        ADD_FAILURE() << ::testing::PrintToString(text) << " cut at " << cut << ": "
-                      << ::testing::PrintToString(out) << ", one by one "
-                      << ::testing::PrintToString(expected);
-      }
+      if (!cutAsOneByOne(text, cut, expected, taken)) ++failures;
     }
   };
   for (std::size_t place = 0; place <= 140; ++place) {
