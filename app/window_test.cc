@@ -295,6 +295,9 @@ TEST_F(WindowTest, TheListingAndJsonWriteWhatTheirDaysOneByOneWrite) {
   }
 }
 
+// Christmas Day alone, seen from Sunday 20 December 2026.
+const Window kChristmas{"Christmas", {126, 11, 20, 0}, 11, 25, 0, 0};
+
 // A pass during which the file is written to (here as its first entry is found, in place, with a
 // version of another size) is read again, so that no listed day mixes two versions; a file that
 // is written to during every try is listed as read last, which the run says once.
@@ -319,11 +322,7 @@ TEST_F(WindowTest, APassDuringWhichTheFileIsWrittenToIsReadAgain) {
     fake::reset();
     ScheduleFile file;
     ASSERT_TRUE(file.open(path));
-    RunSettings settings;
-    settings.baseMonth = 11;
-    settings.baseDay = 25;
-    settings.startOffset = 0;
-    settings.endOffset = 0;
+    const RunSettings settings = settingsOf(kChristmas);
     RecordingVisitor visitor;
     int writes = 0;
     visitor.onFormat = [&] {
@@ -388,11 +387,7 @@ TEST_F(WindowTest, WhatIsReadAgainAndWhen) {
       file.judgeTimesBy(&readPreciseClock);
     }
     ASSERT_TRUE(file.open(path));
-    RunSettings settings;
-    settings.baseMonth = 11;
-    settings.baseDay = 25;
-    settings.startOffset = 0;
-    settings.endOffset = 0;
+    const RunSettings settings = settingsOf(kChristmas);
     RecordingVisitor visitor;
     bool changed = false;
     visitor.onFormat = [&] {
@@ -429,11 +424,7 @@ TEST_F(WindowTest, ADayListedAsItIsReadSaysThatTheFileChanged) {
     fake::reset();
     ScheduleFile file;
     ASSERT_TRUE(file.open(path));
-    RunSettings settings;
-    settings.baseMonth = 11;
-    settings.baseDay = 25;
-    settings.startOffset = 0;
-    settings.endOffset = 0;
+    const RunSettings settings = settingsOf(kChristmas);
     RecordingVisitor visitor;
     visitor.onFormat = [&] {
       if (written) {
