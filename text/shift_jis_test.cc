@@ -318,6 +318,64 @@ TEST(ShiftJisInUtf8, RunsAtEveryPlaceAroundSixtyFourBytes) {
   }
 }
 
+// Texts long enough (512 bytes and more) to be converted in two parts in turns, by steps of 32
+// bytes: runs of pairs of every length up to 20 (a step takes eight), a byte that begins no pair
+// after them (a half-width katakana, 80, FD, a lead byte before no trail byte), runs of ASCII up
+// to 40 and lead bytes at the end of a step's 32 bytes, the byte below 0x40 after which the
+// second part starts at every place around the middle or nowhere near it (all bytes from 0x40
+// up, converted in one part), an odd run of lead bytes at the very end; whole and cut in two
+// (what the first leaves put before the second), as read one character at a time.
+TEST(ShiftJisInUtf8, LongTextsInTwoPartsAndStepsOfThirtyTwoBytes) {
+  std::mt19937 random(23);
+  auto below = [&random](unsigned bound) { return static_cast<unsigned>(random() % bound); };
+  const std::string afterPairs[] = {"",      "\xab",     "\x80",     "\xfd",
+                                    "\x93@", "\x93\x7f", "\x93\xfd", "@"};
+  auto piece = [&](bool lowBytes) {
+    std::string text;
+    switch (below(4)) {
+      case 0:
+        text.append(below(41), lowBytes ? ' ' : 'a');
+        break;
+      case 1:
+        for (unsigned pair = below(21); pair > 0; --pair)
+          text += below(2) == 0 ? "\x89\xef" : "\x97\x5c";
+        text += afterPairs[below(static_cast<unsigned>(std::size(afterPairs)))];
+        break;
+      case 2:
+        text.append(1 + below(5), '\x93');  // lead bytes, pairs of two or one left over
+        text += lowBytes && below(2) == 0 ? "\n" : "a";
+        break;
+      default:
+        text += lowBytes ? "07/03 \x1b[37m" : "@abc";
+        break;
+    }
+    return text;
+  };
+  std::size_t failures = 0;
+  for (int round = 0; round < 400 && failures < 10; ++round) {
+    const bool lowBytes = round % 4 != 0;  // else no byte below 0x40: one part
+    std::string text;
+    const std::size_t size = 512 + below(300);
+    while (text.size() < size) text += piece(lowBytes);
+    if (round % 8 == 1) text.append(1 + 2 * below(3), '\xe0');  // a lead byte left at the end
+    std::size_t taken = 0;
+    const std::string expected = characterByCharacter(text, taken);
+    for (const std::size_t cut :
+         {text.size(), text.size() / 2, std::size_t{600}, text.size() - 1}) {
+      if (cut <= text.size() && !cutAsOneByOne(text, cut, expected, taken)) ++failures;
+    }
+  }
+  // Every place of the byte after which the second part starts, around the middle.
+  for (std::size_t place = 230; place <= 290 && failures < 10; ++place) {
+    std::string text;
+    while (text.size() < 520) text += "\x89\xef\x97\x5c\xab@";
+    text[place] = '\n';
+    std::size_t taken = 0;
+    const std::string expected = characterByCharacter(text, taken);
+    if (!cutAsOneByOne(text, text.size(), expected, taken)) ++failures;
+  }
+}
+
 TEST(ShiftJisInUtf8, BytesThatAreNoCharacterAndALeadByteAtTheEnd) {
   const struct {
     std::string bytes;
