@@ -182,17 +182,30 @@ constexpr unsigned kOutShift = 24;
 constexpr std::uint32_t kOutBits = kLengthBits;
 constexpr bool kLittle = std::endian::native == std::endian::little;
 
+constexpr std::uint32_t wordOf(const Form& form) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(form[0])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(form[1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(form[2])) << 16 |
+         static_cast<std::uint32_t>(form[3] & kLengthBits) << kOutShift;
+}
+
+// Every form of kForms as a word, so that kHighForms is made in few enough steps for a compiler.
+constexpr std::array<std::uint32_t, kForms.size()> kFormWords = [] {
+  std::array<std::uint32_t, kForms.size()> words{};
+  for (std::size_t i = 0; i < words.size(); ++i) words[i] = wordOf(kForms[i]);
+  return words;
+}();
+
 constexpr std::array<std::uint32_t, 0x8000> kHighForms = [] {
   std::array<std::uint32_t, 0x8000> forms{};
-  for (std::uint32_t index = 0; index < forms.size(); ++index) {
-    const std::uint32_t first = 0x80 | index >> 8;
-    const std::uint32_t second = index & 0xff;
-    const std::uint32_t pair = kRows[first] + kColumns[second];
-    const Form& form = pair < kNoPair ? kForms[pair] : kForms[first];
-    forms[index] = static_cast<std::uint32_t>(static_cast<unsigned char>(form[0])) |
-                   static_cast<std::uint32_t>(static_cast<unsigned char>(form[1])) << 8 |
-                   static_cast<std::uint32_t>(static_cast<unsigned char>(form[2])) << 16 |
-                   static_cast<std::uint32_t>(form[3] & kLengthBits) << kOutShift;
+  std::uint32_t* form = forms.data();
+  for (std::uint32_t first = 0x80; first < 0x100; ++first) {
+    const std::uint32_t row = kRows[first];
+    const std::uint32_t single = kFormWords[first];
+    for (const std::uint32_t column : kColumns) {
+      const std::uint32_t pair = row + column;
+      *form++ = pair < kNoPair ? kFormWords[pair] : single;
+    }
   }
   return forms;
 }();
