@@ -45,7 +45,8 @@ int failedStatus = 1;
 std::string collected;
 // Output that is no terminal's keeps the bytes of writeText as they came, the last run of one
 // encoding, and converts them a span at a time, when they go out or the encoding changes: the
-// converter then runs over spans of up to half a chunk, not once for every line.
+// converter then runs over spans of up to half a chunk, not once for every line. Bytes that make
+// a span on their own are converted as they come.
 std::string unconverted;
 TextEncoding unconvertedEncoding = TextEncoding::kShiftJis;
 // Where writeText's bytes go: standard output, or standard error once machine output is asked for.
@@ -433,6 +434,10 @@ void writeText(std::string_view bytes, TextEncoding encoding) {
   if (encoder.passesUnchanged(encoding)) {
     convertCollected();
     collected.append(bytes);
+  } else if (unconverted.size() + bytes.size() >= kConvertedAtOnce) {
+    // Enough for a span: converted as it comes, without a copy kept first.
+    convertCollected();
+    encoder.encode(bytes, encoding, collected);
   } else {
     if (encoding != unconvertedEncoding) convertCollected();
     unconvertedEncoding = encoding;

@@ -4,10 +4,11 @@
 # maintainer, description and dependencies (the C and C++ runtime only); that it holds exactly
 # the program, the manual page (compressed), the README and its picture, the sample, the
 # completions, the changelog, the copyright file and the lintian overrides; that the manual page
-# is the one in docs/, the changelog's latest entry is of this version and maintainer, and the
-# copyright file carries the licence of LICENSE; that hardening-check passes on the program and
-# no build folder is named in it or in its debug information; and that the packaged program
-# runs. Exits 77 (skipped) without the Debian tools; under CI=true that fails.
+# is the one in docs/ with the project's version, the changelog's latest entry is of this version
+# and maintainer, and the copyright file carries the licence of LICENSE; that hardening-check
+# passes on the program and no build folder is named in it or in its debug information; and
+# that the packaged program runs. Exits 77 (skipped) without the Debian tools; under CI=true that
+# fails.
 #   check_package.sh OUT BUILT_PROGRAM
 set -eu
 . "$(dirname "$0")/lib.sh"
@@ -101,9 +102,10 @@ for gz in "$work/root/usr/share/man/man1/pirsut.1.gz" "$doc/changelog.gz"; do
 done
 echo "ok   the manual page and the changelog are compressed with gzip -9n"
 
-gzip -dc "$work/root/usr/share/man/man1/pirsut.1.gz" | cmp - "$source/docs/pirsut.1" ||
-  fail "the packaged manual page is not docs/pirsut.1"
-echo "ok   the packaged manual page is docs/pirsut.1"
+sed "s/@PROJECT_VERSION@/$version/g" "$source/docs/pirsut.1.in" >"$work/pirsut.1"
+gzip -dc "$work/root/usr/share/man/man1/pirsut.1.gz" | cmp - "$work/pirsut.1" ||
+  fail "the packaged manual page is not docs/pirsut.1.in of version $version"
+echo "ok   the packaged manual page is docs/pirsut.1.in of version $version"
 
 gzip -dc "$doc/changelog.gz" >"$work/changelog"
 for name in Version Maintainer; do
