@@ -232,12 +232,12 @@ char* put(char* to, std::uint32_t form) {
 }
 
 // A step over the 32 bytes from `at`, where a character begins: its ASCII up to the first byte
-// above 127, then up to eight pairs, then a byte above 127 that begins no pair, each as far as it
+// above 127, then up to six pairs, then a byte above 127 that begins no pair, each as far as it
 // goes, with no branch on the bytes: how far the step goes is found from the kinds of the 32 bytes
-// alone, so that the next step need not wait for the forms. Reads up to 50 bytes; writes up to
+// alone, so that the next step need not wait for the forms. Reads up to 46 bytes; writes up to
 // 64 bytes past `to`, of which those past the output are written over later.
 constexpr std::size_t kStepReach = 64;
-constexpr std::size_t kStepPairs = 8;
+constexpr std::size_t kStepPairs = 6;
 
 std::uint64_t maskOf(__m128i bytes) {
   return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(bytes)));
@@ -279,7 +279,7 @@ Kinds kindsOf(__m128i bytes) {
   const unsigned count = counted < kStepPairs ? counted : kStepPairs;
   char* ends[kStepPairs + 1];
   ends[0] = to + ascii;
-#pragma GCC unroll 8
+#pragma GCC unroll 6
   for (unsigned i = 0; i < kStepPairs; ++i)
     ends[i + 1] = put(ends[i], formAt(from + ascii + 2 * i));
   char* const afterPairs = ends[count];

@@ -319,7 +319,7 @@ TEST(ShiftJisInUtf8, RunsAtEveryPlaceAroundSixtyFourBytes) {
 }
 
 // Texts long enough (512 bytes and more) to be converted in two parts in turns, by steps of 32
-// bytes: runs of pairs of every length up to 20 (a step takes eight), a byte that begins no pair
+// bytes: runs of pairs of every length up to 20 (a step takes six), a byte that begins no pair
 // after them (a half-width katakana, 80, FD, a lead byte before no trail byte), runs of ASCII up
 // to 40 and lead bytes at the end of a step's 32 bytes, the byte below 0x40 after which the
 // second part starts at every place around the middle or nowhere near it (all bytes from 0x40
