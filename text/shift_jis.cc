@@ -280,8 +280,9 @@ Kinds kindsOf(__m128i bytes) {
   char* ends[kStepPairs + 1];
   ends[0] = to + ascii;
 #pragma GCC unroll 6
-  for (unsigned i = 0; i < kStepPairs; ++i)
+  for (std::size_t i = 0; i < kStepPairs; ++i) {
     ends[i + 1] = put(ends[i], formAt(from + ascii + 2 * i));
+  }
   char* const afterPairs = ends[count];
   // The byte after the pairs, when it is above 127 and begins none: its next byte is in the 32.
   const unsigned next = ascii + 2 * count;
