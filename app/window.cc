@@ -178,14 +178,16 @@ class OnePass {
  public:
   enum class Outcome : std::uint8_t { kRead, kNoRoom, kReadFailed };
 
+  // `filledWhole`: whether the days' entries are to fill all the blocks.
   OnePass(std::span<const DayKey> days, std::size_t blockSize, std::size_t held, bool temporaryFile,
-          std::size_t mostChunks)
+          std::size_t mostChunks, bool filledWhole)
       : keys_(days),
         blockSize_(blockSize),
         blockCount_(std::max<std::size_t>(held / blockSize, 1)),
         temporaryAllowed_(temporaryFile),
         mostChunks_(mostChunks),
-        limit_(days.size()) {
+        limit_(days.size()),
+        blocks_(blockCount_ * blockSize_, filledWhole) {
     for (const DayKey& key : days) ++cellStart_[cellOf(key.month, key.day) + 1];
     for (std::size_t cell = 0; cell < kCells; ++cell) cellStart_[cell + 1] += cellStart_[cell];
     cellDays_.resize(days.size());
@@ -200,7 +202,6 @@ class OnePass {
         cellSingle_[cell] = cellDays_[cellStart_[cell]];
     }
     days_.resize(days.size());
-    blocks_.reset(new char[blockCount_ * blockSize_]);  // touched as it fills
     blockNext_.resize(blockCount_, kNoBlock);
     blockUsed_.resize(blockCount_, 0);
   }
@@ -261,7 +262,7 @@ class OnePass {
     std::uint32_t last;
   };
 
-  char* blockAt(std::uint32_t block) { return blocks_.get() + std::size_t{block} * blockSize_; }
+  char* blockAt(std::uint32_t block) { return blocks_.data() + std::size_t{block} * blockSize_; }
 
   // Reads a chunk back in parts, each frame whole.
   [[nodiscard]] bool visitChunk(const Chunk& chunk, DayVisitor& visitor) {
@@ -788,7 +789,7 @@ class OnePass {
   std::vector<std::uint32_t> cellDays_;                // the days of each cell, in order
   std::array<std::uint32_t, kCells> cellSingle_{};     // a cell's day where it has one alone
   std::vector<Day> days_;
-  std::unique_ptr<char[]> blocks_;
+  RoomMemory blocks_;                     // all the blocks, one after another
   std::vector<std::uint32_t> blockNext_;  // the next block of its day, or of those given back
   std::vector<std::uint32_t> blockUsed_;  // bytes of frames in each block
   std::uint32_t freeBlock_ = kNoBlock;    // the first of the blocks given back
@@ -894,6 +895,16 @@ class OnePass {
   return true;
 }
 
+// Whether the entries of `days` listed days are likely to fill a room of `held` bytes: the
+// records of a file fall on the days of a year about evenly, so that a year's window holds
+// about as many bytes of entries as the file, and a shorter one its share. Not known of a
+// stream.
+bool entriesFillRoom(const ScheduleFile& file, std::size_t days, std::size_t held) {
+  constexpr std::uint64_t kDaysOfAYear = 366;
+  const std::uint64_t share = std::min<std::uint64_t>(days, kDaysOfAYear);
+  return file.loadedSize() / kDaysOfAYear * share >= held;
+}
+
 // Whether a temporary file can be made at all.
 bool temporaryFileCanBeMade() {
   TemporaryFile probe;
@@ -940,11 +951,12 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
     const std::size_t held = room.held != 0        ? room.held
                              : room.dayBuffer != 0 ? room.dayBuffer * days.size()
                                                    : kWindowRoom;
+    const bool filledWhole = entriesFillRoom(file, days.size(), held);
     OnePass::Outcome outcome = OnePass::Outcome::kRead;
     for (;;) {
       pass.reset();  // its temporary file goes before another is made
       pass = std::make_unique<OnePass>(days, block, held, room.temporaryFile,
-                                       room.chunks != 0 ? room.chunks : kMostChunks);
+                                       room.chunks != 0 ? room.chunks : kMostChunks, filledWhole);
       outcome = pass->read(file, settings.hideBirthdays, visitor);
       if (outcome != OnePass::Outcome::kRead) break;
       const Rereads::Next next = rereads.afterPass(file, failure);

@@ -89,6 +89,9 @@ class ScheduleFile {
   /// decided when its only pass has handed out its last line.
   TextEncoding encoding() const { return encoding_; }
 
+  /// The size of the file as it was last loaded; 0 for a stream, whose size is not known.
+  std::uint64_t loadedSize() const { return watched_ ? identity_.size : 0; }
+
   /// Whether the encoding waits for the end of a stream that is read once.
   bool encodingOpen() const { return encodingOpen_; }
 

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -6,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>  // mkstemp
 #include <cstring>
 #include <string>
@@ -131,6 +133,40 @@ void TemporaryFile::close() {
   ::close(static_cast<int>(handle_));
   handle_ = kNone;
   size_ = 0;
+}
+
+RoomMemory::RoomMemory(std::size_t size, bool filledWhole) : size_(size) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::size_t kHugePage = std::size_t{2} * 1024 * 1024;
+  if (filledWhole && size >= kHugePage) {
+    // Mapped with a huge page's room to spare, then cut down to `size` from a huge page's edge.
+    void* const whole =
+        mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (whole != MAP_FAILED) {
+      char* const start = static_cast<char*>(whole);
+      const std::size_t head =
+          (kHugePage - reinterpret_cast<std::uintptr_t>(start) % kHugePage) % kHugePage;
+      if (head > 0) munmap(start, head);
+      munmap(start + head + size, kHugePage - head);
+      data_ = start + head;
+      mapped_ = true;
+      // Only a wish: where it is refused, the pages come one at a time as ever.
+      madvise(data_, size, MADV_HUGEPAGE);
+      return;
+    }
+  }
+#else
+  static_cast<void>(filledWhole);
+#endif
+  data_ = new char[size];
+}
+
+RoomMemory::~RoomMemory() {
+  if (mapped_) {
+    munmap(data_, size_);
+  } else {
+    delete[] data_;
+  }
 }
 
 }  // namespace pirsut

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -134,6 +135,29 @@ TEST_F(TemporaryFileTest, PiecesAppendedTogether) {
   const std::vector<std::string_view> three{large, large, large};
   EXPECT_FALSE(writtenUnderSizeLimit(10'001, [&] { return limited.appendAll(three); }));
   EXPECT_EQ(limited.size(), 10'001u);
+}
+
+// Every byte of the room can be written and read back, whatever its size and however it is
+// had; a room to be filled whole, of a huge page or more, starts at a huge page's edge.
+TEST(RoomMemory, HoldsEveryByteOfItsSize) {
+  constexpr std::size_t kHugePage = std::size_t{2} * 1024 * 1024;
+  for (const std::size_t size : {std::size_t{1}, std::size_t{4096}, kHugePage - 1, kHugePage,
+                                 kHugePage + 1024, 3 * kHugePage / 2 + 7}) {
+    for (const bool filledWhole : {false, true}) {
+      RoomMemory room(size, filledWhole);
+      char* const bytes = room.data();
+      ASSERT_NE(bytes, nullptr);
+      if (filledWhole && size >= kHugePage) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(bytes) % kHugePage, 0u) << size;
+      }
+      for (std::size_t at = 0; at < size; ++at) bytes[at] = static_cast<char>(at % 251);
+      std::size_t wrong = 0;
+      for (std::size_t at = 0; at < size; ++at) {
+        if (bytes[at] != static_cast<char>(at % 251)) ++wrong;
+      }
+      EXPECT_EQ(wrong, 0u) << size << (filledWhole ? ", filled whole" : "");
+    }
+  }
 }
 
 }  // namespace

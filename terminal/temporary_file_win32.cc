@@ -99,4 +99,10 @@ void TemporaryFile::close() {
   size_ = 0;
 }
 
+// Ordinary memory: large pages here need a privilege that users are seldom given.
+RoomMemory::RoomMemory(std::size_t size, bool /*filledWhole*/)
+    : data_(new char[size]), size_(size) {}
+
+RoomMemory::~RoomMemory() { delete[] data_; }
+
 }  // namespace pirsut

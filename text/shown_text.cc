@@ -66,6 +66,12 @@ void appendShownEntry(std::string& out, std::string_view text) {
 }
 
 std::size_t writeShownEntry(std::span<char> out, std::string_view text) {
+  // Most texts hold no escape: one search and one copy.
+  if (text.empty()) return 0;
+  if (text.size() <= out.size() && std::memchr(text.data(), kEscape, text.size()) == nullptr) {
+    std::memcpy(out.data(), text.data(), text.size());
+    return text.size();
+  }
   std::size_t written = 0;
   for (std::size_t at = 0;;) {
     // An empty text may have no bytes at all to look at.

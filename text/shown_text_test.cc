@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,13 @@ TEST(ShownEntry, OnlyColourSequencesKeepTheirEscape) {
       {"\xe6\x97\xa5\x1b]0;x\a\xe6\x9c\xac", "\xe6\x97\xa5^[]0;x\a\xe6\x9c\xac"},
       // Other control bytes are the terminal's ordinary business and are left alone.
       {"a\tb\rc\bd", "a\tb\rc\bd"},
+      // Texts of whole words of eight bytes and more, an escape in the first, in a later one,
+      // at either end of one, and after the last whole one.
+      {"\x1b[2J5678abcdefgh", "^[[2J5678abcdefgh"},
+      {"12345678\x1b[2Jcdefgh\n", "12345678^[[2Jcdefgh\n"},
+      {"1234567\x1b[31mabcdefgh", "1234567\x1b[31mabcdefgh"},
+      {"12345678abcdefgh\x1b]0;x\a", "12345678abcdefgh^[]0;x\a"},
+      {"12345678abcdefgh12345678\n", "12345678abcdefgh12345678\n"},
   };
   for (const auto& c : cases) {
     std::string out = "kept:";
@@ -53,8 +61,10 @@ TEST(ShownEntry, OnlyColourSequencesKeepTheirEscape) {
     std::string none;
     EXPECT_EQ(writeShownEntry(none, std::string_view{}), 0u);
     for (std::size_t room = 0; room <= c.shown.size() + 1; ++room) {
-      std::string place(room, '.');
-      const std::size_t size = writeShownEntry(place, c.text);
+      // A byte past the room, which no write may reach.
+      std::string place(room + 1, '.');
+      const std::size_t size = writeShownEntry(std::span<char>{place.data(), room}, c.text);
+      EXPECT_EQ(place[room], '.') << c.text << ", room " << room;
       if (room < c.shown.size()) {
         EXPECT_EQ(size, room + 1) << c.text << ", room " << room;
       } else {
