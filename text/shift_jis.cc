@@ -13,6 +13,14 @@
 #include <emmintrin.h>
 #endif
 
+// The steps of the conversion are inlined into its loops, where GCC and clang would otherwise
+// leave them as calls.
+#if defined(__GNUC__)
+#define PIRSUT_ALWAYS_INLINE [[gnu::always_inline]] inline  // NOLINT(cppcoreguidelines-macro-usage)
+#else
+#define PIRSUT_ALWAYS_INLINE inline  // NOLINT(cppcoreguidelines-macro-usage)
+#endif
+
 namespace pirsut {
 namespace {
 
@@ -103,8 +111,8 @@ struct Place {
 // latest. Eight bytes of ASCII at a time, then the characters up to the next ASCII one by one,
 // each as the four bytes of its form from one table, the output moving on by the form's length,
 // two pairs at a time where they come in twos. Writes up to eight bytes past the output.
-[[gnu::always_inline]] inline Place convertChunk(const unsigned char* in, std::size_t size,
-                                                 std::size_t chunkEnd, std::size_t at, char* to) {
+PIRSUT_ALWAYS_INLINE Place convertChunk(const unsigned char* in, std::size_t size,
+                                        std::size_t chunkEnd, std::size_t at, char* to) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080u;
   while (at < chunkEnd && at + 1 < size) {
     if (size - at >= sizeof(std::uint64_t)) {
@@ -259,7 +267,7 @@ Kinds kindsOf(__m128i bytes) {
   return {maskOf(bytes), maskOf(lead), maskOf(trail)};
 }
 
-[[gnu::always_inline]] inline Place step(const unsigned char* in, Place place) {
+PIRSUT_ALWAYS_INLINE Place step(const unsigned char* in, Place place) {
   const unsigned char* from = in + place.at;
   char* const to = place.to;
   __m128i low;
