@@ -139,19 +139,22 @@ RoomMemory::RoomMemory(std::size_t size, bool filledWhole) : size_(size) {
 #ifdef MADV_HUGEPAGE
   constexpr std::size_t kHugePage = std::size_t{2} * 1024 * 1024;
   if (filledWhole && size >= kHugePage) {
-    // Mapped with a huge page's room to spare, then cut down to `size` from a huge page's edge.
-    void* const whole =
-        mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Whole huge pages, mapped with one more to spare, then cut down to them from a huge
+    // page's edge: every cut is then on an edge of the system's pages.
+    const std::size_t pages = (size + kHugePage - 1) / kHugePage * kHugePage;
+    void* const whole = mmap(nullptr, pages + kHugePage, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (whole != MAP_FAILED) {
       char* const start = static_cast<char*>(whole);
       const std::size_t head =
           (kHugePage - reinterpret_cast<std::uintptr_t>(start) % kHugePage) % kHugePage;
       if (head > 0) munmap(start, head);
-      munmap(start + head + size, kHugePage - head);
+      munmap(start + head + pages, kHugePage - head);
       data_ = start + head;
+      size_ = pages;
       mapped_ = true;
       // Only a wish: where it is refused, the pages come one at a time as ever.
-      madvise(data_, size, MADV_HUGEPAGE);
+      madvise(data_, pages, MADV_HUGEPAGE);
       return;
     }
   }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -158,6 +160,32 @@ TEST(RoomMemory, HoldsEveryByteOfItsSize) {
       EXPECT_EQ(wrong, 0u) << size << (filledWhole ? ", filled whole" : "");
     }
   }
+}
+
+// A room in large pages, of whatever size, leaves nothing of its mapping behind once it is gone:
+// no page from its start to the end of its last huge page is mapped then (msync fails with
+// ENOMEM on a page that is not).
+TEST(RoomMemory, LeavesNothingMappedOnceGone) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::size_t kHugePage = std::size_t{2} * 1024 * 1024;
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  for (const std::size_t size : {kHugePage, kHugePage + 1024, 3 * kHugePage / 2 + 7}) {
+    char* start = nullptr;
+    {
+      RoomMemory room(size, true);
+      start = room.data();
+      start[size - 1] = 1;
+    }
+    std::size_t mapped = 0;
+    const std::size_t hugePages = (size + kHugePage - 1) / kHugePage * kHugePage;
+    for (std::size_t at = 0; at < hugePages; at += page) {
+      if (msync(start + at, page, MS_ASYNC) == 0 || errno != ENOMEM) ++mapped;
+    }
+    EXPECT_EQ(mapped, 0u) << size;
+  }
+#else
+  GTEST_SKIP() << "no large pages asked for here";
+#endif
 }
 
 }  // namespace
