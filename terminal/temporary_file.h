@@ -61,10 +61,10 @@ class TemporaryFile {
   std::string failure_;
 };
 
-/// The memory of a room that a run holds what it keeps in while it reads (the days' entries of
-/// a window), `size` bytes. Where the run is to write all of it, in no order, it comes (where
-/// the system gives them) in pages of 2 MiB: then all of it takes one page fault instead of one
-/// for every 4 KiB, and the processor keeps track of fewer pages. Otherwise it is ordinary
+/// The memory of a room in which a run holds what it keeps while it reads (the days' entries of
+/// a window), `size` bytes at least. Where the run is to write all of it, in no order, it comes
+/// (where the system gives them) in pages of 2 MiB: then all of it takes one page fault instead of
+/// one for every 4 KiB, and the processor keeps track of fewer pages. Otherwise it is ordinary
 /// memory, whose pages come only as they are first written.
 class RoomMemory {
  public:
@@ -77,8 +77,8 @@ class RoomMemory {
 
  private:
   char* data_ = nullptr;
-  std::size_t size_ = 0;
-  bool mapped_ = false;  // mapped by the system's own call, not taken from the heap
+  std::size_t size_ = 0;  // what was mapped or allocated
+  bool mapped_ = false;   // mapped by the system's own call, not taken from the heap
 };
 
 }  // namespace pirsut
