@@ -107,6 +107,7 @@ class DayWriter final : public DayVisitor {
   void formatEntry(std::string_view text, TextEncoding /*encoding*/, std::string& out) override {
     appendEntryBody(text, out);
   }
+  bool formatsOnAnyThread() const override { return true; }
   std::size_t formatEntryInto(std::string_view text, TextEncoding /*encoding*/,
                               std::span<char> out) override {
     const std::size_t size = writeShownEntry(out, entryBody(text));

@@ -18,6 +18,7 @@
 #include "terminal/console.h"
 #include "terminal/files.h"
 #include "terminal/temporary_file.h"
+#include "terminal/threads.h"
 
 namespace pirsut {
 namespace {
@@ -176,18 +177,19 @@ void takeNextPiece(ScheduleFile& file, std::string_view& piece, bool& ended,
 // day, chained to its chunks before: a day's entries are its chunks, then its blocks.
 class OnePass {
  public:
-  enum class Outcome : std::uint8_t { kRead, kNoRoom, kReadFailed };
+  // kInOnePass: a pass over a part met a line longer than a piece, or a read failed, which a
+  // pass over the whole file on one thread takes instead.
+  enum class Outcome : std::uint8_t { kRead, kNoRoom, kReadFailed, kInOnePass };
 
-  // `filledWhole`: whether the days' entries are to fill all the blocks.
+  // The blocks lie in `room`, `held` bytes (at least one block) that outlive the pass.
   OnePass(std::span<const DayKey> days, std::size_t blockSize, std::size_t held, bool temporaryFile,
-          std::size_t mostChunks, bool filledWhole)
-      : keys_(days),
-        blockSize_(blockSize),
+          std::size_t mostChunks, char* room)
+      : blockSize_(blockSize),
         blockCount_(std::max<std::size_t>(held / blockSize, 1)),
         temporaryAllowed_(temporaryFile),
         mostChunks_(mostChunks),
         limit_(days.size()),
-        blocks_(blockCount_ * blockSize_, filledWhole) {
+        blocks_(room) {
     for (const DayKey& key : days) ++cellStart_[cellOf(key.month, key.day) + 1];
     for (std::size_t cell = 0; cell < kCells; ++cell) cellStart_[cell + 1] += cellStart_[cell];
     cellDays_.resize(days.size());
@@ -214,17 +216,26 @@ class OnePass {
                : readPass<TextEncoding::kShiftJis>(file, hideBirthdays, visitor);
   }
 
+  // The pass over the part that `part` was started on (ScheduleFile::startPartPass), which may
+  // run at the same time as those over other parts: the visitor formats on any thread.
+  [[nodiscard]] Outcome readPart(ScheduleFile& part, bool hideBirthdays, DayVisitor& visitor) {
+    inPart_ = true;
+    encoding_ = part.encoding();
+    const Outcome outcome = encoding_ == TextEncoding::kUtf8
+                                ? readPass<TextEncoding::kUtf8>(part, hideBirthdays, visitor)
+                                : readPass<TextEncoding::kShiftJis>(part, hideBirthdays, visitor);
+    return outcome == Outcome::kReadFailed ? Outcome::kInOnePass : outcome;
+  }
+
   // Why the temporary file could not be made or written, once the pass found no room.
   const std::string& temporaryFailure() const { return spill_.failure(); }
 
   // How many of the first days the pass collected whole.
   std::size_t collected() const { return limit_; }
 
-  // Visits day `index`; false when what went to the temporary file cannot be read back. The
-  // visitor tells whether it waited for a key since it was last asked, so that it is asked once,
-  // after the day, for all its lines.
-  [[nodiscard]] bool visit(std::size_t index, DayVisitor& visitor, bool& waited) {
-    visitor.beginDay(keys_[index]);
+  // Hands the entries this pass kept of day `index` to the visitor; false when what went to the
+  // temporary file cannot be read back.
+  [[nodiscard]] bool visitEntries(std::size_t index, DayVisitor& visitor) {
     const Day& day = days_[index];
     for (std::uint32_t at = day.first; at != kNoChunk; at = chunks_[at].next) {
       if (!visitChunk(chunks_[at], visitor)) return false;
@@ -233,8 +244,6 @@ class OnePass {
       std::size_t needed = 0;
       visitFrames({blockAt(block), blockUsed_[block]}, encoding_, visitor, needed);
     }
-    visitor.endDay();
-    waited = visitor.waitedForKey() || waited;
     return true;
   }
 
@@ -262,7 +271,7 @@ class OnePass {
     std::uint32_t last;
   };
 
-  char* blockAt(std::uint32_t block) { return blocks_.data() + std::size_t{block} * blockSize_; }
+  char* blockAt(std::uint32_t block) { return blocks_ + std::size_t{block} * blockSize_; }
 
   // Reads a chunk back in parts, each frame whole.
   [[nodiscard]] bool visitChunk(const Chunk& chunk, DayVisitor& visitor) {
@@ -293,13 +302,14 @@ class OnePass {
   // question of encoding at every line.
   template <TextEncoding kEncoding>
   [[nodiscard]] Outcome readPass(ScheduleFile& file, bool hideBirthdays, DayVisitor& visitor) {
-    file.startPass();
+    if (!inPart_) file.startPass();
     std::string_view line;
     while (file.nextLine(line)) {
       const record::RecordDays record = record::recordDays(line, kEncoding);
       if (!record.shows() || !listed(record)) continue;
       const std::string_view text = record::entryText(line, kEncoding);
       if (file.lineGoesOn() && !endsInHead(line, text)) {
+        if (inPart_) return Outcome::kInOnePass;  // its pieces are formatted on one thread
         const Outcome streamed = streamEntry(file, record, text, hideBirthdays, visitor);
         if (streamed != Outcome::kRead) return streamed;
         continue;
@@ -666,6 +676,9 @@ class OnePass {
       taken += days_[day].blocks;
       detach(day);
     }
+    // Written in the days' order, in which they are read back.
+    std::sort(victims_.begin(), victims_.end(),
+              [](const Victim& a, const Victim& b) { return a.day < b.day; });
     return writeVictims();
   }
 
@@ -778,7 +791,6 @@ class OnePass {
     return written;
   }
 
-  std::span<const DayKey> keys_;
   std::size_t blockSize_;
   std::size_t blockCount_;
   bool temporaryAllowed_;
@@ -789,7 +801,8 @@ class OnePass {
   std::vector<std::uint32_t> cellDays_;                // the days of each cell, in order
   std::array<std::uint32_t, kCells> cellSingle_{};     // a cell's day where it has one alone
   std::vector<Day> days_;
-  RoomMemory blocks_;                     // all the blocks, one after another
+  char* blocks_;                          // all the blocks, one after another
+  bool inPart_ = false;                   // the pass reads a part of the file
   std::vector<std::uint32_t> blockNext_;  // the next block of its day, or of those given back
   std::vector<std::uint32_t> blockUsed_;  // bytes of frames in each block
   std::uint32_t freeBlock_ = kNoBlock;    // the first of the blocks given back
@@ -905,6 +918,111 @@ bool entriesFillRoom(const ScheduleFile& file, std::size_t days, std::size_t hel
   return file.loadedSize() / kDaysOfAYear * share >= held;
 }
 
+// How many parts of the file the days of a run are read in at once, each on a thread of its
+// own: one unless the file can be read so and is large enough for the threads to pay, as for
+// the vote over its encoding, and each part has a few blocks of the room.
+std::size_t partsOf(const ScheduleFile& file, const DayVisitor& visitor, const WindowRoom& room,
+                    std::size_t blockSize, std::size_t held) {
+  constexpr std::size_t kMostParts = 3;
+  constexpr std::size_t kFewestBlocks = 16;
+  if (!file.readsInParts() || !visitor.formatsOnAnyThread() || !room.temporaryFile) return 1;
+  std::size_t parts = room.parts;
+  if (parts == 0) {
+    parts = std::min(processorCount(), kMostParts);
+    const std::uint64_t bySize = file.loadedSize() / ScheduleFile::kVoteInPartsFrom + 1;
+    if (bySize < parts) parts = static_cast<std::size_t>(bySize);
+  }
+  const std::size_t byRoom = held / blockSize / kFewestBlocks;
+  return std::max<std::size_t>(std::min(parts, byRoom), 1);
+}
+
+// The passes that read the days of a run, one over the whole file or one over each of its parts
+// at once, their blocks in one room.
+class WindowPasses {
+ public:
+  WindowPasses(std::span<const DayKey> days, std::size_t blockSize, std::size_t held,
+               const WindowRoom& room, bool filledWhole)
+      : days_(days),
+        blockSize_(blockSize),
+        held_(held),
+        temporaryFile_(room.temporaryFile),
+        mostChunks_(room.chunks != 0 ? room.chunks : kMostChunks),
+        memory_(held, filledWhole) {}
+
+  // Reads the days in `parts` parts at once, or in one pass where that cannot be done.
+  [[nodiscard]] OnePass::Outcome read(ScheduleFile& file, bool hideBirthdays, DayVisitor& visitor,
+                                      std::size_t parts) {
+    if (parts > 1) {
+      const OnePass::Outcome outcome = readInParts(file, hideBirthdays, visitor, parts);
+      if (outcome != OnePass::Outcome::kInOnePass) return outcome;
+      passes_.clear();  // their temporary files go before another is made
+    }
+    passes_.push_back(std::make_unique<OnePass>(days_, blockSize_, held_, temporaryFile_,
+                                                mostChunks_, memory_.data()));
+    return passes_.back()->read(file, hideBirthdays, visitor);
+  }
+
+  // Why the temporary file could not be made or written, once the one pass found no room.
+  const std::string& temporaryFailure() const { return passes_.back()->temporaryFailure(); }
+
+  // How many of the first days every pass collected whole.
+  std::size_t collected() const {
+    std::size_t collected = days_.size();
+    for (const auto& pass : passes_) collected = std::min(collected, pass->collected());
+    return collected;
+  }
+
+  // Visits day `index`, the entries of each part in the file's order; false when what went to
+  // a temporary file cannot be read back. The visitor tells whether it waited for a key since
+  // it was last asked, so that it is asked once, after the day, for all its lines.
+  [[nodiscard]] bool visit(std::size_t index, DayVisitor& visitor, bool& waited) {
+    visitor.beginDay(days_[index]);
+    for (const auto& pass : passes_) {
+      if (!pass->visitEntries(index, visitor)) return false;
+    }
+    visitor.endDay();
+    waited = visitor.waitedForKey() || waited;
+    return true;
+  }
+
+ private:
+  // Each part is the lines that start in its share of the file's bytes as loaded (the last
+  // reads on to wherever the file ends), read into its share of the room.
+  [[nodiscard]] OnePass::Outcome readInParts(ScheduleFile& file, bool hideBirthdays,
+                                             DayVisitor& visitor, std::size_t parts) {
+    const std::uint64_t size = file.loadedSize();
+    const std::size_t share = held_ / parts / blockSize_ * blockSize_;
+    for (std::size_t part = 0; part < parts; ++part) {
+      passes_.push_back(std::make_unique<OnePass>(days_, blockSize_, share, temporaryFile_,
+                                                  mostChunks_, memory_.data() + part * share));
+    }
+    std::vector<ScheduleFile> readers(parts);
+    std::vector<OnePass::Outcome> outcomes(parts, OnePass::Outcome::kRead);
+    auto readPart = [&](std::size_t part) {
+      const std::uint64_t from = size / parts * part;
+      const std::uint64_t to =
+          part + 1 == parts ? std::numeric_limits<std::uint64_t>::max() : size / parts * (part + 1);
+      readers[part].startPartPass(file, from, to);
+      outcomes[part] = passes_[part]->readPart(readers[part], hideBirthdays, visitor);
+    };
+    runParts(parts, readPart);
+    OnePass::Outcome outcome = OnePass::Outcome::kRead;
+    for (const OnePass::Outcome own : outcomes) {
+      if (own == OnePass::Outcome::kInOnePass) return own;
+      if (own == OnePass::Outcome::kNoRoom) outcome = own;
+    }
+    return outcome;
+  }
+
+  std::span<const DayKey> days_;
+  std::size_t blockSize_;
+  std::size_t held_;
+  bool temporaryFile_;
+  std::size_t mostChunks_;
+  RoomMemory memory_;
+  std::vector<std::unique_ptr<OnePass>> passes_;
+};
+
 // Whether a temporary file can be made at all.
 bool temporaryFileCanBeMade() {
   TemporaryFile probe;
@@ -925,7 +1043,7 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
                  DayVisitor& visitor, std::string& failure, const WindowRoom& room) {
   std::vector<DayKey> days;
   Rereads rereads;
-  std::unique_ptr<OnePass> pass;
+  std::unique_ptr<WindowPasses> pass;
   // 32 bits, so that a window reaching the ends of the 16-bit offsets is visited whole.
   std::int32_t offset = settings.startOffset;
   // A stream left to be read once is read so by the one pass of a window that takes one; it is
@@ -952,12 +1070,12 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
                              : room.dayBuffer != 0 ? room.dayBuffer * days.size()
                                                    : kWindowRoom;
     const bool filledWhole = entriesFillRoom(file, days.size(), held);
+    const std::size_t parts = partsOf(file, visitor, room, block, held);
     OnePass::Outcome outcome = OnePass::Outcome::kRead;
     for (;;) {
-      pass.reset();  // its temporary file goes before another is made
-      pass = std::make_unique<OnePass>(days, block, held, room.temporaryFile,
-                                       room.chunks != 0 ? room.chunks : kMostChunks, filledWhole);
-      outcome = pass->read(file, settings.hideBirthdays, visitor);
+      pass.reset();  // its temporary files and room go before others are made
+      pass = std::make_unique<WindowPasses>(days, block, held, room, filledWhole);
+      outcome = pass->read(file, settings.hideBirthdays, visitor, parts);
       if (outcome != OnePass::Outcome::kRead) break;
       const Rereads::Next next = rereads.afterPass(file, failure);
       if (next == Rereads::Next::kFailed) return false;
@@ -976,6 +1094,7 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
       case OnePass::Outcome::kNoRoom:
         return visitInPasses(settings, today, file, visitor, offset, failure, rereads);
       case OnePass::Outcome::kReadFailed:
+      case OnePass::Outcome::kInOnePass:  // never from the one pass
         failure = cannotRead(file);
         return false;
     }

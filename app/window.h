@@ -64,6 +64,9 @@ class DayVisitor {
   /// Whether `formatEntry` and `formatPiece` make the same bytes of a text in either encoding,
   /// which then matters to `entry` and `entryPiece` alone.
   virtual bool formatsAlikeInBothEncodings() const { return false; }
+  /// Whether `formatEntry` and `formatEntryInto` keep nothing between calls, so that several
+  /// threads may call them at once, each for entries of its own, while no day is visited.
+  virtual bool formatsOnAnyThread() const { return false; }
 
  protected:
   ~DayVisitor() = default;
@@ -84,12 +87,19 @@ struct WindowRoom {
   /// Bytes of all those blocks together; 0: the program's own, or where `dayBuffer` is given, a
   /// block for each day of a pass.
   std::size_t held = 0;
+  /// How many parts of a regular file read from the disk at every pass are read at once, each
+  /// on a thread of its own, where the visitor formats on any thread; 0: the program's own
+  /// choice by the file's size.
+  std::size_t parts = 0;
 };
 
 /// Visits every day of the window of `settings`, from its start offset to its end offset. The
 /// file is read once for the whole window, before any day is visited: each entry's shown form is
 /// kept in its days' buffers, and what overflows them in a temporary file; where no temporary
-/// file can be made or written, runs of days are read a pass each. A pass that may have read
+/// file can be made or written, runs of days are read a pass each. A large regular file is read
+/// in parts at once, each on a thread with a share of the room and a temporary file of its own,
+/// where the visitor formats on any thread; a day's entries are then visited part by part, in
+/// the file's order. A pass that may have read
 /// parts of two versions of the open file (ScheduleFile::rewrittenSinceLoad) is read again
 /// before any of its days is visited, up to three times (a day that goes out as it is read, its
 /// entries alone filling a pass without a temporary file, says that the file kept changing

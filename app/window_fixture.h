@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <span>
 #include <string>
+#include <thread>
 
 #include "app/settings.h"
 #include "app/window.h"
@@ -42,6 +44,8 @@ class RecordingVisitor final : public DayVisitor {
   }
   void formatPiece(std::string_view text, TextEncoding encoding, Part part,
                    std::string& out) override {
+    // Pieces follow one another: they are made on the visiting thread alone.
+    if (std::this_thread::get_id() != visiting) pieceOffThread = true;
     if (part == Part::kFirst) {
       ++formatted;
       if (!alike) out += encoding == TextEncoding::kUtf8 ? "<u>" : "<s>";
@@ -61,9 +65,13 @@ class RecordingVisitor final : public DayVisitor {
   void endDay() override { log += "end\n"; }
   bool waitedForKey() override { return false; }
   bool formatsAlikeInBothEncodings() const override { return alike; }
+  // Any thread formats, unless a test follows the pass entry by entry.
+  bool formatsOnAnyThread() const override { return !onFormat; }
 
   std::string log;
-  std::size_t formatted = 0;
+  std::atomic<std::size_t> formatted = 0;
+  const std::thread::id visiting = std::this_thread::get_id();
+  std::atomic<bool> pieceOffThread = false;
   bool alike = false;
   std::function<void()> onFormat;  // called during the pass, as an entry is found
 };
@@ -100,6 +108,7 @@ inline std::string visited(const std::string& path, const Window& window, const 
   visitor.alike = window.formatsAlike;
   std::string failure;
   EXPECT_TRUE(visitWindow(settings, window.today, file, visitor, failure, room)) << failure;
+  EXPECT_FALSE(visitor.pieceOffThread) << "a piece formatted on another thread";
   if (formatted != nullptr) *formatted = visitor.formatted;
   return visitor.log;
 }

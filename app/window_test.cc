@@ -66,6 +66,12 @@ const WindowRoom kRooms[] = {
     {3, false},       // no room at all, and no temporary file
     {100, true, 30},  // a pass keeps track of few chunks: passes of as many days as they allow
     {3, true, 1},     // and of a single one: a day alone is too much for a pass
+    // The file read in parts at once, each line in the part it starts in (a window with the
+    // long line reads it in one pass instead):
+    {0, true, 0, 0, 3},
+    {200, true, 0, 0, 2},      // with buffers that overflow many times
+    {100, true, 30, 0, 3},     // and few chunks for each part
+    {64, true, 0, 20'000, 7},  // parts of a few blocks each
 };
 
 TEST_F(WindowTest, AWindowInOnePassIsItsDaysListedOneByOne) {
@@ -75,7 +81,7 @@ TEST_F(WindowTest, AWindowInOnePassIsItsDaysListedOneByOne) {
     for (const WindowRoom& room : kRooms) {
       EXPECT_EQ(visited(path, window, room), expected)
           << window.name << ", buffer " << room.dayBuffer << ", temporary file "
-          << room.temporaryFile;
+          << room.temporaryFile << ", chunks " << room.chunks << ", parts " << room.parts;
     }
   }
 }
@@ -404,7 +410,7 @@ TEST_F(WindowTest, WhatIsReadAgainAndWhen) {
     ASSERT_TRUE(visitWindow(settings, {126, 11, 20, 0}, file, visitor, failure)) << failure;
     const std::string log = visitor.log;
     EXPECT_EQ(log.substr(log.size() - std::min(log.size(), c.log.size())), c.log) << c.name;
-    EXPECT_EQ(visitor.formatted, c.formatted) << c.name;
+    EXPECT_EQ(visitor.formatted.load(), c.formatted) << c.name;
     EXPECT_EQ(fake::terminal().paused, c.paused) << c.name;
     EXPECT_EQ(fake::terminal().errors, "") << c.name;
   }

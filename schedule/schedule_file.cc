@@ -190,14 +190,18 @@ bool ScheduleFile::fill() {
   if (begin_ > 0 && kept > 0) std::memmove(block_.data(), block_.data() + begin_, kept);
   // What a stream read once brought into memory first is no longer needed once handed out.
   if (block_.size() > kBlockSize) block_.resize(kBlockSize, kept);
+  blockOffset_ += begin_;
   begin_ = 0;
   end_ = kept;
-  const std::ptrdiff_t count = source_->read(block_.data() + end_, block_.size() - end_);
+  char* const into = block_.data() + end_;
+  const std::size_t room = block_.size() - end_;
+  const std::ptrdiff_t count = placed_ != nullptr ? placed_->readAt(blockOffset_ + end_, into, room)
+                                                  : source_->read(into, room);
   if (count <= 0) {
     sourceEnded_ = true;
     if (count < 0) {
       readFailed_ = true;
-      fail(*source_);
+      if (placed_ == nullptr) fail(*source_);
     }
     return false;
   }
@@ -342,6 +346,7 @@ bool ScheduleFile::decideEncoding() {
 void ScheduleFile::rewindData() {
   goesOn_ = false;
   begin_ = 0;
+  blockOffset_ = 0;
   if (inMemory_) {
     sourceEnded_ = true;
     return;
@@ -368,6 +373,27 @@ void ScheduleFile::startPass() {
   }
   rewindData();
   if (encoding_ == TextEncoding::kUtf8 && end_ >= kByteOrderMark.size() &&
+      std::memcmp(block_.data(), kByteOrderMark.data(), kByteOrderMark.size()) == 0) {
+    begin_ = kByteOrderMark.size();
+  }
+}
+
+// A part after the first starts within the line before its first, the byte before it: the rest
+// of that line is skipped as the rest of a line that goes on is.
+void ScheduleFile::startPartPass(const ScheduleFile& whole, std::uint64_t from, std::uint64_t to) {
+  path_ = whole.path_;
+  encoding_ = whole.encoding_;
+  placed_ = &whole.file_;
+  source_ = nullptr;
+  block_.resize(kBlockSize);
+  readFailed_ = false;
+  sourceEnded_ = false;
+  begin_ = end_ = 0;
+  blockOffset_ = from == 0 ? 0 : from - 1;
+  partEnd_ = to;
+  goesOn_ = from != 0;
+  fill();
+  if (from == 0 && encoding_ == TextEncoding::kUtf8 && end_ >= kByteOrderMark.size() &&
       std::memcmp(block_.data(), kByteOrderMark.data(), kByteOrderMark.size()) == 0) {
     begin_ = kByteOrderMark.size();
   }
@@ -511,6 +537,7 @@ bool ScheduleFile::nextLineAcrossBlocks(std::string_view& line) {
   std::string_view rest;
   while (goesOn_ && nextPiece(rest)) {
   }
+  if (blockOffset_ + begin_ >= partEnd_) return false;
   return takeBytes(line);
 }
 

@@ -147,6 +147,18 @@ class ScheduleFile {
   /// above); for any other file, `startPass`.
   void startOnlyPass();
 
+  /// Whether the file's passes can be read in parts at once (`startPartPass`): a regular file
+  /// that is read from the disk at every pass.
+  bool readsInParts() const { return watched_ && !inMemory_ && source_ == &file_; }
+
+  /// Starts a pass of this reader, made for it alone, over the lines of `whole` (a file that
+  /// `readsInParts`) that start at `from` or after and before `to`, read from the disk at their
+  /// places, so that readers of other parts may read at the same time on other threads. The
+  /// line that goes on past `to` is this part's; the one that `from` falls within, the part's
+  /// before. The reader takes the encoding of `whole`, whose `open` must outlive it; it tells no
+  /// failure in words, nor any change of the file.
+  void startPartPass(const ScheduleFile& whole, std::uint64_t from, std::uint64_t to);
+
   /// The most bytes of a line that `nextLine` and `nextPiece` hand out at a time.
   static constexpr std::size_t kPieceSize = kBlockSize;
   /// The least size of a regular file whose lines are counted for the vote in several parts at
@@ -169,7 +181,7 @@ class ScheduleFile {
   bool nextLine(std::string_view& line) {
     // Called for every line of every pass: a line that lies whole in the block is found here,
     // inline in the caller's loop.
-    if (!goesOn_ && begin_ < end_) {
+    if (!goesOn_ && begin_ < end_ && blockOffset_ + begin_ < partEnd_) {
       const char* start = block_.data() + begin_;
       const std::size_t size = end_ - begin_ < kPieceSize ? end_ - begin_ : kPieceSize;
       if (const void* feed = std::memchr(start, '\n', size)) {
@@ -207,6 +219,8 @@ class ScheduleFile {
   static std::size_t pieceEnd(const char* start, std::size_t size, TextEncoding encoding);
 
  private:
+  static constexpr std::uint64_t kWholeFile = static_cast<std::uint64_t>(-1);
+
   [[nodiscard]] bool load();
   [[nodiscard]] bool readStream(bool holdAll);
   [[nodiscard]] bool spillToTemporary();
@@ -221,14 +235,17 @@ class ScheduleFile {
   bool fail(const InputFile& file, ScheduleFailure kind = ScheduleFailure::kCannotOpen);
 
   std::string path_;
-  InputFile file_;               // the file as opened
-  InputFile spilled_;            // the copy of a stream too large for memory
-  InputFile* source_ = nullptr;  // what passes read, when they read at all
-  ByteBlock block_;              // whole blocks are read straight into it
-  std::size_t begin_ = 0;        // first byte of the block not yet handed out
-  std::size_t end_ = 0;          // end of the valid bytes in the block
-  bool sourceEnded_ = false;     // the source has no more bytes beyond the block's
-  bool goesOn_ = false;          // the line handed out last may have more pieces
+  InputFile file_;                      // the file as opened
+  InputFile spilled_;                   // the copy of a stream too large for memory
+  InputFile* source_ = nullptr;         // what passes read, when they read at all
+  const InputFile* placed_ = nullptr;   // the file a pass over a part reads at its places
+  ByteBlock block_;                     // whole blocks are read straight into it
+  std::uint64_t blockOffset_ = 0;       // where in the file the block starts
+  std::uint64_t partEnd_ = kWholeFile;  // no line that starts here or after is the pass's
+  std::size_t begin_ = 0;               // first byte of the block not yet handed out
+  std::size_t end_ = 0;                 // end of the valid bytes in the block
+  bool sourceEnded_ = false;            // the source has no more bytes beyond the block's
+  bool goesOn_ = false;                 // the line handed out last may have more pieces
   bool readFailed_ = false;
   bool inMemory_ = false;  // the block holds the whole file, and is never read again
   bool watched_ = false;   // a regular file: compared with the disk before it is trusted

@@ -533,6 +533,7 @@ def out_of_memory(rows, problems):
     # that starts the program and the one that lets the run through is sure to refuse it.
     whole = listing(schedule, 0, 1000)
     failed_at = []
+    loaded = False  # a limit let the loader start the program
     for kib in range(1024, 256 * 1024, 256):
         try:
             result = rows.run(plan, ["/M", "/S0", "/E1000"], preexec_fn=limited(kib))
@@ -540,11 +541,17 @@ def out_of_memory(rows, problems):
             continue  # too small for the system to start the program at all
         if result.returncode == 0 and result.stdout == whole and not result.stderr:
             break
+        loader_failed = result.returncode == 127 and (
+            b"error while loading shared libraries" in result.stderr
+            or b"cannot allocate TLS data" in result.stderr)
+        # Below every limit at which the loader says so, it may fault before it can say a word.
+        faulted_loading = (not loaded and result.returncode == -signal.SIGSEGV
+                           and not result.stdout and not result.stderr)
+        loaded = loaded or not (loader_failed or faulted_loading)
         if result.returncode == 1 and result.stderr == OUT_OF_MEMORY:
             failed_at.append(kib)
         # The loader, too short of memory to start the program, says so in either words.
-        elif result.returncode != 127 or not (b"error while loading shared libraries" in result.stderr
-                                              or b"cannot allocate TLS data" in result.stderr):
+        elif not (loader_failed or faulted_loading):
             problems.append("ulimit -v %d: status %d, standard error %r"
                             % (kib, result.returncode, result.stderr[-300:]))
     else:
@@ -1092,9 +1099,9 @@ def pipe_without_a_temporary_file(rows, problems):
 
 @row
 def no_temporary_file_is_left_behind(rows, problems):
-    """At a prompt the run holds its temporary file in TMPDIR with no name there; however the
-    run ends then (the rest of the listing, Escape, SIGINT, SIGTERM, SIGKILL), TMPDIR is empty
-    after it."""
+    """At a prompt the run holds its temporary files in TMPDIR with no name there (one, or one
+    for each part of a file read in parts at once); however the run ends then (the rest of the
+    listing, Escape, SIGINT, SIGTERM, SIGKILL), TMPDIR is empty after it."""
     schedule = spilling_schedule()
     plan = rows.write("plan.dat", schedule)
     folder = os.path.join(rows.work, "tmp")
@@ -1105,7 +1112,8 @@ def no_temporary_file_is_left_behind(rows, problems):
         child = rows.start_on_terminal(plan, ["/S0", "/E11"], stdin=subprocess.PIPE, env=env)
         read_until_prompt(child)
         held = temporary_files_of(child.pid, folder)
-        if len(held) != 1 or not held[0].endswith(" (deleted)") or os.listdir(folder):
+        if (not held or not all(name.endswith(" (deleted)") for name in held)
+                or os.listdir(folder)):
             problems.append("%s: at the prompt the run holds %r, TMPDIR has %r"
                             % (end, held, os.listdir(folder)))
         data = None
