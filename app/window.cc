@@ -233,12 +233,12 @@ class OnePass {
   // How many of the first days the pass collected whole.
   std::size_t collected() const { return limit_; }
 
-  // Hands the entries this pass kept of day `index` to the visitor; false when what went to the
-  // temporary file cannot be read back.
-  [[nodiscard]] bool visitEntries(std::size_t index, DayVisitor& visitor) {
+  // Hands the entries this pass kept of day `index` to the visitor, what went to the temporary
+  // file read back through `readBack`; false when that cannot be read back.
+  [[nodiscard]] bool visitEntries(std::size_t index, DayVisitor& visitor, std::string& readBack) {
     const Day& day = days_[index];
     for (std::uint32_t at = day.first; at != kNoChunk; at = chunks_[at].next) {
-      if (!visitChunk(chunks_[at], visitor)) return false;
+      if (!visitChunk(chunks_[at], visitor, readBack)) return false;
     }
     for (std::uint32_t block = day.firstBlock; block != kNoBlock; block = blockNext_[block]) {
       std::size_t needed = 0;
@@ -274,7 +274,7 @@ class OnePass {
   char* blockAt(std::uint32_t block) { return blocks_ + std::size_t{block} * blockSize_; }
 
   // Reads a chunk back in parts, each frame whole.
-  [[nodiscard]] bool visitChunk(const Chunk& chunk, DayVisitor& visitor) {
+  [[nodiscard]] bool visitChunk(const Chunk& chunk, DayVisitor& visitor, std::string& readBack) {
     std::uint64_t offset = chunk.offset;
     std::uint64_t left = chunk.length;
     std::size_t held = 0;
@@ -283,16 +283,16 @@ class OnePass {
       const std::uint64_t most = held + left;
       const std::size_t window = std::max(kReadWindow, needed);
       const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(most, window));
-      if (readBack_.size() < wanted) readBack_.resize(wanted);
+      if (readBack.size() < wanted) readBack.resize(wanted);
       const auto count =
-          static_cast<std::size_t>(std::min<std::uint64_t>(left, readBack_.size() - held));
-      if (!spill_.readAt(offset, readBack_.data() + held, count)) return false;
+          static_cast<std::size_t>(std::min<std::uint64_t>(left, readBack.size() - held));
+      if (!spill_.readAt(offset, readBack.data() + held, count)) return false;
       offset += count;
       left -= count;
       held += count;
       needed = 0;
-      const std::size_t used = visitFrames({readBack_.data(), held}, encoding_, visitor, needed);
-      std::memmove(readBack_.data(), readBack_.data() + used, held - used);
+      const std::size_t used = visitFrames({readBack.data(), held}, encoding_, visitor, needed);
+      std::memmove(readBack.data(), readBack.data() + used, held - used);
       held -= used;
     }
     return held == 0;
@@ -815,7 +815,6 @@ class OnePass {
   std::string staged_;           // chunks not written yet
   std::vector<Region> regions_;  // of the long entry being read
   std::string frame_;
-  std::string readBack_;
   std::array<Reading, 2> readings_{Reading{TextEncoding::kShiftJis, kShiftJisOnly},
                                    Reading{TextEncoding::kUtf8, kUtf8Only}};
 };
@@ -920,15 +919,20 @@ bool entriesFillRoom(const ScheduleFile& file, std::size_t days, std::size_t hel
 
 // How many parts of the file the days of a run are read in at once, each on a thread of its
 // own: one unless the file can be read so and is large enough for the threads to pay, as for
-// the vote over its encoding, and each part has a few blocks of the room.
+// the vote over its encoding, and each part has a few blocks of the room. Each part's days go
+// to the temporary file in chunks of their share of the room: where the entries fill the room
+// many times over, two parts, since more would keep track of more chunks than memory allows.
 std::size_t partsOf(const ScheduleFile& file, const DayVisitor& visitor, const WindowRoom& room,
-                    std::size_t blockSize, std::size_t held) {
+                    std::size_t days, std::size_t blockSize, std::size_t held) {
   constexpr std::size_t kMostParts = 3;
+  constexpr std::size_t kPartsWhereFilledOften = 2;
+  constexpr std::size_t kFilledOften = 4;  // rooms full
   constexpr std::size_t kFewestBlocks = 16;
   if (!file.readsInParts() || !visitor.formatsOnAnyThread() || !room.temporaryFile) return 1;
   std::size_t parts = room.parts;
   if (parts == 0) {
-    parts = std::min(processorCount(), kMostParts);
+    const bool filledOften = entriesFillRoom(file, days, kFilledOften * held);
+    parts = std::min(processorCount(), filledOften ? kPartsWhereFilledOften : kMostParts);
     const std::uint64_t bySize = file.loadedSize() / ScheduleFile::kVoteInPartsFrom + 1;
     if (bySize < parts) parts = static_cast<std::size_t>(bySize);
   }
@@ -978,7 +982,7 @@ class WindowPasses {
   [[nodiscard]] bool visit(std::size_t index, DayVisitor& visitor, bool& waited) {
     visitor.beginDay(days_[index]);
     for (const auto& pass : passes_) {
-      if (!pass->visitEntries(index, visitor)) return false;
+      if (!pass->visitEntries(index, visitor, readBack_)) return false;
     }
     visitor.endDay();
     waited = visitor.waitedForKey() || waited;
@@ -1021,6 +1025,7 @@ class WindowPasses {
   std::size_t mostChunks_;
   RoomMemory memory_;
   std::vector<std::unique_ptr<OnePass>> passes_;
+  std::string readBack_;  // what the passes read back of their temporary files, one at a time
 };
 
 // Whether a temporary file can be made at all.
@@ -1070,7 +1075,7 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
                              : room.dayBuffer != 0 ? room.dayBuffer * days.size()
                                                    : kWindowRoom;
     const bool filledWhole = entriesFillRoom(file, days.size(), held);
-    const std::size_t parts = partsOf(file, visitor, room, block, held);
+    const std::size_t parts = partsOf(file, visitor, room, days.size(), block, held);
     OnePass::Outcome outcome = OnePass::Outcome::kRead;
     for (;;) {
       pass.reset();  // its temporary files and room go before others are made
