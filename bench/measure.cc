@@ -1,5 +1,5 @@
-// Runs one command and reports its wall time, its peak resident memory and the largest
-// temporary file it had open.
+// Runs one command and reports its wall time, its peak resident memory and the most temporary
+// space it held at once.
 //
 //   pirsut_measure [OPTION...] [--] COMMAND [WORD...]
 //
@@ -10,7 +10,7 @@
 //   --out-pipe         standard output a pipe that `cat >/dev/null` reads
 //   --err FILE         standard error to FILE (default /dev/null)
 //   --watch DIR        every millisecond, look at the files COMMAND has open in DIR, and at
-//                      the files in DIR, and keep the largest size
+//                      the files in DIR, and keep the largest sum of their sizes
 //
 // Prints "SECONDS PEAK_KIB STATUS TEMP_BYTES" (STATUS 128 + the signal when a signal ended it;
 // TEMP_BYTES 0 without --watch), or "timeout" when COMMAND ran longer than the timeout and was
@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -117,16 +118,18 @@ bool parse(int argc, char** argv, Options& options) {
 }
 
 // The size of the regular file `path` names, or 0.
-long long sizeOf(const char* path) {
+// Adds the size of the regular file `path` to `sum`, unless `seen` holds it already.
+void addSize(const char* path, std::set<ino_t>& seen, long long& sum) {
   struct stat status {};
-  if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
-  return static_cast<long long>(status.st_size);
+  if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return;
+  if (seen.insert(status.st_ino).second) sum += static_cast<long long>(status.st_size);
 }
 
-// The largest file that `child` has open in `folder` (unlinked ones included), or that lies in
-// `folder`.
-long long largestTemporary(pid_t child, const std::string& folder) {
-  long long largest = 0;
+// The size of the files that `child` has open in `folder` (unlinked ones included), and of
+// those that lie in `folder`, each counted once.
+long long temporarySpace(pid_t child, const std::string& folder) {
+  std::set<ino_t> seen;
+  long long sum = 0;
   const std::string fds = "/proc/" + std::to_string(child) + "/fd";
   if (DIR* listing = opendir(fds.c_str())) {
     while (const dirent* entry = readdir(listing)) {
@@ -140,18 +143,18 @@ long long largestTemporary(pid_t child, const std::string& folder) {
           target[folder.size()] != '/') {
         continue;
       }
-      largest = std::max(largest, sizeOf(link.c_str()));  // stat follows to the file itself
+      addSize(link.c_str(), seen, sum);  // stat follows to the file itself
     }
     closedir(listing);
   }
   if (DIR* listing = opendir(folder.c_str())) {
     while (const dirent* entry = readdir(listing)) {
       if (entry->d_name[0] == '.') continue;
-      largest = std::max(largest, sizeOf((folder + "/" + entry->d_name).c_str()));
+      addSize((folder + "/" + entry->d_name).c_str(), seen, sum);
     }
     closedir(listing);
   }
-  return largest;
+  return sum;
 }
 
 // Starts `cat` with the given standard input and output (else /dev/null) and its complaints
@@ -247,7 +250,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (ended == 0) {  // watching: the command still runs
-      temporary = std::max(temporary, largestTemporary(child, options.watch));
+      temporary = std::max(temporary, temporarySpace(child, options.watch));
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }

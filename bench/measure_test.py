@@ -20,6 +20,15 @@ fd = os.open(os.environ["TMPDIR"], os.O_TMPFILE | os.O_RDWR, 0o600)
 os.write(fd, b"x" * 3000000)
 time.sleep(0.3)
 """]
+# Three unlinked files of 1,000,000 bytes at once, one of them open twice: 3,000,000 bytes.
+SEVERAL = [PYTHON, "-c", """
+import os, time
+fds = [os.open(os.environ["TMPDIR"], os.O_TMPFILE | os.O_RDWR, 0o600) for _ in range(3)]
+for fd in fds:
+    os.write(fd, b"x" * 1000000)
+again = os.dup(fds[0])
+time.sleep(0.3)
+"""]
 # A file named in TMPDIR, written by a grandchild that has closed it long before the end.
 # (The subshell opens it: the shell itself never has it open.)
 NAMED = ["sh", "-c", '(head -c 200000 /dev/zero > "$TMPDIR/kept"); sleep 0.3; rm "$TMPDIR/kept"']
@@ -34,6 +43,7 @@ with tempfile.TemporaryFile(dir=os.environ["ELSEWHERE"]) as f:
 #  expected report: (status, temporary bytes) or "timeout")
 CASES = [
     ("unlinked temporary file", ["--watch", "FOLDER"], UNLINKED, (0, 3000000)),
+    ("several files at once, each counted once", ["--watch", "FOLDER"], SEVERAL, (0, 3000000)),
     ("named file of a grandchild", ["--watch", "FOLDER"], NAMED, (0, 200000)),
     ("file outside the folder", ["--watch", "FOLDER"], ELSEWHERE, (0, 0)),
     ("no watch, no figure", [], UNLINKED, (0, 0)),

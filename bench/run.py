@@ -19,8 +19,8 @@ The rows, each chosen with --rows:
 The program runs in both locales, LC_ALL=C (the output goes out as it is) and LC_ALL=C.UTF-8
 (every byte of it is converted), with TMPDIR a fresh folder of its own. Each tool is first run
 once with its output kept, its entries checked against the number the generator works out and,
-for the program, the largest temporary file it made taken (bench/measure.cc watches the folder
-and the program's open files). Then the tools of a row are timed by turns, so that a change in
+for the program, the most temporary space it held at once taken (bench/measure.cc watches the
+folder and the program's open files). Then the tools of a row are timed by turns, so that a change in
 the machine's load falls on all of them alike: each over --runs runs, or fewer once its timed
 runs add up to --budget seconds. A run longer than --timeout seconds is stopped and reported as not
 finished; once the whole benchmark has taken --time-limit seconds, what is left is reported as
@@ -91,7 +91,7 @@ class Result:
         self.times = []
         self.peak_kib = 0
         self.entries = None
-        self.temp_bytes = None  # the largest temporary file, for the program
+        self.temp_bytes = None  # the most temporary space held at once, for the program
         self.out_bytes = None   # the size of its output
         self.left = []          # files it left in its TMPDIR
 
@@ -539,7 +539,7 @@ def print_tables(args, rows, defaults):
           "one checked run; seconds. Times in C and in C.UTF-8; the other cells give C / "
           "C.UTF-8 where the tool runs in both. ÷ base: the median over the one-pass floor, or "
           "in the row through a pipe over the limit. Peak resident memory in MiB; temp: the "
-          "largest temporary file the run made, in MB, beside the output's size." % (
+          "most temporary space the run held at once, in MB, beside the output's size." % (
               datetime.date.today().isoformat(), machine(), args.runs, args.budget))
     print()
     print("| row | tool | C median | C min | C.UTF-8 median | C.UTF-8 min | C.UTF-8 ÷ C "
