@@ -920,17 +920,21 @@ bool entriesFillRoom(const ScheduleFile& file, std::size_t days, std::size_t hel
 // How many parts of the file the days of a run are read in at once, each on a thread of its
 // own: one unless the file can be read so and is large enough for the threads to pay, as for
 // the vote over its encoding, and each part has a few blocks of the room. Each part's days go
-// to the temporary file in chunks of their share of the room: where the entries fill the room
-// many times over, two parts, since more would keep track of more chunks than memory allows.
+// to the temporary file in chunks of their share of the room, so that the parts keep track of
+// about as many times the chunks of one pass as they are: where the entries fill the room many
+// times over, two parts, and where they fill it so often that even those would take more
+// memory than the run may, one.
 std::size_t partsOf(const ScheduleFile& file, const DayVisitor& visitor, const WindowRoom& room,
                     std::size_t days, std::size_t blockSize, std::size_t held) {
   constexpr std::size_t kMostParts = 3;
   constexpr std::size_t kPartsWhereFilledOften = 2;
   constexpr std::size_t kFilledOften = 4;  // rooms full
+  constexpr std::size_t kFilledTooOften = 16;
   constexpr std::size_t kFewestBlocks = 16;
   if (!file.readsInParts() || !visitor.formatsOnAnyThread() || !room.temporaryFile) return 1;
   std::size_t parts = room.parts;
   if (parts == 0) {
+    if (entriesFillRoom(file, days, kFilledTooOften * held)) return 1;
     const bool filledOften = entriesFillRoom(file, days, kFilledOften * held);
     parts = std::min(processorCount(), filledOften ? kPartsWhereFilledOften : kMostParts);
     const std::uint64_t bySize = file.loadedSize() / ScheduleFile::kVoteInPartsFrom + 1;
