@@ -99,11 +99,10 @@ struct WindowRoom {
 /// file can be made or written, runs of days are read a pass each. A large regular file is read
 /// in parts at once, each on a thread with a share of the room and a temporary file of its own,
 /// where the visitor formats on any thread; a day's entries are then visited part by part, in
-/// the file's order. A pass that may have read
-/// parts of two versions of the open file (ScheduleFile::rewrittenSinceLoad) is read again
-/// before any of its days is visited, up to three times (a day that goes out as it is read, its
-/// entries alone filling a pass without a temporary file, says that the file kept changing
-/// instead). After a key wait, a file changed on
+/// the file's order. A pass that may have read parts of two versions of the open file
+/// (ScheduleFile::rewrittenSinceLoad) is read again before any of its days is visited, up to
+/// three times (a day that goes out as it is read, its entries alone filling a pass without a
+/// temporary file, says that the file kept changing instead). After a key wait, a file changed on
 /// the disk (edited, or another file renamed over it) is read again for the days after the one
 /// visited. False, with `failure` set to the line for standard error, when a read
 /// fails: no day that its pass would have shortened is visited then.

@@ -189,7 +189,8 @@ TEST_F(WindowTest, AFrameOfSeveralDaysOutlivesItsBlock) {
 TEST_F(WindowTest, UTF8FilesAlike) {
   std::string bytes = "12/25 \xe6\x97\xa5\n*1/01 \xe6\x9c\x88\n12/25 " + std::string(10'000, 'x') +
                       "\n\xef\xbb\xbf";  // a mark that is not at the start
-  for (int i = 0; i < 500; ++i) bytes += "12/26 \xe9\x95\xb7 " + std::to_string(i) + "\n";
+  // Lines enough that the file is read from the disk at every pass, and so in parts too.
+  for (int i = 0; i < 5000; ++i) bytes += "12/26 \xe9\x95\xb7 " + std::to_string(i) + "\n";
   const std::string path = write("\xef\xbb\xbf" + bytes);
   const Window window{"UTF-8", {126, 11, 20, 0}, 11, 20, 0, 20};
   const std::string expected = oneByOne(path, window);

@@ -372,6 +372,11 @@ void ScheduleFile::startPass() {
     return;
   }
   rewindData();
+  skipByteOrderMark();
+}
+
+// At the start of a UTF-8 file, a byte-order mark is no part of its first line.
+void ScheduleFile::skipByteOrderMark() {
   if (encoding_ == TextEncoding::kUtf8 && end_ >= kByteOrderMark.size() &&
       std::memcmp(block_.data(), kByteOrderMark.data(), kByteOrderMark.size()) == 0) {
     begin_ = kByteOrderMark.size();
@@ -393,10 +398,7 @@ void ScheduleFile::startPartPass(const ScheduleFile& whole, std::uint64_t from, 
   partEnd_ = to;
   goesOn_ = from != 0;
   fill();
-  if (from == 0 && encoding_ == TextEncoding::kUtf8 && end_ >= kByteOrderMark.size() &&
-      std::memcmp(block_.data(), kByteOrderMark.data(), kByteOrderMark.size()) == 0) {
-    begin_ = kByteOrderMark.size();
-  }
+  if (from == 0) skipByteOrderMark();
 }
 
 void ScheduleFile::startOnlyPass() {

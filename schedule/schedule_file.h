@@ -228,6 +228,7 @@ class ScheduleFile {
   [[nodiscard]] bool decideEncoding();
   [[nodiscard]] bool voteInParts(std::uint64_t size);
   void rewindData();
+  void skipByteOrderMark();
   bool nextLineAcrossBlocks(std::string_view& line);
   bool takeBytes(std::string_view& bytes);
   bool takeFromBlock(std::string_view& bytes);
