@@ -220,10 +220,7 @@ class OnePass {
   // run at the same time as those over other parts: the visitor formats on any thread.
   [[nodiscard]] Outcome readPart(ScheduleFile& part, bool hideBirthdays, DayVisitor& visitor) {
     inPart_ = true;
-    encoding_ = part.encoding();
-    const Outcome outcome = encoding_ == TextEncoding::kUtf8
-                                ? readPass<TextEncoding::kUtf8>(part, hideBirthdays, visitor)
-                                : readPass<TextEncoding::kShiftJis>(part, hideBirthdays, visitor);
+    const Outcome outcome = read(part, hideBirthdays, visitor);
     return outcome == Outcome::kReadFailed ? Outcome::kInOnePass : outcome;
   }
 
@@ -917,31 +914,45 @@ bool entriesFillRoom(const ScheduleFile& file, std::size_t days, std::size_t hel
   return file.loadedSize() / kDaysOfAYear * share >= held;
 }
 
-// How many parts of the file the days of a run are read in at once, each on a thread of its
-// own: one unless the file can be read so and is large enough for the threads to pay, as for
-// the vote over its encoding, and each part has a few blocks of the room. Each part's days go
-// to the temporary file in chunks of their share of the room, so that the parts keep track of
-// about as many times the chunks of one pass as they are: where the entries fill the room many
-// times over, two parts, and where they fill it so often that even those would take more
-// memory than the run may, one.
-std::size_t partsOf(const ScheduleFile& file, const DayVisitor& visitor, const WindowRoom& room,
-                    std::size_t days, std::size_t blockSize, std::size_t held) {
+// How a run's days are read: in how many parts of the file at once, each on a thread of its
+// own, in how large a room, and whether the room is to be filled whole.
+struct PassPlan {
+  std::size_t parts;
+  std::size_t held;
+  bool filledWhole;
+};
+
+// One part unless the file can be read in parts and is large enough for the threads to pay, as
+// for the vote over its encoding, and each part has a few blocks of the room. Each part's days
+// go to the temporary file in chunks of their share of the room, so that the parts keep track
+// of about as many times the chunks of one pass as they are: where the entries fill the room
+// many times over, two parts, and where they fill it so often that even those would take more
+// memory than the run may, two parts in a smaller room of ordinary pages, which gives up to
+// their chunks what they take.
+PassPlan planPass(const ScheduleFile& file, const DayVisitor& visitor, const WindowRoom& room,
+                  std::size_t days, std::size_t blockSize, std::size_t held) {
   constexpr std::size_t kMostParts = 3;
   constexpr std::size_t kPartsWhereFilledOften = 2;
   constexpr std::size_t kFilledOften = 4;  // rooms full
   constexpr std::size_t kFilledTooOften = 16;
   constexpr std::size_t kFewestBlocks = 16;
-  if (!file.readsInParts() || !visitor.formatsOnAnyThread() || !room.temporaryFile) return 1;
+  PassPlan plan{1, held, entriesFillRoom(file, days, held)};
+  if (!file.readsInParts() || !visitor.formatsOnAnyThread() || !room.temporaryFile) return plan;
   std::size_t parts = room.parts;
   if (parts == 0) {
-    if (entriesFillRoom(file, days, kFilledTooOften * held)) return 1;
     const bool filledOften = entriesFillRoom(file, days, kFilledOften * held);
+    if (entriesFillRoom(file, days, kFilledTooOften * held)) {
+      plan.held = held / 8 * 5;
+      plan.filledWhole = false;
+    }
     parts = std::min(processorCount(), filledOften ? kPartsWhereFilledOften : kMostParts);
     const std::uint64_t bySize = file.loadedSize() / ScheduleFile::kVoteInPartsFrom + 1;
     if (bySize < parts) parts = static_cast<std::size_t>(bySize);
   }
-  const std::size_t byRoom = held / blockSize / kFewestBlocks;
-  return std::max<std::size_t>(std::min(parts, byRoom), 1);
+  const std::size_t byRoom = plan.held / blockSize / kFewestBlocks;
+  plan.parts = std::max<std::size_t>(std::min(parts, byRoom), 1);
+  if (plan.parts == 1) plan = {1, held, entriesFillRoom(file, days, held)};
+  return plan;
 }
 
 // The passes that read the days of a run, one over the whole file or one over each of its parts
@@ -1078,13 +1089,12 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
     const std::size_t held = room.held != 0        ? room.held
                              : room.dayBuffer != 0 ? room.dayBuffer * days.size()
                                                    : kWindowRoom;
-    const bool filledWhole = entriesFillRoom(file, days.size(), held);
-    const std::size_t parts = partsOf(file, visitor, room, days.size(), block, held);
+    const PassPlan plan = planPass(file, visitor, room, days.size(), block, held);
     OnePass::Outcome outcome = OnePass::Outcome::kRead;
     for (;;) {
       pass.reset();  // its temporary files and room go before others are made
-      pass = std::make_unique<WindowPasses>(days, block, held, room, filledWhole);
-      outcome = pass->read(file, settings.hideBirthdays, visitor, parts);
+      pass = std::make_unique<WindowPasses>(days, block, plan.held, room, plan.filledWhole);
+      outcome = pass->read(file, settings.hideBirthdays, visitor, plan.parts);
       if (outcome != OnePass::Outcome::kRead) break;
       const Rereads::Next next = rereads.afterPass(file, failure);
       if (next == Rereads::Next::kFailed) return false;
