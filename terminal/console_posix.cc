@@ -233,6 +233,10 @@ void waitUntilWritable(int descriptor) {
 void flushCollected(int descriptor, std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
+    // A write that a signal cuts short once it has taken some bytes returns their count, not
+    // EINTR: the signal is looked for before every write, or the next one would wait for the
+    // reader with the signal taken and not acted on.
+    signals::actOnPending();
     const ssize_t written = write(descriptor, bytes.data() + done, bytes.size() - done);
     if (written < 0) {
       if (errno == EPIPE) std::_Exit(failedStatus);  // the reader has gone: end quietly
@@ -241,7 +245,6 @@ void flushCollected(int descriptor, std::string& bytes) {
       } else if (errno != EINTR) {
         failOutput(errno);
       }
-      signals::actOnPending();
       continue;
     }
     if (written == 0) failOutput(EIO);  // output that takes nothing would be tried forever

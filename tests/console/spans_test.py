@@ -261,6 +261,47 @@ def check_program_failures(program, folder, problems):
         elif not whole.startswith(taken):
             problems.append("%s: interrupt: the output before it differs" % locale)
 
+        # An interrupt while the run waits for a reader that takes nothing more: it ends the run
+        # at once, not when the reader reads again. The reader stops at an odd count, so that
+        # the write the run waits in has taken part of its bytes.
+        child = subprocess.Popen(longest, env=env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        taken = child.stdout.read(256 * 1024 + 1000)
+        if not waits_to_write(child.pid):
+            problems.append("%s: stalled reader: the run never waited to write" % locale)
+        child.send_signal(signal.SIGINT)
+        try:
+            child.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            problems.append("%s: stalled reader: the interrupt did not end the run" % locale)
+            child.kill()
+        rest, err = child.communicate(timeout=60)
+        if (child.returncode, err) != (1, b"") or not whole.startswith(taken) or \
+                len(taken + rest) >= len(whole):
+            problems.append("%s: stalled reader: status %d, err %r, %d bytes of %d"
+                            % (locale, child.returncode, err, len(taken + rest), len(whole)))
+
+
+def waits_to_write(pid, seconds=20):
+    """Whether the process comes to wait in a write: asleep, with what it has written unchanged
+    over a fifth of a second. Where no /proc shows that, a second is taken to be enough."""
+    if not os.path.exists("/proc/%d/io" % pid):
+        time.sleep(1)
+        return True
+    deadline = time.time() + seconds
+    last, still = None, 0
+    while time.time() < deadline:
+        with open("/proc/%d/io" % pid) as io:
+            written = int(next(l for l in io if l.startswith("wchar:")).split()[1])
+        with open("/proc/%d/stat" % pid) as stat:
+            asleep = stat.read().rsplit(")", 1)[1].split()[0] == "S"
+        still = still + 1 if asleep and written == last else 0
+        if still >= 4:
+            return True
+        last = written
+        time.sleep(0.05)
+    return False
+
 
 def main():
     parser = argparse.ArgumentParser()
