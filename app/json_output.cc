@@ -44,9 +44,21 @@ void appendJsonEscaped(std::string& out, std::string_view text) {
   for (std::size_t at = 0; at < text.size(); ++at) {
     const char c = text[at];
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && c != '"' && c != '\\') continue;
+    if (byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\') continue;
+    // A C1 control, U+0080 to U+009F: its second byte is its code.
+    const bool c1 = byte == 0xc2 && at + 1 < text.size() &&
+                    static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[at + 1]) <= 0x9f;
+    if (byte > 0x7f && !c1) continue;
     out.append(text.substr(plain, at - plain));
     plain = at + 1;
+    if (c1) {
+      out += "\\u00";
+      out += kHexDigits[static_cast<unsigned char>(text[at + 1]) >> 4];
+      out += kHexDigits[static_cast<unsigned char>(text[at + 1]) & 0xf];
+      plain = ++at + 1;
+      continue;
+    }
     switch (c) {
       case '"':
         out += "\\\"";

@@ -34,7 +34,7 @@ std::string noFileCause(std::string_view path, std::string_view reason) {
     line = texts::kCannotOpenUnnamed;
   } else {
     line = texts::kCannotOpenStart;
-    appendShownWord(line, path);
+    appendShownWord(line, path, standardErrorCharset());
     line += ": ";
     line += reason;
   }
@@ -45,11 +45,11 @@ std::string noFileCause(std::string_view path, std::string_view reason) {
 std::string noFileCause(std::string_view path, std::string_view reason, std::string_view userPath,
                         std::string_view userReason) {
   std::string line{texts::kCannotOpenStart};
-  appendShownWord(line, path);
+  appendShownWord(line, path, standardErrorCharset());
   line += ": ";
   line += reason;
   line += texts::kCannotOpenNor;
-  appendShownWord(line, userPath);
+  appendShownWord(line, userPath, standardErrorCharset());
   line += ": ";
   line += userReason;
   line += texts::kCannotOpenHint;
@@ -58,7 +58,7 @@ std::string noFileCause(std::string_view path, std::string_view reason, std::str
 
 std::string noCopyCause(std::string_view folder, std::string_view reason) {
   std::string line{texts::kCannotKeepCopyStart};
-  appendShownWord(line, folder);
+  appendShownWord(line, folder, standardErrorCharset());
   line += ": ";
   line += reason;
   return line;
@@ -66,7 +66,7 @@ std::string noCopyCause(std::string_view folder, std::string_view reason) {
 
 std::string cannotReadCause(std::string_view path, std::string_view reason) {
   std::string line{texts::kCannotReadStart};
-  appendShownWord(line, path);
+  appendShownWord(line, path, standardErrorCharset());
   line += ": ";
   line += reason;
   return line;
@@ -76,7 +76,7 @@ std::string cannotReadTemporaryCause() { return std::string{texts::kCannotReadTe
 
 std::string cannotWriteTemporaryCause(std::string_view folder, std::string_view reason) {
   std::string line{texts::kCannotWriteTemporaryStart};
-  appendShownWord(line, folder);
+  appendShownWord(line, folder, standardErrorCharset());
   line += ": ";
   line += reason;
   return line;
@@ -84,21 +84,21 @@ std::string cannotWriteTemporaryCause(std::string_view folder, std::string_view 
 
 std::string keptChangingCause(std::string_view path) {
   std::string line{texts::kKeptChangingStart};
-  appendShownWord(line, path);
+  appendShownWord(line, path, standardErrorCharset());
   line += texts::kKeptChangingEnd;
   return line;
 }
 
 std::string badOptionCause(std::string_view word) {
   std::string line{texts::kNotAnOptionStart};
-  appendShownWord(line, word);
+  appendShownWord(line, word, standardErrorCharset());
   line += texts::kNotAnOptionEnd;
   return line;
 }
 
 std::string badDateCause(std::string_view value, std::int32_t year) {
   std::string line{texts::kNotADateStart};
-  appendShownWord(line, value);
+  appendShownWord(line, value, standardErrorCharset());
   line += texts::kNotADateMiddle;
   line += std::to_string(year);
   line += texts::kNotADateEnd;
