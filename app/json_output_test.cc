@@ -24,7 +24,7 @@ std::string jsonString(std::string_view text) {
   return out;
 }
 
-TEST(JsonString, EscapesWhatJsonRequiresAndNothingElse) {
+TEST(JsonString, EscapesWhatJsonRequiresAndTheControlsBeyondIt) {
   const struct {
     std::string_view text;
     std::string_view json;

@@ -79,18 +79,6 @@ def record_line(rng):
     return prefix + head + text
 
 
-def byte6_is_one_byte_character(line):
-    record = line[1:] if line.startswith("p") else line
-    at = 0
-    for char in record:
-        if at == 5:
-            return width(char) == 1 and ord(char) < 0x80
-        at += width(char)
-        if at > 5:
-            return False
-    return True  # shorter than 6 bytes
-
-
 def schedule(rng, lines):
     out = []
     while len(out) < lines:
@@ -98,9 +86,7 @@ def schedule(rng, lines):
         if roll < 0.05:
             out.append(rng.choice(["", "# " + text_of(rng, 20), "; " + text_of(rng, 10)]))
             continue
-        line = record_line(rng)
-        if byte6_is_one_byte_character(line):
-            out.append(line)
+        out.append(record_line(rng))
     ending = "\r\n" if rng.random() < 0.3 else "\n"
     return (ending.join(out) + ending).encode("cp932")
 
