@@ -42,10 +42,9 @@ inline constexpr std::size_t kMonthColumn = 1;
 inline constexpr std::size_t kPeriodColumn = 2;  ///< the period byte, behind kPeriodMark
 inline constexpr std::size_t kDayColumn = 4;
 inline constexpr std::size_t kDayFieldEnd = 5;  ///< a record needs bytes 1 to 5 to name a day
+inline constexpr std::size_t kSeparatorColumn = 6;
 inline constexpr std::size_t kEntryColumn = 7;
 inline constexpr std::size_t kRemovalColumn = 18;
-
-inline constexpr std::size_t kSeparatorColumn = 6;
 
 /// The full-width blank (U+3000), the one two-byte character taken for the separator.
 inline constexpr std::string_view kWideBlankShiftJis = "\x81\x40";
@@ -194,7 +193,7 @@ struct ShiftJisHead {
   /// Where the entry text starts in the UTF-8 record; npos when the form is shorter than 7 bytes
   /// and no character of two bytes starts at byte 6.
   std::size_t entryStart = std::string_view::npos;
-  Separator separator = Separator::kByte;
+  Separator separator = Separator::kByte;  ///< what stands at byte 6 of the form
 
   std::string_view view() const { return {bytes.data(), size}; }
 };
