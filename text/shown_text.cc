@@ -1,10 +1,15 @@
 #include "text/shown_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 
 #include "text/utf8.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pirsut {
 namespace {
@@ -99,20 +104,79 @@ Shown shownAt(std::string_view text, std::size_t at, TextEncoding encoding) {
   return {{static_cast<char>(byte)}, 1, 1};
 }
 
+// Whether the kBlock bytes at `bytes` hold none that the look table may pick out: none below
+// 0x20, no 127, and where `utf8`, no 0xC2. (A tab or a line feed sends the block to the table
+// too.)
+#if defined(__SSE2__)
+constexpr std::size_t kBlock = 16;
+
+bool plainBlock(const char* bytes, bool utf8) {
+  __m128i block;
+  std::memcpy(&block, bytes, sizeof block);
+  const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1f)), block);
+  __m128i found = _mm_or_si128(below, _mm_cmpeq_epi8(block, _mm_set1_epi8(0x7f)));
+  if (utf8) {
+    found = _mm_or_si128(found, _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(kC1Lead))));
+  }
+  return _mm_movemask_epi8(found) == 0;
+}
+#else
+constexpr std::size_t kBlock = sizeof(std::uint64_t);
+
+bool plainBlock(const char* bytes, bool utf8) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  const auto holdsZero = [](std::uint64_t each) { return (each - kOnes) & ~each & kHighBits; };
+  const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHighBits;
+  const std::uint64_t deletes = holdsZero(word ^ (kOnes * kDelete));
+  const std::uint64_t c1Leads = utf8 ? holdsZero(word ^ (kOnes * kC1Lead)) : 0;
+  return (below | deletes | c1Leads) == 0;
+}
+#endif
+
+// Whether `text` holds nothing to show otherwise, as most texts do.
+bool plainText(std::string_view text, TextEncoding encoding) {
+  const bool utf8 = encoding == TextEncoding::kUtf8;
+  if (text.size() < kBlock) {
+    const LookTable& look = utf8 ? kLookUtf8 : kLookShiftJis;
+    for (const char byte : text) {
+      if (look[static_cast<unsigned char>(byte)]) return false;
+    }
+    return true;
+  }
+  for (std::size_t at = 0; at + kBlock < text.size(); at += kBlock) {
+    if (!plainBlock(text.data() + at, utf8)) return false;
+  }
+  return plainBlock(text.data() + text.size() - kBlock, utf8);
+}
+
 // Hands the shown form of `text` to `put` in runs; false as soon as `put` is.
 template <typename Put>
 bool show(std::string_view text, TextEncoding encoding, Put&& put) {
-  const LookTable& look = encoding == TextEncoding::kUtf8 ? kLookUtf8 : kLookShiftJis;
+  const bool utf8 = encoding == TextEncoding::kUtf8;
+  const LookTable& look = utf8 ? kLookUtf8 : kLookShiftJis;
   std::size_t plain = 0;
   for (std::size_t at = 0; at < text.size();) {
-    if (!look[static_cast<unsigned char>(text[at])]) {
-      ++at;
+    // Most texts hold nothing to show otherwise: they are passed over a block at a time, the
+    // last block of a longer text taken as its last bytes; a block that may hold something, and
+    // a text shorter than a block, are looked at byte by byte.
+    const std::size_t end = at + std::min(kBlock, text.size() - at);
+    if (text.size() >= kBlock && plainBlock(text.data() + end - kBlock, utf8)) {
+      at = end;
       continue;
     }
-    const Shown shown = shownAt(text, at, encoding);
-    if (!put(text.substr(plain, at - plain)) || !put(shown.view())) return false;
-    at += shown.taken;
-    plain = at;
+    while (at < end) {
+      if (!look[static_cast<unsigned char>(text[at])]) {
+        ++at;
+        continue;
+      }
+      const Shown shown = shownAt(text, at, encoding);
+      if (!put(text.substr(plain, at - plain)) || !put(shown.view())) return false;
+      at += shown.taken;
+      plain = at;
+    }
   }
   return put(text.substr(plain));
 }
@@ -156,6 +220,10 @@ void appendShownEntry(std::string& out, std::string_view text, TextEncoding enco
 }
 
 std::size_t writeShownEntry(std::span<char> out, std::string_view text, TextEncoding encoding) {
+  if (text.size() <= out.size() && plainText(text, encoding)) {
+    if (!text.empty()) std::memcpy(out.data(), text.data(), text.size());
+    return text.size();
+  }
   std::size_t written = 0;
   const bool fits = show(text, encoding, [&out, &written](std::string_view run) {
     if (out.size() - written < run.size()) return false;

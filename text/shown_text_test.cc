@@ -86,6 +86,15 @@ const ShownCase kShownCases[] = {
     {"1234567\x1b[31mabcdefgh", "1234567\x1b[31mabcdefgh"},
     {"12345678abcdefgh\x1b]0;x\a", "12345678abcdefgh^[]0;x^G"},
     {"12345678abcdefgh12345678\n", "12345678abcdefgh12345678\n"},
+    {"12345678abcdefg\x7f"
+     "12345678",
+     "12345678abcdefg^?12345678"},
+    {"12345678abcdef\rg12345678\r\n", "12345678abcdef^Mg12345678\r\n"},
+    {"12345678abcdefg\xc2\x9b"
+     "2345678",
+     "12345678abcdefg\xc2\x9b"
+     "2345678",
+     "12345678abcdefg^[[2345678"},
 };
 
 TEST(ShownEntry, OnlyTextAndColourAct) {
