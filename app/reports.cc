@@ -38,7 +38,14 @@ std::string noFileCause(std::string_view path, std::string_view reason) {
     line += ": ";
     line += reason;
   }
-  line += texts::kCannotOpenHint;
+  constexpr std::string_view kHome = "~/";
+  if (path.starts_with(kHome) && !texts::kTildeHintStart.empty()) {
+    line += texts::kTildeHintStart;
+    appendShownWord(line, path.substr(kHome.size()));
+    line += texts::kTildeHintEnd;
+  } else {
+    line += texts::kCannotOpenHint;
+  }
   return line;
 }
 
@@ -93,6 +100,39 @@ std::string badOptionCause(std::string_view word) {
   std::string line{texts::kNotAnOptionStart};
   appendShownWord(line, word);
   line += texts::kNotAnOptionEnd;
+  return line;
+}
+
+std::string unknownLongWordCause(std::string_view word, std::string_view closest) {
+  std::string line{texts::kNotAnOptionStart};
+  appendShownWord(line, word);
+  if (closest.empty()) {
+    line += texts::kNotALongOptionEnd;
+  } else {
+    line += texts::kDidYouMeanStart;
+    line += closest;
+    line += texts::kDidYouMeanEnd;
+  }
+  return line;
+}
+
+std::string fileWordCause(std::string_view word, std::string_view name) {
+  std::string line{texts::kNotAnOptionStart};
+  appendShownWord(line, word);
+  line += texts::kNameFileAs;
+  if (name.empty()) {
+    line += texts::kFileFormUnnamed;
+  } else {
+    appendShownWord(line, name);
+  }
+  return line;
+}
+
+std::string nameApartCause(std::string_view name) {
+  std::string line{texts::kNotAnOptionStart};
+  appendShownWord(line, name);
+  line += texts::kNameApartMiddle;
+  appendShownWord(line, name);
   return line;
 }
 

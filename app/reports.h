@@ -59,6 +59,18 @@ std::string keptChangingCause(std::string_view path);
 /// The line for standard error when `word` is not an option.
 std::string badOptionCause(std::string_view word);
 
+/// The line for standard error for `word`, which begins with "--" and is none of the long
+/// options: it names `closest`, when there is one (closestLongWord), else where the options are
+/// listed.
+std::string unknownLongWordCause(std::string_view word, std::string_view closest);
+
+/// The line for standard error for "--file" or "--file=NAME" (`name` the value): the form /FNAME.
+std::string fileWordCause(std::string_view word, std::string_view name);
+
+/// The line for standard error for `name`, a word that is no option, after a /F or -f with no
+/// name behind the letter: the name goes right behind it.
+std::string nameApartCause(std::string_view name);
+
 /// The line for standard error when the /D `value` is no date of the year `year`.
 std::string badDateCause(std::string_view value, std::int32_t year);
 

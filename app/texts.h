@@ -68,8 +68,15 @@ inline constexpr std::string_view kCannotOpenUnnamed = "pirsut: cannot open the 
 inline constexpr std::string_view kCannotOpenNor = ", nor ";
 #ifdef _WIN32  // cmd's syntax
 inline constexpr std::string_view kCannotOpenHint = " (name the schedule file with set PIRSUT=FILE or /FFILE)";
+/// cmd expands no "~": a name that begins with "~/" gets the hint above.
+inline constexpr std::string_view kTildeHintStart = "";
+inline constexpr std::string_view kTildeHintEnd = "";
 #else  // the shell's
 inline constexpr std::string_view kCannotOpenHint = " (name the schedule file with PIRSUT=FILE or /FFILE)";
+/// For a name that begins with "~/", which the shell left as it was typed (/F~/plan.txt): its
+/// hint instead, with the rest of the name between the two.
+inline constexpr std::string_view kTildeHintStart = " (the shell expands ~ only at the start of a word: /F$HOME/";
+inline constexpr std::string_view kTildeHintEnd = " names the file)";
 #endif
 inline constexpr std::string_view kCannotReadStart = "pirsut: cannot read ";
 inline constexpr std::string_view kCannotReadTemporary = "pirsut: cannot read back the temporary file";
@@ -79,6 +86,12 @@ inline constexpr std::string_view kKeptChangingEnd =
     " kept changing while it was read; what was read last is listed";
 inline constexpr std::string_view kNotAnOptionStart = "pirsut: '";
 inline constexpr std::string_view kNotAnOptionEnd = "' is not an option (options begin with / or -)";
+inline constexpr std::string_view kNotALongOptionEnd = "' is not an option (pirsut --help shows them all)";
+inline constexpr std::string_view kDidYouMeanStart = "' is not an option; did you mean ";
+inline constexpr std::string_view kDidYouMeanEnd = "?";
+inline constexpr std::string_view kNameFileAs = "' is not an option; name the schedule file as /F";
+inline constexpr std::string_view kFileFormUnnamed = "FILE";
+inline constexpr std::string_view kNameApartMiddle = "' is not an option; the file name goes right behind the letter: /F";
 inline constexpr std::string_view kNotADateStart = "pirsut: /D value '";
 inline constexpr std::string_view kNotADateMiddle = "' is not a date in ";
 inline constexpr std::string_view kNotADateEnd = " (give the base date as /Dmm/dd)";
