@@ -51,6 +51,7 @@ std::string noFileCause(std::string_view path, std::string_view reason) {
 
 std::string noFileCause(std::string_view path, std::string_view reason, std::string_view userPath,
                         std::string_view userReason) {
+#ifdef _WIN32  // the places tried, then the hint
   std::string line{texts::kCannotOpenStart};
   appendShownWord(line, path);
   line += ": ";
@@ -60,6 +61,19 @@ std::string noFileCause(std::string_view path, std::string_view reason, std::str
   line += ": ";
   line += userReason;
   line += texts::kCannotOpenHint;
+#else  // the user's own place first, the example, the other ways, then the places tried
+  std::string line{texts::kNoScheduleStart};
+  appendShownWord(line, userPath);
+  line += texts::kNoScheduleExample;
+  appendShownWord(line, path);
+  line += ": ";
+  line += reason;
+  line += texts::kNoScheduleBetween;
+  appendShownWord(line, userPath);
+  line += ": ";
+  line += userReason;
+  line += texts::kNoScheduleEnd;
+#endif
   return line;
 }
 

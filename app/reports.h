@@ -32,7 +32,8 @@ void printHelp();
 std::string noFileCause(std::string_view path, std::string_view reason);
 
 /// The same for the two places tried in turn when no name was given: the file beside the
-/// program, `path`, then the user's own, `userPath`, each with the reason it did not open.
+/// program, `path`, then the user's own, `userPath`, each with the reason it did not open. It
+/// says where a user's own file goes and where the example is before the places tried.
 std::string noFileCause(std::string_view path, std::string_view reason, std::string_view userPath,
                         std::string_view userReason);
 

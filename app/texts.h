@@ -8,6 +8,7 @@
 #include <array>
 #include <string_view>
 
+#include "app/places.h"
 #include "app/version.h"
 #include "text/encoding.h"
 
@@ -65,8 +66,8 @@ inline constexpr SjisText kBadDateMessage{
 /// a start and an end as its bytes are, but for its control bytes, written as "\xNN".
 inline constexpr std::string_view kCannotOpenStart = "pirsut: cannot open ";
 inline constexpr std::string_view kCannotOpenUnnamed = "pirsut: cannot open the schedule file: its name is empty";
-inline constexpr std::string_view kCannotOpenNor = ", nor ";
 #ifdef _WIN32  // cmd's syntax
+inline constexpr std::string_view kCannotOpenNor = ", nor ";
 inline constexpr std::string_view kCannotOpenHint = " (name the schedule file with set PIRSUT=FILE or /FFILE)";
 /// cmd expands no "~": a name that begins with "~/" gets the hint above.
 inline constexpr std::string_view kTildeHintStart = "";
@@ -77,6 +78,12 @@ inline constexpr std::string_view kCannotOpenHint = " (name the schedule file wi
 /// hint instead, with the rest of the name between the two.
 inline constexpr std::string_view kTildeHintStart = " (the shell expands ~ only at the start of a word: /F$HOME/";
 inline constexpr std::string_view kTildeHintEnd = " names the file)";
+/// When no name was given and neither place has the file: where a user's own goes, the example
+/// installed with the program, the other ways to name one, then each place tried with its reason.
+inline constexpr std::string_view kNoScheduleStart = "pirsut: no schedule file; put yours at ";
+inline constexpr std::string_view kNoScheduleExample = " (an example: " PIRSUT_EXAMPLE_SCHEDULE "), or name it with PIRSUT=FILE or /FFILE (tried ";
+inline constexpr std::string_view kNoScheduleBetween = "; ";
+inline constexpr std::string_view kNoScheduleEnd = ")";
 #endif
 inline constexpr std::string_view kCannotReadStart = "pirsut: cannot read ";
 inline constexpr std::string_view kCannotReadTemporary = "pirsut: cannot read back the temporary file";
