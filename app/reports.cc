@@ -110,6 +110,15 @@ std::string keptChangingCause(std::string_view path) {
   return line;
 }
 
+std::string neverShownHint(std::size_t count, std::string_view path) {
+  std::string line{texts::kNeverShownStart};
+  line += std::to_string(count);
+  line += count == 1 ? texts::kNeverShownOneLine : texts::kNeverShownLines;
+  appendShownWord(line, path);
+  line += texts::kNeverShownEnd;
+  return line;
+}
+
 std::string badOptionCause(std::string_view word) {
   std::string line{texts::kNotAnOptionStart};
   appendShownWord(line, word);

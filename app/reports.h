@@ -57,6 +57,10 @@ std::string cannotWriteTemporaryCause(std::string_view folder, std::string_view 
 /// that the listing tried.
 std::string keptChangingCause(std::string_view path);
 
+/// The line for standard error, after a listing, when `count` lines of the schedule file `path`
+/// can never show: the check tells why.
+std::string neverShownHint(std::size_t count, std::string_view path);
+
 /// The line for standard error when `word` is not an option.
 std::string badOptionCause(std::string_view word);
 

@@ -91,6 +91,10 @@ inline constexpr std::string_view kCannotWriteTemporaryStart = "pirsut: cannot w
 inline constexpr std::string_view kKeptChangingStart = "pirsut: ";
 inline constexpr std::string_view kKeptChangingEnd =
     " kept changing while it was read; what was read last is listed";
+inline constexpr std::string_view kNeverShownStart = "pirsut: ";
+inline constexpr std::string_view kNeverShownOneLine = " line of ";
+inline constexpr std::string_view kNeverShownLines = " lines of ";
+inline constexpr std::string_view kNeverShownEnd = " can never show; pirsut --check tells why";
 inline constexpr std::string_view kNotAnOptionStart = "pirsut: '";
 inline constexpr std::string_view kNotAnOptionEnd = "' is not an option (options begin with / or -)";
 inline constexpr std::string_view kNotALongOptionEnd = "' is not an option (pirsut --help shows them all)";
