@@ -814,14 +814,12 @@ class OnePass {
   std::vector<std::uint32_t> cellDays_;                // the days of each cell, in order
   std::array<std::uint32_t, kCells> cellSingle_{};     // a cell's day where it has one alone
   std::vector<Day> days_;
-  char* blocks_;                               // all the blocks, one after another
-  bool inPart_ = false;                        // the pass reads a part of the file
-  std::size_t neverShown_ = 0;                 // lines read that can never show
-  std::array<std::size_t, 2> neverShownAs_{};  // the same in each reading, while both are open
-  std::vector<std::uint32_t> blockNext_;       // the next block of its day, or of those given back
-  std::vector<std::uint32_t> blockUsed_;       // bytes of frames in each block
-  std::uint32_t freeBlock_ = kNoBlock;         // the first of the blocks given back
-  std::size_t fresh_ = 0;                      // blocks from here on were never used
+  char* blocks_;                          // all the blocks, one after another
+  bool inPart_ = false;                   // the pass reads a part of the file
+  std::vector<std::uint32_t> blockNext_;  // the next block of its day, or of those given back
+  std::vector<std::uint32_t> blockUsed_;  // bytes of frames in each block
+  std::uint32_t freeBlock_ = kNoBlock;    // the first of the blocks given back
+  std::size_t fresh_ = 0;                 // blocks from here on were never used
   std::vector<Chunk> chunks_;
   std::vector<Victim> victims_;
   std::vector<std::uint32_t> holders_;    // the days that hold blocks, when some go
@@ -832,6 +830,10 @@ class OnePass {
   std::string frame_;
   std::array<Reading, 2> readings_{Reading{TextEncoding::kShiftJis, kShiftJisOnly},
                                    Reading{TextEncoding::kUtf8, kUtf8Only}};
+
+  // The lines read that can never show; while the encoding is open, in each reading.
+  std::size_t neverShown_ = 0;
+  std::array<std::size_t, 2> neverShownAs_{};
 };
 
 // The lines of `file` that can never show, in a pass of their own: for the days read in runs,
@@ -840,8 +842,9 @@ std::size_t countNeverShown(ScheduleFile& file) {
   std::size_t count = 0;
   file.startPass();
   std::string_view line;
-  while (file.nextLine(line))
-    count += neverShows(record::recordDays(line, file.encoding())) ? 1 : 0;
+  while (file.nextLine(line)) {
+    if (neverShows(record::recordDays(line, file.encoding()))) ++count;
+  }
   return count;
 }
 
