@@ -6,8 +6,8 @@
 #                                       build-macos by default)
 # Zig's C++ compiler comes from the npm registry (npm's own client), its version and integrity
 # pinned below and checked before it is unpacked. It is kept in a cache folder,
-# $PIRSUT_MACOS_CACHE or ~/.cache/pirsut-macos, with what Zig builds once for each target (the
-# C++ library), so that a second run fetches nothing. Needs bash, npm, cmake, make, file and
+# $PIRSUT_MACOS_CACHE or ${XDG_CACHE_HOME:-~/.cache}/pirsut-macos, with what Zig builds once for
+# each target (the C++ library), so that a second run fetches nothing. Needs bash, npm, cmake, make, file and
 # llvm-nm-14 / llvm-objdump-14 (Debian: npm, cmake, make, file, llvm-14). JOBS sets the build's
 # parallel jobs.
 set -euo pipefail
