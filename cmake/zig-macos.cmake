@@ -10,7 +10,7 @@ set(CMAKE_SYSTEM_NAME Darwin)
 set(PIRSUT_MACOS_ARCH x86_64 CACHE STRING "The macOS architecture built for: x86_64 or aarch64")
 find_program(PIRSUT_ZIG zig DOC "The Zig compiler (0.11.0)")
 if(NOT PIRSUT_ZIG)
-  message(FATAL_ERROR "No zig found: name it with -DPIRSUT_ZIG=PATH (tools/macos_build.sh fetches one)")
+  message(FATAL_ERROR "No zig: name it with -DPIRSUT_ZIG=PATH (tools/macos_build.sh fetches one)")
 endif()
 # The try_compile projects of CMake's checks read this file again, with these two.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES PIRSUT_ZIG PIRSUT_MACOS_ARCH)

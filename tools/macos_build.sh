@@ -7,9 +7,9 @@
 # Zig's C++ compiler comes from the npm registry (npm's own client), its version and integrity
 # pinned below and checked before it is unpacked. It is kept in a cache folder,
 # $PIRSUT_MACOS_CACHE or ${XDG_CACHE_HOME:-~/.cache}/pirsut-macos, with what Zig builds once for
-# each target (the C++ library), so that a second run fetches nothing. Needs bash, npm, cmake, make, file and
-# llvm-nm-14 / llvm-objdump-14 (Debian: npm, cmake, make, file, llvm-14). JOBS sets the build's
-# parallel jobs.
+# each target (the C++ library), so that a second run fetches nothing. Needs npm, cmake, make,
+# file, llvm-nm-14 and llvm-objdump-14 (Debian: npm, cmake, make, file, llvm-14). JOBS sets the
+# build's parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build-macos}
@@ -55,9 +55,12 @@ mkdir -p "$out"
 
 for arch in x86_64 aarch64; do
   build=$out/$arch
-  cmake -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/zig-macos.cmake -DPIRSUT_ZIG="$zig" \
-        -DPIRSUT_MACOS_ARCH="$arch" -DBUILD_TESTING=OFF -DPIRSUT_WERROR=ON >"$build.configure.log" ||
-    { cat "$build.configure.log"; exit 1; }
+  if ! cmake -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/zig-macos.cmake -DPIRSUT_ZIG="$zig" \
+             -DPIRSUT_MACOS_ARCH="$arch" -DBUILD_TESTING=OFF -DPIRSUT_WERROR=ON \
+             >"$build.configure.log"; then
+    cat "$build.configure.log"
+    exit 1
+  fi
   cmake --build "$build" -j"$jobs"
 done
 
