@@ -12,6 +12,7 @@ constexpr std::string_view kCheckWord = "--check";
 constexpr std::string_view kJsonWord = "--json";
 constexpr std::string_view kCalendarWord = "--ics";
 constexpr std::string_view kHolidaysWord = "--holidays";
+constexpr std::string_view kMonthWord = "--month";
 
 // Whether `word` is one of the words that choose what the run writes.
 bool choosesOutput(std::string_view word) {
@@ -55,6 +56,7 @@ void setBaseDate(std::string_view value, RunSettings& settings, const Today& tod
 void applyLongWordOrEnd(std::string_view word, RunSettings& settings) {
   if (choosesOutput(word)) settings.output = outputOf(word);
   if (word == kHolidaysWord) settings.showHolidays = true;
+  if (word == kMonthWord) settings.showMonths = true;
   if (word == "--help") {
     printBanner();
     printHelp();
@@ -128,6 +130,10 @@ std::int16_t readNumber(std::string_view text) {
 
 void readOptions(const std::vector<std::string>& words, RunSettings& settings, const Today& today) {
   for (const std::string& word : words) applyOption(word, settings, today);
+  // The grid goes above the listing alone.
+  if (settings.showMonths && settings.output != OutputKind::kListing) {
+    reportError(ERR_BAD_OPTION, monthWithoutListingCause(settings.output));
+  }
 }
 
 OutputKind requestedOutput(const std::vector<std::string>& words) {

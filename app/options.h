@@ -20,7 +20,8 @@ std::int16_t readNumber(std::string_view text);
 /// instead of returning for /? and --help (the usage text), for --version (the banner line), for
 /// a word that is not an option and for a /D date that does not exist in Today's year. The word
 /// "--check", "--json" and "--ics" set `output`; the last of the three wins. "--holidays" sets
-/// `showHolidays`.
+/// `showHolidays`, "--month" `showMonths`, which goes with none of the three: the run ends as for
+/// a word that is not an option, once all words are read.
 void readOptions(const std::vector<std::string>& words, RunSettings& settings, const Today& today);
 
 /// The output that `words` ask for, by the last of "--check", "--json" and "--ics" among them,

@@ -23,6 +23,7 @@ void printHelp() {
       writeText(texts::kUsageJson.bytes);
       writeText(texts::kUsageCalendar.bytes);
       writeText(texts::kUsageHolidays.bytes);
+      writeText(texts::kUsageMonth.bytes);
     }
     writeText(line->bytes);
   }
@@ -93,6 +94,14 @@ std::string badOptionCause(std::string_view word) {
   std::string line{texts::kNotAnOptionStart};
   appendShownWord(line, word);
   line += texts::kNotAnOptionEnd;
+  return line;
+}
+
+std::string monthWithoutListingCause(OutputKind output) {
+  std::string line{texts::kMonthWithoutListingStart};
+  line += output == OutputKind::kCheck  ? "--check"
+          : output == OutputKind::kJson ? "--json"
+                                        : "--ics";
   return line;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/settings.h"
+
 namespace pirsut {
 
 /// The errors a run can end with.
@@ -58,6 +60,9 @@ std::string keptChangingCause(std::string_view path);
 
 /// The line for standard error when `word` is not an option.
 std::string badOptionCause(std::string_view word);
+
+/// The line for standard error when --month is given with `output`, which is not the listing.
+std::string monthWithoutListingCause(OutputKind output);
 
 /// The line for standard error when the /D `value` is no date of the year `year`.
 std::string badDateCause(std::string_view value, std::int32_t year);

@@ -419,6 +419,8 @@ void initConsole(int failureStatus) {
 
 bool standardOutputIsTerminal() { return outputIsTerminal; }
 
+bool colourShown() { return !encoder.colourOff(); }
+
 void writeText(std::string_view bytes, TextEncoding encoding) {
   signals::actOnPending();
   if (textDescriptor != STDOUT_FILENO) {
