@@ -211,5 +211,41 @@ TEST(MonthGrid, EntryDaysFromTheRecordsThatShow) {
   std::filesystem::remove(path);
 }
 
+// A file of 3 MiB is read in parts at once where the machine has the processors: every record
+// counts, whichever part its line starts in, the first and the last line of the file too, and a
+// birthday whose text runs past the end of a part is found in it.
+TEST(MonthGrid, EntryDaysOfALargeFile) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / "pirsut_month_grid_large_test.dat";
+  std::string bytes = "01/01 first\n";
+  const std::string filler = "# " + std::string(60, 'x') + "\n";
+  constexpr std::size_t kSize = std::size_t{3} << 20;
+  for (int day = 2; bytes.size() < kSize; ++day) {
+    while (bytes.size() % (std::size_t{1} << 18) > filler.size()) bytes += filler;
+    if (day <= 28) bytes += "03/" + std::string(day < 10 ? "0" : "") + std::to_string(day) + " x\n";
+    bytes += filler;
+  }
+  // Across the middle of the file, where two parts meet whatever their number: a long text
+  // with the birthday at its end.
+  const std::size_t middle = bytes.size() / 2 - 100;
+  bytes.insert(bytes.find('\n', middle) + 1, "04/01 " + std::string(ScheduleFile::kPieceSize, 'y') +
+                                                 "\x96\x85\x82\xcc\x92\x61\x90\xb6\x93\xfa\n");
+  bytes += "12/31 last";
+  std::ofstream(path, std::ios::binary) << bytes;
+  for (const bool hideBirthdays : {false, true}) {
+    ScheduleFile file;
+    ASSERT_TRUE(file.open(path.string()));
+    EntryDays found;
+    ASSERT_TRUE(findEntryDays(file, 0xfff, hideBirthdays, found));
+    EXPECT_TRUE(found.holds(1, 1));
+    EXPECT_TRUE(found.holds(12, 31));
+    EXPECT_EQ(found.holds(4, 1), !hideBirthdays);
+    for (int day = 2; day <= 12; ++day) EXPECT_TRUE(found.holds(3, day)) << day;
+    EXPECT_FALSE(found.holds(3, 29));
+    EXPECT_EQ(file.close(), 0);
+  }
+  std::filesystem::remove(path);
+}
+
 }  // namespace
 }  // namespace pirsut

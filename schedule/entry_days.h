@@ -21,13 +21,16 @@ class EntryDays {
   }
   /// Notes that an entry shows on `day` of each month of `months` (bit 0 = January).
   void add(std::uint16_t months, int day);
+  /// Notes every day that `other` holds.
+  void add(const EntryDays& other);
 
  private:
   std::array<std::uint32_t, 12> days_{};  // bit d: day d
 };
 
 /// The days of the months `months` (bit 0 = January) on which the listing shows at least one
-/// entry of `file`, read in one pass from its first line: a record that the comma switches off
+/// entry of `file`, read in one pass from its first line (a large file in parts at once, as the
+/// listing reads it): a record that the comma switches off
 /// holds none, nor, when `hideBirthdays` is set, one that the listing leaves out as a birthday.
 /// False when a read fails on the way (ScheduleFile::readFailed tells why): what was found is
 /// then not all there is.
