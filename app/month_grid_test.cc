@@ -24,6 +24,7 @@ std::string toUtf8(std::string_view shiftJis) {
 
 std::vector<std::string> readable(const std::vector<std::string>& lines) {
   std::vector<std::string> out;
+  out.reserve(lines.size());
   for (const std::string& line : lines) out.push_back(toUtf8(line));
   return out;
 }
