@@ -56,11 +56,6 @@ struct Grid {
 
 std::int64_t monthIndex(const CivilDate& date) { return date.year * 12 + (date.month - 1); }
 
-// The weekday of `date`: 1 January 1970 was a Thursday.
-int weekdayOfDate(const CivilDate& date) {
-  return static_cast<int>(((daysFromCivil(date) + 4) % 7 + 7) % 7);
-}
-
 // `text` in the colour and attributes `parameters` (each behind a ";"), then a reset.
 void appendStyled(Piece& piece, std::string_view parameters, std::string_view text) {
   if (parameters.empty()) {
@@ -125,7 +120,7 @@ Grid monthGrid(const MonthGridView& view, const CivilDate& month, const EntryDay
   grid.lines.push_back(titleLine(month));
   grid.lines.push_back(weekdayLine(view.colour));
   const int length = daysInMonth(month.month - 1, static_cast<std::int32_t>(month.year - 1900));
-  int weekday = weekdayOfDate(month);
+  int weekday = weekdayOfDays(daysFromCivil(month));
   Piece week;
   for (int day = 1; day <= length; ++day) {
     const CivilDate date{month.year, month.month, day};
