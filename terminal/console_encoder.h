@@ -37,6 +37,7 @@ class ConsoleEncoder {
 
   /// Leaves out the colour and attribute sequences, ESC "[" parameters "m".
   void setColourOff(bool off) { colourOff_ = off; }
+  bool colourOff() const { return colourOff_; }
 
   /// The character set the terminal shows text in, as the target tells it: where bytes go out
   /// as they are, Shift_JIS.
