@@ -1,5 +1,8 @@
 #include "app/pager.h"
 
+#include <algorithm>
+#include <string>
+
 #include "app/exit_status.h"
 #include "app/texts.h"
 #include "terminal/console.h"
@@ -9,25 +12,44 @@ namespace {
 
 constexpr int kEscape = 27;
 
+// The title line above the first page, and the prompt below each.
+constexpr int kRowsBesidesThePage = 2;
+
+bool endsTheRun(int key) { return key == kEscape || key == 'q' || key == 'Q'; }
+
 }  // namespace
+
+std::int64_t pageLinesFor(int rows) {
+  if (rows <= 0 || rows >= kPageLines + kRowsBesidesThePage) return kPageLines;
+  return std::max(rows - kRowsBesidesThePage, 1);
+}
 
 // A prompt written into a file or a pipe cannot be seen: the run would seem to hang, waiting for
 // keys, and leave the prompts and the sequences that erase them in the output; a pager reading
 // the pipe would share the terminal's keys with it.
-Pager::Pager(bool pagingOff) : pagingOff_(pagingOff || !standardOutputIsTerminal()) {}
+Pager::Pager(bool pagingOff)
+    : pagingOff_(pagingOff || !standardOutputIsTerminal()),
+      promptInPlace_(dumbTerminal()),
+      pageLines_(pagingOff_ ? kPageLines : pageLinesFor(terminalRows())) {}
 
 void Pager::countLineThenWaitAtPageEnd() {
   ++countedLines_;
-  if (pagingOff_ || countedLines_ % kPageLines != 0) return;
-  writeLine(texts::kPrompt.bytes);
-  const int key = waitForKey();
+  if (pagingOff_ || ++linesOnPage_ < pageLines_) return;
+  std::string prompt{texts::kPrompt.bytes};
+  if (!promptInPlace_) prompt += '\n';
+  writeText(prompt);
+  const int key = waitForKey(prompt);
   waited_ = true;
-  // Up to the prompt's line and erased, whatever the key: the next line takes its place.
-  writeText(texts::kCursorUp.bytes);
-  if (key == kEscape) {
+  // Erased, whatever the key: the next line takes its place. Above it where the cursor can go up
+  // to the prompt's line; on it, with blanks, where it cannot.
+  writeText(promptInPlace_ ? texts::kPromptErasedInPlace.bytes : texts::kCursorUp.bytes);
+  if (endsTheRun(key)) {
     writeText(texts::kAbortText.bytes);
     endRun(kStatusOk);
   }
+  // The screen may have changed its size meanwhile.
+  linesOnPage_ = 0;
+  pageLines_ = pageLinesFor(terminalRows());
 }
 
 }  // namespace pirsut

@@ -155,6 +155,11 @@ inline constexpr SjisText kPrompt{
 inline constexpr SjisText kCursorUp{
     "\x1bM\x1b[K",
     "\x1bM\x1b[K"};
+/// On a terminal that takes no cursor movement (TERM=dumb) the prompt stays on its own line,
+/// and is covered with blanks as wide as it.
+inline constexpr SjisText kPromptErasedInPlace{
+    "\r                \r",
+    "\r                \r"};
 inline constexpr SjisText kAbortText{
     "\x1b[43m\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb7\x81\x99\x1b[0m    \n",
     "\x1b[43m中断します☆\x1b[0m    \n"};
@@ -276,6 +281,7 @@ inline constexpr std::array kAllTexts{
     &kEntryEnd,
     &kPrompt,
     &kCursorUp,
+    &kPromptErasedInPlace,
     &kAbortText,
     &kCheckLineMark,
     &kCheckFaultMark,

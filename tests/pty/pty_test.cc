@@ -44,6 +44,8 @@ struct RunSetup {
   // discards a stop sent to it).
   bool asJob = false;
   const std::string* program = &programPath;  // what is run
+  unsigned short rows = 24;                   // the terminal's size
+  std::vector<std::string> environment;       // variables besides the test's own
 };
 
 // One run of the program with its standard input, output and error on a new pseudo-terminal.
@@ -66,7 +68,7 @@ class PtyRun {
     initial.c_cc[VQUIT] = 28;
     initial.c_cc[VSUSP] = 26;
     before_ = initial;
-    winsize size{24, 80, 0, 0};
+    winsize size{setup.rows, 80, 0, 0};
     int output[2] = {-1, -1};
     int report[2] = {-1, -1};
     if ((setup.outputToPipe && pipe(output) != 0) || (setup.asJob && pipe(report) != 0)) {
@@ -89,7 +91,7 @@ class PtyRun {
         close(file);
       }
       if (setup.asJob) standInShell(report);
-      execProgram(*setup.program, words, path);
+      execProgram(*setup.program, words, path, setup.environment);
     }
     program_ = pid_;
     if (setup.outputToPipe) {
@@ -263,18 +265,22 @@ class PtyRun {
 
   [[noreturn]] static void execProgram(const std::string& program,
                                        const std::vector<std::string>& words,
-                                       const std::string& schedule) {
+                                       const std::string& schedule,
+                                       const std::vector<std::string>& environment) {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     const std::string variable = "PIRSUT=" + schedule;
     // A sanitized build would otherwise take the faults for itself and end with a report.
-    char* env[] = {const_cast<char*>(variable.c_str()), const_cast<char*>("LC_ALL=C"),
-                   const_cast<char*>("PIRSUT_TEST_TODAY=2026-12-20"),
-                   const_cast<char*>("ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
-                                     "handle_sigill=0:handle_abort=0:handle_sigtrap=0"),
-                   nullptr};
-    execve(program.c_str(), argv.data(), env);
+    std::vector<char*> env{const_cast<char*>(variable.c_str()), const_cast<char*>("LC_ALL=C"),
+                           const_cast<char*>("PIRSUT_TEST_TODAY=2026-12-20"),
+                           const_cast<char*>("ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:"
+                                             "handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
+                                             "handle_sigtrap=0")};
+    for (const std::string& setting : environment)
+      env.push_back(const_cast<char*>(setting.c_str()));
+    env.push_back(nullptr);
+    execve(program.c_str(), argv.data(), env.data());
     _exit(127);
   }
 
@@ -401,7 +407,7 @@ TEST(PagerOnATerminal, CtrlBackslashAtThePromptIsAKeyToo) {
 }
 
 // Ctrl-Z typed at the prompt of a job stops it, the terminal as it was; once continued, the
-// prompt waits again for its key.
+// prompt is drawn again and waits for its key.
 TEST(PagerOnATerminal, CtrlZAtThePromptStopsTheRun) {
   RunSetup setup;
   setup.asJob = true;
@@ -412,12 +418,14 @@ TEST(PagerOnATerminal, CtrlZAtThePromptStopsTheRun) {
   expectSameAttributes(run.attributesBefore(), run.attributes());
   run.signal(SIGCONT);
   ASSERT_TRUE(run.waitForKeyWait());
+  // The shell has written over the screen meanwhile: the prompt is drawn again, and nothing else.
+  EXPECT_EQ(run.readUntil(kPromptLine), kPromptLine);
   EXPECT_TRUE(run.quietFor(100));
   run.type("k");
   const int status = run.finish();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(run.rest().substr(0, kUpAndErase.size()), kUpAndErase);
+  EXPECT_EQ(run.rest().substr(0, kUpAndErase.size()), kUpAndErase);  // the prompt drawn again
   expectSameAttributes(run.attributesBefore(), run.attributes());
 }
 
@@ -432,32 +440,96 @@ TEST(PagerOnATerminal, EscapeWritesTheAbortTextAndEndsTheRun) {
   expectSameAttributes(run.attributesBefore(), run.attributes());
 }
 
-// A key whose sequence starts with Escape ends the run, and the rest of the sequence is not left
-// for the shell to read (it would run "[6~" as a command). Typed ahead behind another key, it
-// answers the next prompt.
-TEST(PagerOnATerminal, AnEscapeSequenceLeavesNothingInTheTerminalsInput) {
+// Keys as terminals send them. A key whose sequence starts with Escape (in its CSI form, ESC "[",
+// or its SS3 form, ESC "O", as a terminal in application mode sends it) is one key and goes on,
+// and none of its bytes is left to answer the next prompt or for the shell to read (it would run
+// "[6~" as a command). Escape alone, once nothing has followed it for a moment, and q and Q end
+// the run. 40 days are 80 counted lines, so that a key that goes on meets a second prompt, which
+// q answers.
+TEST(PagerOnATerminal, KeysAsTerminalsSendThem) {
   const struct {
-    const char* keys;
-    std::size_t promptsAfterTheFirst;
-  } cases[] = {{"\x1b[6~", 0},  // Page Down
-               {"\x1b[A", 0},   // an arrow key
-               {"\x1bOP", 0},   // F1
-               {"\x1b[15;2~", 0}, {"\x1b", 0},
-               {"k\x1b[B", 1}};  // a key, then an arrow key at the second prompt
+    const char* name;
+    std::string keys;
+    bool goesOn;
+  } cases[] = {
+      {"Down", "\x1b[B", true},
+      {"Up", "\x1b[A", true},
+      {"Down, SS3", "\x1bOB", true},
+      {"PageDown", "\x1b[6~", true},
+      {"PageUp", "\x1b[5~", true},
+      {"Home", "\x1b[H", true},
+      {"Home, SS3", "\x1bOH", true},
+      {"Home, vt", "\x1b[1~", true},
+      {"End", "\x1b[F", true},
+      {"End, vt", "\x1b[4~", true},
+      {"F1", "\x1bOP", true},
+      {"F1, Linux console", "\x1b[[A", true},
+      {"F5", "\x1b[15~", true},
+      {"Shift-F5", "\x1b[15;2~", true},
+      {"Insert", "\x1b[2~", true},
+      {"Delete", "\x1b[3~", true},
+      {"Ctrl-Down", "\x1b[1;5B", true},
+      {"Alt-x", "\x1bx", true},
+      {"Escape", "\x1b", false},
+      {"q", "q", false},
+      {"Q", "Q", false},
+  };
   for (const auto& c : cases) {
     PtyRun run("", {"/S2", "/E40"});
     run.holdTerminal();
     run.readUntil(kPromptLine);
     run.type(c.keys);
+    if (c.goesOn) {
+      const std::string page = run.readUntil(kPromptLine);
+      EXPECT_EQ(page.substr(0, kUpAndErase.size() + kSeparator.size()), kUpAndErase + kSeparator)
+          << c.name;
+      EXPECT_EQ(count(page, kPromptLine), 1u) << c.name << ": one key, one prompt";
+      run.type("q");
+    }
     const int status = run.finish();
-    ASSERT_TRUE(WIFEXITED(status)) << c.keys;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << c.keys;
-    const std::string rest = run.rest();
-    EXPECT_EQ(count(rest, kPromptLine), c.promptsAfterTheFirst) << c.keys;
-    const std::string end = kUpAndErase + kAbort + "\r\n";
-    EXPECT_EQ(rest.substr(rest.size() - std::min(rest.size(), end.size())), end) << c.keys;
+    ASSERT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.name;
+    EXPECT_EQ(run.rest(), kUpAndErase + kAbort + "\r\n") << c.name;
     expectSameAttributes(run.attributesBefore(), run.attributes());
-    EXPECT_EQ(run.leftInInput(), "") << c.keys;
+    EXPECT_EQ(run.leftInInput(), "") << c.name;
+  }
+}
+
+// The bytes of a key's sequence need not come in one piece, as over a network: each that comes
+// within a moment of the one before belongs to the key.
+TEST(PagerOnATerminal, AKeysSequenceInPiecesIsOneKey) {
+  for (const std::string rest : {"[B", "O", "[6"}) {
+    PtyRun run("", {"/S2", "/E40"});
+    run.holdTerminal();
+    run.readUntil(kPromptLine);
+    run.type("\x1b");
+    usleep(30000);
+    run.press(rest.substr(0, 1));
+    usleep(30000);
+    run.press(rest.substr(1) + (rest == "O" ? "B" : rest == "[6" ? "~" : ""));
+    const std::string page = run.readUntil(kPromptLine);
+    EXPECT_EQ(page.substr(0, kUpAndErase.size()), kUpAndErase) << rest;
+    EXPECT_EQ(page.find(kAbort), std::string::npos) << rest << ": taken for Escape";
+    run.type("q");
+    EXPECT_EQ(WEXITSTATUS(run.finish()), 0) << rest;
+    EXPECT_EQ(run.rest(), kUpAndErase + kAbort + "\r\n") << rest;
+    EXPECT_EQ(run.leftInInput(), "") << rest;
+  }
+}
+
+// Keys typed ahead answer one prompt each, whole: two arrows, a letter and an arrow.
+TEST(PagerOnATerminal, KeysTypedAheadAnswerOnePromptEach) {
+  for (const std::string keys : {"\x1b[B\x1b[B", "k\x1b[B", "\x1b[Bk"}) {
+    PtyRun run("", {"/S0", "/E40"});  // 82 counted lines: prompts after 21, 42 and 63
+    run.holdTerminal();
+    run.readUntil(kPromptLine);
+    run.type(keys);
+    run.readUntil(kPromptLine);
+    run.readUntil(kPromptLine);
+    run.type("Q");
+    EXPECT_EQ(WEXITSTATUS(run.finish()), 0) << keys;
+    EXPECT_EQ(run.rest(), kUpAndErase + kAbort + "\r\n") << keys;
+    EXPECT_EQ(run.leftInInput(), "") << keys;
   }
 }
 
@@ -493,8 +565,8 @@ TEST(PagerOnATerminal, OutputToAPipeOrAFileNeverWaits) {
 
 // A stop at the prompt: SIGTSTP from another process, which the run takes after giving the
 // terminal back as it was, or SIGSTOP, which no one can catch and after which the shell puts its
-// own attributes back. When the run is continued, the terminal is in the key-reading mode again
-// and the wait goes on.
+// own attributes back. When the run is continued, the terminal is in the key-reading mode again,
+// the prompt is drawn again and the wait goes on; the next key erases the prompt drawn last.
 TEST(PagerOnATerminal, AStopAtThePromptGivesTheTerminalBackUntilTheRunGoesOn) {
   for (const int stop : {SIGTSTP, SIGSTOP}) {
     RunSetup setup;
@@ -511,6 +583,7 @@ TEST(PagerOnATerminal, AStopAtThePromptGivesTheTerminalBackUntilTheRunGoesOn) {
     }
     run.signal(SIGCONT);
     ASSERT_TRUE(run.waitForKeyWait()) << stop;
+    EXPECT_EQ(run.readUntil(kPromptLine), kPromptLine) << stop;  // drawn again
     EXPECT_TRUE(run.quietFor(100)) << stop;
     run.type("k");
     const int status = run.finish();
