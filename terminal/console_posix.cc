@@ -68,6 +68,13 @@ void noteSignal(int signal) { signals::pending = signal; }
 // end it. Read by signal handlers.
 class ColourOnTerminal {
  public:
+  // Before a write of `bytes`: a signal whose handler ends the run while it is written cannot
+  // know how far it came.
+  void writing(std::string_view bytes) {
+    if (bytes.find('\x1b') != std::string_view::npos) mayBeOn_ = 1;
+  }
+
+  // After a write, with what it wrote.
   void follow(std::string_view written) {
     for (const char byte : written) {
       switch (state_) {
@@ -289,14 +296,17 @@ void waitUntilWritable(int descriptor) {
 }
 
 void flushCollected(int descriptor, std::string& bytes) {
+  const bool followed = descriptor == STDOUT_FILENO && outputIsTerminal;
   std::size_t done = 0;
   while (done < bytes.size()) {
     // A write that a signal cuts short once it has taken some bytes returns their count, not
     // EINTR: the signal is looked for before every write, or the next one would wait for the
     // reader with the signal taken and not acted on.
     signals::actOnPending();
+    if (followed) colourOnTerminal.writing({bytes.data() + done, bytes.size() - done});
     const ssize_t written = write(descriptor, bytes.data() + done, bytes.size() - done);
     if (written < 0) {
+      if (followed) colourOnTerminal.follow({});     // nothing went out
       if (errno == EPIPE) std::_Exit(failedStatus);  // the reader has gone: end quietly
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
         waitUntilWritable(descriptor);
@@ -306,9 +316,7 @@ void flushCollected(int descriptor, std::string& bytes) {
       continue;
     }
     if (written == 0) failOutput(EIO);  // output that takes nothing would be tried forever
-    if (descriptor == STDOUT_FILENO && outputIsTerminal) {
-      colourOnTerminal.follow({bytes.data() + done, static_cast<std::size_t>(written)});
-    }
+    if (followed) colourOnTerminal.follow({bytes.data() + done, static_cast<std::size_t>(written)});
     done += static_cast<std::size_t>(written);
   }
   bytes.clear();

@@ -777,6 +777,102 @@ TEST(PagerOnATerminal, InterruptDuringOutputEndsWithStatusOne) {
   EXPECT_LT(count(run.rest(), kSeparator), 65536u);
 }
 
+// A signal that ends the run in the middle of a colour on the terminal ends the colour first, so
+// that the shell's text after it is not coloured: here inside a white entry far longer than the
+// terminal takes unread, while the run waits to write more of it. Those acted on where the run
+// looks (the interrupt, SIGTERM, SIGHUP), and one that ends it from its handler (SIGPROF).
+TEST(PagerOnATerminal, ASignalInTheMiddleOfAColourEndsTheColour) {
+  const std::string entryStart = "        \x1b[37m" + std::string(64, 'x');
+  for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGPROF}) {
+    PtyRun run("12/22 " + std::string(300000, 'x') + "\n", {"/S2", "/E3", "/M"});
+    run.readUntil(entryStart);
+    usleep(100000);  // unread, the terminal soon holds the run in the middle of its write
+    run.signal(number);
+    const int status = run.finish();
+    if (number == SIGINT) {
+      ASSERT_TRUE(WIFEXITED(status)) << number;
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status)) << number;
+      EXPECT_EQ(WTERMSIG(status), number);
+    }
+    const std::string rest = run.rest();
+    EXPECT_LT(count(rest, "x"), 300000u - 64) << number << ": the entry was written whole";
+    EXPECT_EQ(rest.substr(rest.size() - std::min<std::size_t>(rest.size(), 4)), "x\x1b[m")
+        << number;
+    expectSameAttributes(run.attributesBefore(), run.attributes());
+  }
+}
+
+// Where no colour is on, nothing is added: without colour (NO_COLOR), in the middle of the same
+// entry; and to a pipe, which is read by another program, not shown.
+TEST(PagerOnATerminal, ASignalAddsNothingWhereNoColourIsOn) {
+  for (const bool toPipe : {false, true}) {
+    RunSetup setup;
+    setup.outputToPipe = toPipe;
+    if (!toPipe) setup.environment = {"NO_COLOR=1"};
+    PtyRun run("12/22 " + std::string(300000, 'x') + "\n", {"/S2", "/E3", "/M"}, setup);
+    const std::string entryStart = toPipe ? "\x1b[37mxxxx" : "        xxxx";
+    if (toPipe) {
+      run.readPipeUntil(entryStart);
+    } else {
+      run.readUntil(entryStart);
+    }
+    run.signal(SIGINT);
+    const int status = run.finish();
+    ASSERT_TRUE(WIFEXITED(status)) << toPipe;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << toPipe;
+    const std::string output = toPipe ? run.readPipeUntil("(never)") : run.rest();
+    ASSERT_FALSE(output.empty()) << toPipe;
+    EXPECT_EQ(output.back(), 'x') << toPipe;
+    if (!toPipe) {
+      EXPECT_EQ(output.find('\x1b'), std::string::npos);
+    }
+  }
+}
+
+// An editor's shell window (TERM=dumb) takes no control sequences: no colour, no cursor
+// movement and no erasing. The prompt stays on its line and is covered with blanks.
+TEST(PagerOnATerminal, ADumbTerminalGetsNoEscapeAtAll) {
+  const std::string prompt = "\x83L\x81[\x82\xf0\x82\xa8\x82\xb5\x82\xc4\x82\xcb\x81\x99";
+  const std::string erased = "\r" + std::string(16, ' ') + "\r";
+  const std::string abort = "\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb7\x81\x99    \r\n";
+  RunSetup setup;
+  setup.environment = {"TERM=dumb"};
+  PtyRun run("12/22 予定\n", {"/S2", "/E40"}, setup);
+  const std::string page = run.readUntil(prompt);
+  EXPECT_EQ(count(page, "\r\n"), 22u) << page;  // the title and 21 counted lines
+  EXPECT_TRUE(run.quietFor(300)) << "the listing did not wait";
+  run.type("k");
+  const std::string next = run.readUntil(prompt);
+  EXPECT_EQ(next.substr(0, erased.size() + 2), erased + std::string(2, ' '));
+  EXPECT_EQ(count(next, "\r\n"), 21u);
+  run.type("\x1b");
+  const int status = run.finish();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(run.rest(), erased + abort);
+  EXPECT_EQ((page + next + run.rest()).find('\x1b'), std::string::npos);
+}
+
+// On a terminal of 15 rows a page is 13 counted lines: the title, the page and the prompt fill
+// the screen, and nothing scrolls away before the prompt. Every page after it is as long.
+TEST(PagerOnATerminal, APageFitsASmallTerminal) {
+  RunSetup setup;
+  setup.rows = 15;
+  PtyRun run("", {"/S2", "/E40"}, setup);
+  const std::string page = run.readUntil(kPromptLine);
+  ASSERT_NE(page.find(kPromptLine), std::string::npos) << page;
+  EXPECT_EQ(count(page, "\r\n"), 15u) << page;  // title, 13 lines, the prompt's line end
+  EXPECT_EQ(page.find("\x1b[33m===="), 0u) << "the title first";
+  EXPECT_TRUE(run.quietFor(300)) << "the listing did not wait";
+  run.type("k");
+  const std::string next = run.readUntil(kPromptLine);
+  EXPECT_EQ(count(next, "\r\n"), 14u) << next;
+  run.type("q");
+  EXPECT_EQ(WEXITSTATUS(run.finish()), 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
