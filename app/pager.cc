@@ -1,7 +1,6 @@
 #include "app/pager.h"
 
 #include <algorithm>
-#include <string>
 
 #include "app/exit_status.h"
 #include "app/texts.h"
@@ -29,20 +28,17 @@ std::int64_t pageLinesFor(int rows) {
 // the pipe would share the terminal's keys with it.
 Pager::Pager(bool pagingOff)
     : pagingOff_(pagingOff || !standardOutputIsTerminal()),
-      promptInPlace_(dumbTerminal()),
+      blankOutPrompt_(dumbTerminal()),
       pageLines_(pagingOff_ ? kPageLines : pageLinesFor(terminalRows())) {}
 
 void Pager::countLineThenWaitAtPageEnd() {
   ++countedLines_;
   if (pagingOff_ || ++linesOnPage_ < pageLines_) return;
-  std::string prompt{texts::kPrompt.bytes};
-  if (!promptInPlace_) prompt += '\n';
-  writeText(prompt);
-  const int key = waitForKey(prompt);
+  writeText(texts::kPrompt.bytes);
+  const int key = waitForKey(texts::kPrompt.bytes);
   waited_ = true;
-  // Erased, whatever the key: the next line takes its place. Above it where the cursor can go up
-  // to the prompt's line; on it, with blanks, where it cannot.
-  writeText(promptInPlace_ ? texts::kPromptErasedInPlace.bytes : texts::kCursorUp.bytes);
+  // Erased, whatever the key: the next line takes its place.
+  writeText(blankOutPrompt_ ? texts::kPromptBlankedOut.bytes : texts::kPromptErased.bytes);
   if (endsTheRun(key)) {
     writeText(texts::kAbortText.bytes);
     endRun(kStatusOk);

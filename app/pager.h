@@ -38,7 +38,8 @@ class Pager {
 
  private:
   bool pagingOff_;
-  bool promptInPlace_;  // a terminal that takes no cursor movement: no line feed after the prompt
+  bool
+      blankOutPrompt_;  // a terminal that takes no control sequences: the prompt erased with blanks
   std::int64_t pageLines_;
   std::int64_t linesOnPage_ = 0;
   std::int64_t countedLines_ = 0;

@@ -9,9 +9,10 @@
 namespace pirsut {
 namespace {
 
-const std::string kPromptLine = std::string{texts::kPrompt.bytes} + "\n";
-// Up over the prompt, and its line erased.
-const std::string kUpAndErase = "\x1bM\x1b[K";
+// The cursor waits behind the prompt; after the key, back to the line's start, and the line
+// erased.
+const std::string kPromptShown = std::string{texts::kPrompt.bytes};
+const std::string kErased = "\r\x1b[K";
 
 // Counts `lines` lines, each written as "L"; returns what the console shows.
 std::string countLines(Pager& pager, int lines) {
@@ -28,10 +29,9 @@ TEST(Pager, PromptsAfterEveryTwentyFirstCountedLine) {
   const std::string page(21, 'L');
   EXPECT_EQ(countLines(pager, 20), std::string(20, 'L'));
   EXPECT_EQ(fake::terminal().keysRead, 0);
-  EXPECT_EQ(countLines(pager, 1), page + kPromptLine + kUpAndErase);
+  EXPECT_EQ(countLines(pager, 1), page + kPromptShown + kErased);
   EXPECT_EQ(fake::terminal().keysRead, 1);
-  EXPECT_EQ(countLines(pager, 21),
-            page + kPromptLine + kUpAndErase + page + kPromptLine + kUpAndErase);
+  EXPECT_EQ(countLines(pager, 21), page + kPromptShown + kErased + page + kPromptShown + kErased);
   EXPECT_EQ(fake::terminal().keysRead, 2);
   EXPECT_EQ(pager.countedLines(), 42);
 }
@@ -61,14 +61,13 @@ TEST(Pager, EscapeAndQWriteTheAbortTextAndEndTheRun) {
     } catch (const fake::RunEnded& end) {
       EXPECT_EQ(end.status, 0);
     }
-    EXPECT_EQ(fake::terminal().output, std::string(21, 'L') + kPromptLine + kUpAndErase +
-                                           std::string{texts::kAbortText.bytes})
+    EXPECT_EQ(fake::terminal().output,
+              std::string(21, 'L') + kPromptShown + kErased + std::string{texts::kAbortText.bytes})
         << keys;
   }
 }
 
-// A terminal that takes no cursor movement (TERM=dumb): the prompt stays on its line, with the
-// cursor behind it, and blanks as wide as it cover it.
+// A terminal that takes no control sequences (TERM=dumb): blanks as wide as the prompt cover it.
 TEST(Pager, ADumbTerminalGetsNoCursorMovement) {
   fake::reset().keys = "kq";
   fake::terminal().dumb = true;
@@ -82,12 +81,12 @@ TEST(Pager, ADumbTerminalGetsNoCursorMovement) {
                                          prompt + erased + std::string{texts::kAbortText.bytes});
 }
 
-// What a stop and continue at the prompt writes again: the prompt and its line feed.
+// What a stop and continue at the prompt writes again: the prompt.
 TEST(Pager, TheWaitIsToldWhatItAnswers) {
   fake::reset().keys = "k";
   Pager pager(false);
   countLines(pager, 21);
-  EXPECT_EQ(fake::terminal().shownBefore, kPromptLine);
+  EXPECT_EQ(fake::terminal().shownBefore, kPromptShown);
 }
 
 TEST(Pager, APageFitsOnASmallScreen) {

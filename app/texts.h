@@ -150,14 +150,15 @@ inline constexpr SjisText kEntryEnd{
 inline constexpr SjisText kPrompt{
     "\x1b[45m\x83\x4c\x81\x5b\x82\xf0\x82\xa8\x82\xb5\x82\xc4\x82\xcb\x81\x99\x1b[0m",
     "\x1b[45mキーをおしてね☆\x1b[0m"};
-/// Up to the prompt's line, and erased to its end: a shorter line written there next leaves
-/// nothing of the prompt beside it.
-inline constexpr SjisText kCursorUp{
-    "\x1bM\x1b[K",
-    "\x1bM\x1b[K"};
-/// On a terminal that takes no cursor movement (TERM=dumb) the prompt stays on its own line,
-/// and is covered with blanks as wide as it.
-inline constexpr SjisText kPromptErasedInPlace{
+/// The prompt's line erased, from its start: a shorter line written there next leaves nothing of
+/// the prompt beside it. The cursor stays behind the prompt while the key is waited for, so that
+/// the prompt takes the screen's last row and no more.
+inline constexpr SjisText kPromptErased{
+    "\r\x1b[K",
+    "\r\x1b[K"};
+/// The same on a terminal that takes no control sequences (TERM=dumb): blanks as wide as the
+/// prompt cover it.
+inline constexpr SjisText kPromptBlankedOut{
     "\r                \r",
     "\r                \r"};
 inline constexpr SjisText kAbortText{
@@ -280,8 +281,8 @@ inline constexpr std::array kAllTexts{
     &kEntryStart,
     &kEntryEnd,
     &kPrompt,
-    &kCursorUp,
-    &kPromptErasedInPlace,
+    &kPromptErased,
+    &kPromptBlankedOut,
     &kAbortText,
     &kCheckLineMark,
     &kCheckFaultMark,

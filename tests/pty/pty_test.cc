@@ -26,13 +26,13 @@ std::string faultPath;    // pirsut_fault, from the command line
 
 const std::string kPrompt =
     "\x1b[45m\x83L\x81[\x82\xf0\x82\xa8\x82\xb5\x82\xc4\x82\xcb\x81\x99\x1b[0m";
-const std::string kPromptLine = kPrompt + "\r\n";
 const std::string kAbort =
     "\x1b[43m\x92\x86\x92"
     "f\x82\xb5\x82\xdc\x82\xb7\x81\x99\x1b[0m    ";
 const std::string kSeparator = "\x1b[33m" + std::string(78, '=') + "\x1b[m";
-// Up over the prompt, and its line erased, so that a shorter line leaves nothing of it.
-const std::string kUpAndErase = "\x1bM\x1b[K";
+// The cursor waits behind the prompt. After the key, back to the start of the prompt's line, and
+// the line erased, so that a shorter line leaves nothing of it.
+const std::string kErase = "\r\x1b[K";
 
 // How a run is started, where it differs from a plain run on the terminal.
 struct RunSetup {
@@ -362,8 +362,8 @@ const std::string kJanuaryFirst = "2027\x94N 1\x8c\x8e 1\x93\xfa";
 
 TEST(PagerOnATerminal, FirstPromptComesRightAfterTheTwentyFirstCountedLine) {
   PtyRun run("", {"/S2", "/E20"});
-  const std::string page = run.readUntil(kPromptLine);
-  ASSERT_NE(page.find(kPromptLine), std::string::npos) << page;
+  const std::string page = run.readUntil(kPrompt);
+  ASSERT_NE(page.find(kPrompt), std::string::npos) << page;
   EXPECT_EQ(count(page, kSeparator), 10u);  // ten days of two lines, and one date line
   EXPECT_EQ(count(page, "\x97j\x93\xfa\x1b[m"), 11u);
   EXPECT_NE(page.find(kJanuaryFirst + "  \x8b\xe0\x97j\x93\xfa\x1b[m\r\n" + kPrompt),
@@ -373,14 +373,14 @@ TEST(PagerOnATerminal, FirstPromptComesRightAfterTheTwentyFirstCountedLine) {
   const std::string next = run.readUntil(kSeparator);
   // No echo: the cursor goes up over the prompt, its line is erased, and the listing goes on
   // on that line.
-  EXPECT_EQ(next, kUpAndErase + kSeparator);
+  EXPECT_EQ(next, kErase + kSeparator);
   EXPECT_EQ(WEXITSTATUS(run.finish()), 0);
   expectSameAttributes(run.attributesBefore(), run.attributes());
 }
 
 TEST(PagerOnATerminal, CtrlCAtThePromptGoesOn) {
   PtyRun run("", {"/S2", "/E12"});
-  run.readUntil(kPromptLine);
+  run.readUntil(kPrompt);
   run.type("\x03");
   const int status = run.finish();
   ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
@@ -392,7 +392,7 @@ TEST(PagerOnATerminal, CtrlCAtThePromptGoesOn) {
 // The key-reading mode keeps the terminal's signals for the suspend character alone.
 TEST(PagerOnATerminal, CtrlBackslashAtThePromptIsAKeyToo) {
   PtyRun run("", {"/S2", "/E12"});
-  run.readUntil(kPromptLine);
+  run.readUntil(kPrompt);
   ASSERT_TRUE(run.waitForKeyWait());
   const termios keyMode = run.attributes();
   EXPECT_NE(keyMode.c_lflag & ISIG, 0u);
@@ -412,31 +412,31 @@ TEST(PagerOnATerminal, CtrlZAtThePromptStopsTheRun) {
   RunSetup setup;
   setup.asJob = true;
   PtyRun run("", {"/S2", "/E12"}, setup);
-  run.readUntil(kPromptLine);
+  run.readUntil(kPrompt);
   run.type("\x1a");
   ASSERT_TRUE(run.waitUntilStopped());
   expectSameAttributes(run.attributesBefore(), run.attributes());
   run.signal(SIGCONT);
   ASSERT_TRUE(run.waitForKeyWait());
   // The shell has written over the screen meanwhile: the prompt is drawn again, and nothing else.
-  EXPECT_EQ(run.readUntil(kPromptLine), kPromptLine);
+  EXPECT_EQ(run.readUntil(kPrompt), kPrompt);
   EXPECT_TRUE(run.quietFor(100));
   run.type("k");
   const int status = run.finish();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(run.rest().substr(0, kUpAndErase.size()), kUpAndErase);  // the prompt drawn again
+  EXPECT_EQ(run.rest().substr(0, kErase.size()), kErase);  // the prompt drawn again
   expectSameAttributes(run.attributesBefore(), run.attributes());
 }
 
 TEST(PagerOnATerminal, EscapeWritesTheAbortTextAndEndsTheRun) {
   PtyRun run("", {"/S2", "/E40"});
-  run.readUntil(kPromptLine);
+  run.readUntil(kPrompt);
   run.type("\x1b");
   const int status = run.finish();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(run.rest(), kUpAndErase + kAbort + "\r\n");
+  EXPECT_EQ(run.rest(), kErase + kAbort + "\r\n");
   expectSameAttributes(run.attributesBefore(), run.attributes());
 }
 
@@ -477,19 +477,18 @@ TEST(PagerOnATerminal, KeysAsTerminalsSendThem) {
   for (const auto& c : cases) {
     PtyRun run("", {"/S2", "/E40"});
     run.holdTerminal();
-    run.readUntil(kPromptLine);
+    run.readUntil(kPrompt);
     run.type(c.keys);
     if (c.goesOn) {
-      const std::string page = run.readUntil(kPromptLine);
-      EXPECT_EQ(page.substr(0, kUpAndErase.size() + kSeparator.size()), kUpAndErase + kSeparator)
-          << c.name;
-      EXPECT_EQ(count(page, kPromptLine), 1u) << c.name << ": one key, one prompt";
+      const std::string page = run.readUntil(kPrompt);
+      EXPECT_EQ(page.substr(0, kErase.size() + kSeparator.size()), kErase + kSeparator) << c.name;
+      EXPECT_EQ(count(page, kPrompt), 1u) << c.name << ": one key, one prompt";
       run.type("q");
     }
     const int status = run.finish();
     ASSERT_TRUE(WIFEXITED(status)) << c.name;
     EXPECT_EQ(WEXITSTATUS(status), 0) << c.name;
-    EXPECT_EQ(run.rest(), kUpAndErase + kAbort + "\r\n") << c.name;
+    EXPECT_EQ(run.rest(), kErase + kAbort + "\r\n") << c.name;
     expectSameAttributes(run.attributesBefore(), run.attributes());
     EXPECT_EQ(run.leftInInput(), "") << c.name;
   }
@@ -501,18 +500,18 @@ TEST(PagerOnATerminal, AKeysSequenceInPiecesIsOneKey) {
   for (const std::string rest : {"[B", "O", "[6"}) {
     PtyRun run("", {"/S2", "/E40"});
     run.holdTerminal();
-    run.readUntil(kPromptLine);
+    run.readUntil(kPrompt);
     run.type("\x1b");
     usleep(30000);
     run.press(rest.substr(0, 1));
     usleep(30000);
     run.press(rest.substr(1) + (rest == "O" ? "B" : rest == "[6" ? "~" : ""));
-    const std::string page = run.readUntil(kPromptLine);
-    EXPECT_EQ(page.substr(0, kUpAndErase.size()), kUpAndErase) << rest;
+    const std::string page = run.readUntil(kPrompt);
+    EXPECT_EQ(page.substr(0, kErase.size()), kErase) << rest;
     EXPECT_EQ(page.find(kAbort), std::string::npos) << rest << ": taken for Escape";
     run.type("q");
     EXPECT_EQ(WEXITSTATUS(run.finish()), 0) << rest;
-    EXPECT_EQ(run.rest(), kUpAndErase + kAbort + "\r\n") << rest;
+    EXPECT_EQ(run.rest(), kErase + kAbort + "\r\n") << rest;
     EXPECT_EQ(run.leftInInput(), "") << rest;
   }
 }
@@ -522,20 +521,20 @@ TEST(PagerOnATerminal, KeysTypedAheadAnswerOnePromptEach) {
   for (const std::string keys : {"\x1b[B\x1b[B", "k\x1b[B", "\x1b[Bk"}) {
     PtyRun run("", {"/S0", "/E40"});  // 82 counted lines: prompts after 21, 42 and 63
     run.holdTerminal();
-    run.readUntil(kPromptLine);
+    run.readUntil(kPrompt);
     run.type(keys);
-    run.readUntil(kPromptLine);
-    run.readUntil(kPromptLine);
+    run.readUntil(kPrompt);
+    run.readUntil(kPrompt);
     run.type("Q");
     EXPECT_EQ(WEXITSTATUS(run.finish()), 0) << keys;
-    EXPECT_EQ(run.rest(), kUpAndErase + kAbort + "\r\n") << keys;
+    EXPECT_EQ(run.rest(), kErase + kAbort + "\r\n") << keys;
     EXPECT_EQ(run.leftInInput(), "") << keys;
   }
 }
 
 TEST(PagerOnATerminal, KeysTypedAheadAnswerTheNextPrompts) {
   PtyRun run("", {"/S0", "/E30"});  // 62 counted lines: prompts after 21 and 42
-  run.readUntil(kPromptLine);
+  run.readUntil(kPrompt);
   run.type("ab");  // one key that yields two bytes, say
   EXPECT_EQ(WEXITSTATUS(run.finish()), 0);
   EXPECT_EQ(count(run.rest(), kPrompt), 1u);
@@ -556,7 +555,7 @@ TEST(PagerOnATerminal, OutputToAPipeOrAFileNeverWaits) {
     ASSERT_TRUE(WIFEXITED(status)) << toFile;
     EXPECT_EQ(WEXITSTATUS(status), 0) << toFile;
     EXPECT_EQ(count(listing, kPrompt), 0u) << toFile;
-    EXPECT_EQ(count(listing, "\x1bM"), 0u) << toFile;
+    EXPECT_EQ(count(listing, "\x1b[K"), 0u) << toFile;
     EXPECT_EQ(count(listing, kSeparator + "\n"), 39u) << toFile;
     EXPECT_EQ(run.rest(), "") << toFile;  // nothing on the terminal
     expectSameAttributes(run.attributesBefore(), run.attributes());
@@ -572,7 +571,7 @@ TEST(PagerOnATerminal, AStopAtThePromptGivesTheTerminalBackUntilTheRunGoesOn) {
     RunSetup setup;
     setup.asJob = true;
     PtyRun run("", {"/S2", "/E12"}, setup);
-    run.readUntil(kPromptLine);
+    run.readUntil(kPrompt);
     ASSERT_TRUE(run.waitForKeyWait());
     run.signal(stop);
     ASSERT_TRUE(run.waitUntilStopped()) << stop;
@@ -583,13 +582,13 @@ TEST(PagerOnATerminal, AStopAtThePromptGivesTheTerminalBackUntilTheRunGoesOn) {
     }
     run.signal(SIGCONT);
     ASSERT_TRUE(run.waitForKeyWait()) << stop;
-    EXPECT_EQ(run.readUntil(kPromptLine), kPromptLine) << stop;  // drawn again
+    EXPECT_EQ(run.readUntil(kPrompt), kPrompt) << stop;  // drawn again
     EXPECT_TRUE(run.quietFor(100)) << stop;
     run.type("k");
     const int status = run.finish();
     ASSERT_TRUE(WIFEXITED(status)) << stop;
     EXPECT_EQ(WEXITSTATUS(status), 0) << stop;
-    EXPECT_EQ(run.rest().substr(0, kUpAndErase.size()), kUpAndErase) << stop;
+    EXPECT_EQ(run.rest().substr(0, kErase.size()), kErase) << stop;
     expectSameAttributes(run.attributesBefore(), run.attributes());
   }
 }
@@ -607,7 +606,7 @@ TEST(PagerOnATerminal, PagingOffNeverPrompts) {
 TEST(PagerOnATerminal, SignalsDuringAKeyWaitRestoreTheTerminal) {
   for (const int number : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGINT}) {
     PtyRun run("", {"/S2", "/E40"});
-    run.readUntil(kPromptLine);
+    run.readUntil(kPrompt);
     ASSERT_TRUE(run.waitForKeyWait());
     run.signal(number);
     const int status = run.finish();
@@ -631,7 +630,7 @@ const int kEndingSignals[] = {SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIG
 TEST(PagerOnATerminal, SignalsThatEndAProcessAtOnceRestoreTheTerminalDuringAKeyWait) {
   for (const int number : kEndingSignals) {
     PtyRun run("", {"/S2", "/E40"});
-    run.readUntil(kPromptLine);
+    run.readUntil(kPrompt);
     ASSERT_TRUE(run.waitForKeyWait()) << number;
     run.signal(number);
     const int status = run.finish();
@@ -715,7 +714,7 @@ TEST(PagerOnATerminal, SignalsIgnoredFromTheStartStayIgnored) {
     RunSetup setup;
     setup.ignored = {number};
     PtyRun run("", {"/S2", "/E12"}, setup);
-    run.readUntil(kPromptLine);
+    run.readUntil(kPrompt);
     ASSERT_TRUE(run.waitForKeyWait());
     run.signal(number);
     EXPECT_TRUE(run.quietFor(200)) << number;
@@ -723,7 +722,7 @@ TEST(PagerOnATerminal, SignalsIgnoredFromTheStartStayIgnored) {
     const int status = run.finish();
     ASSERT_TRUE(WIFEXITED(status)) << number;
     EXPECT_EQ(WEXITSTATUS(status), 0) << number;
-    EXPECT_EQ(run.rest().substr(0, kUpAndErase.size()), kUpAndErase) << number;
+    EXPECT_EQ(run.rest().substr(0, kErase.size()), kErase) << number;
     expectSameAttributes(run.attributesBefore(), run.attributes());
   }
 }
@@ -732,14 +731,13 @@ TEST(PagerOnATerminal, SignalsIgnoredFromTheStartStayIgnored) {
 // writes an entry far longer than the terminal takes unread.
 TEST(PagerOnATerminal, TheTerminalIsInItsOwnModeRightAfterEachKey) {
   PtyRun run("01/01 " + std::string(300000, 'x') + "\n", {"/S2", "/E22"});  // two prompts
-  run.readUntil(kPromptLine);  // after the date line of 1 January
+  run.readUntil(kPrompt);  // after the date line of 1 January
   run.type("k");
   EXPECT_TRUE(run.waitForAttributesBefore()) << "still in the key-reading mode after the key";
   expectSameAttributes(run.attributesBefore(), run.attributes());
-  const std::string page = run.readUntil(kPromptLine);
-  EXPECT_EQ(page.substr(0, kUpAndErase.size() + 20),
-            kUpAndErase + "        \x1b[37m" + std::string(7, 'x'));
-  EXPECT_NE(page.find(kPromptLine), std::string::npos) << "no second prompt";
+  const std::string page = run.readUntil(kPrompt);
+  EXPECT_EQ(page.substr(0, kErase.size() + 20), kErase + "        \x1b[37m" + std::string(7, 'x'));
+  EXPECT_NE(page.find(kPrompt), std::string::npos) << "no second prompt";
   run.type("k");
   EXPECT_EQ(WEXITSTATUS(run.finish()), 0);
 }
@@ -751,7 +749,7 @@ TEST(PagerOnATerminal, CtrlZDuringOutputAfterAPromptStopsTheRun) {
   RunSetup setup;
   setup.asJob = true;
   PtyRun run("01/01 " + std::string(300000, 'x') + "\n", {"/S2", "/E22"}, setup);
-  run.readUntil(kPromptLine);
+  run.readUntil(kPrompt);
   run.type("k");
   ASSERT_TRUE(run.waitForAttributesBefore());
   termios suspending = run.attributesBefore();
@@ -760,7 +758,7 @@ TEST(PagerOnATerminal, CtrlZDuringOutputAfterAPromptStopsTheRun) {
   run.press("\x1a");
   EXPECT_TRUE(run.waitUntilStopped()) << "Ctrl-Z during the output did not stop the run";
   run.signal(SIGCONT);
-  run.readUntil(kPromptLine);
+  run.readUntil(kPrompt);
   run.type("k");
   const int status = run.finish();
   ASSERT_TRUE(WIFEXITED(status));
@@ -861,14 +859,14 @@ TEST(PagerOnATerminal, APageFitsASmallTerminal) {
   RunSetup setup;
   setup.rows = 15;
   PtyRun run("", {"/S2", "/E40"}, setup);
-  const std::string page = run.readUntil(kPromptLine);
-  ASSERT_NE(page.find(kPromptLine), std::string::npos) << page;
-  EXPECT_EQ(count(page, "\r\n"), 15u) << page;  // title, 13 lines, the prompt's line end
+  const std::string page = run.readUntil(kPrompt);
+  ASSERT_NE(page.find(kPrompt), std::string::npos) << page;
+  EXPECT_EQ(count(page, "\r\n"), 14u) << page;  // title and 13 lines; the prompt on the 15th
   EXPECT_EQ(page.find("\x1b[33m===="), 0u) << "the title first";
   EXPECT_TRUE(run.quietFor(300)) << "the listing did not wait";
   run.type("k");
-  const std::string next = run.readUntil(kPromptLine);
-  EXPECT_EQ(count(next, "\r\n"), 14u) << next;
+  const std::string next = run.readUntil(kPrompt);
+  EXPECT_EQ(count(next, "\r\n"), 13u) << next;
   run.type("q");
   EXPECT_EQ(WEXITSTATUS(run.finish()), 0);
 }
