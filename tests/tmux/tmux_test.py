@@ -5,7 +5,6 @@ Usage: tmux_test.py PROGRAM   (PROGRAM takes its Today from PIRSUT_TEST_TODAY)
 Exits 77 (skipped) when tmux is not installed; under CI=true that fails (status 1).
 """
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -72,19 +71,6 @@ def shell_window(tmux, name):
     return screen, wait_for, send
 
 
-def colour_at(row, at):
-    """The foreground colour (its SGR parameter) in effect at `at` of a row that capture-pane -e
-    gave; None for the terminal's own. Each row starts in the terminal's own attributes."""
-    colour = None
-    for sequence in re.finditer(r"\x1b\[([0-9;]*)m", row[:at]):
-        for parameter in sequence.group(1).split(";"):
-            if parameter in ("", "0", "39"):
-                colour = None
-            elif len(parameter) == 2 and parameter[0] == "3":
-                colour = parameter
-    return colour
-
-
 def keys_at_the_prompt(tmux, program, schedule, check):
     """Keys as the terminal sends them, by their names in tmux: those whose sequences begin with
     Escape go on to the next prompt, which q answers; Escape alone, q and Q end the run."""
@@ -139,15 +125,13 @@ def interrupt_in_a_colour(tmux, program, work, check):
     send("C-c")
     check(wait_for("status=1"), "colour: Ctrl-C ended the run with status 1: %r"
           % screen()[-240:])
-    send("echo after")
-    check(wait_for("echo after"), "colour: the shell takes a command")
+    # A cleared screen is read back from its first cell, so that capture-pane -e shows the
+    # colour every character after it is written in.
+    send("clear; echo after", "Enter")
+    check(wait_for("after"), "colour: the shell takes a command")
     rows = screen(escapes=True).split("\n")
-    status = [row for row in rows if "status=1" in row]
-    command = [row for row in rows if "echo after" in row]
-    check(len(status) == 1 and colour_at(status[0], status[0].find("status=1")) is None,
-          "colour: the shell's line after the run has no colour: %r" % status[-1:])
-    check(len(command) == 1 and colour_at(command[0], len(command[0])) is None,
-          "colour: nor its next line: %r" % command)
+    check("\x1b[" not in "".join(rows), "colour: the shell's text after the run has no colour: %r"
+          % rows[:2])
 
 
 def small_terminal(tmux, program, schedule, check):
