@@ -52,6 +52,8 @@ TEST(Pager, AnyKeyButEscapeAndQGoesOn) {
 }
 
 TEST(Pager, EscapeAndQWriteTheAbortTextAndEndTheRun) {
+  const std::string ended =
+      std::string(21, 'L') + kPromptShown + kErased + std::string{texts::kAbortText.bytes};
   for (const std::string keys : {"\x1b", "\x1b\x1b", "q", "Q"}) {
     fake::reset().keys = keys;
     Pager pager(false);
@@ -61,9 +63,7 @@ TEST(Pager, EscapeAndQWriteTheAbortTextAndEndTheRun) {
     } catch (const fake::RunEnded& end) {
       EXPECT_EQ(end.status, 0);
     }
-    EXPECT_EQ(fake::terminal().output,
-              std::string(21, 'L') + kPromptShown + kErased + std::string{texts::kAbortText.bytes})
-        << keys;
+    EXPECT_EQ(fake::terminal().output, ended) << keys;
   }
 }
 
