@@ -6,7 +6,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -62,6 +61,8 @@ volatile std::sig_atomic_t stopAsked = 0;
 volatile std::sig_atomic_t continued = 0;
 
 void noteSignal(int signal) { signals::pending = signal; }
+void noteStop(int /*signal*/) { stopAsked = 1; }
+void noteContinue(int /*signal*/) { continued = 1; }
 
 // Follows the colour sequences (ESC "[" parameters "m") in what has gone out to the terminal, a
 // sequence cut between two writes included, so that a run ended in the middle of a colour can
@@ -123,8 +124,6 @@ void endColourOnTerminal() {
   [[maybe_unused]] const ssize_t written =
       write(STDOUT_FILENO, kColourReset.data(), kColourReset.size());
 }
-void noteStop(int /*signal*/) { stopAsked = 1; }
-void noteContinue(int /*signal*/) { continued = 1; }
 
 // Standard error gets whole lines, unconverted, each in as few writes as it takes.
 void writeErrorBytes(std::string_view bytes) {
