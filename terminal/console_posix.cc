@@ -31,7 +31,9 @@ constexpr std::size_t kOutputChunk = std::size_t{64} * 1024;
 constexpr std::size_t kConvertedAtOnce = kOutputChunk / 2;
 // What a pipe to the reader of a long output is asked to hold: a pipe holds 64 KiB unless asked,
 // one chunk, so that the run and its reader would take turns at every chunk.
+#ifdef F_SETPIPE_SZ
 constexpr std::size_t kPipeRoom = std::size_t{1024} * 1024;
+#endif
 
 // The most bytes after an Escape read as one key's, so that a stream of bytes cannot hold the
 // run; the longest sequence a key sends ("[1;2P", "[15;2~") is far shorter.
