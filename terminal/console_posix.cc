@@ -54,6 +54,9 @@ TextEncoding unconvertedEncoding = TextEncoding::kShiftJis;
 // Where writeText's bytes go: standard output, or standard error once machine output is asked for.
 int textDescriptor = STDOUT_FILENO;
 std::string collectedText;  // for standard error, written out line by line
+// Bytes that came from a terminal in one read with a key's sequence, typed ahead: they answer the
+// next prompts.
+std::string typedAhead;
 bool outputIsTerminal = false;
 ConsoleEncoder encoder;
 
@@ -382,6 +385,11 @@ void flushText() {
 // catching of SIGTSTP, on a terminal, where `shownBefore` is written again once the run goes on
 // after a stop.
 int readByte(bool fromTerminal, const CaughtSignal* stop, std::string_view shownBefore) {
+  if (fromTerminal && !typedAhead.empty()) {
+    const auto byte = static_cast<unsigned char>(typedAhead.front());
+    typedAhead.erase(0, 1);
+    return byte;
+  }
   for (;;) {
     {
       const signals::Blocked blocked;
@@ -415,8 +423,15 @@ int readByte(bool fromTerminal, const CaughtSignal* stop, std::string_view shown
   }
 }
 
-// Waits up to `milliseconds` for a byte of standard input; kEndOfInput when none comes.
-int readByteWithin(int milliseconds) {
+// Waits up to `milliseconds` for more of a key's sequence from a terminal, and reads what has
+// come, but no more than `most` bytes; returns the first of them, and keeps the rest for the next
+// reads. kEndOfInput when none comes.
+int readSequenceByteWithin(int milliseconds, std::size_t most) {
+  if (!typedAhead.empty()) {
+    const auto byte = static_cast<unsigned char>(typedAhead.front());
+    typedAhead.erase(0, 1);
+    return byte;
+  }
   for (;;) {
     pollfd input{STDIN_FILENO, POLLIN, 0};
     int ready = 0;
@@ -427,10 +442,12 @@ int readByteWithin(int milliseconds) {
     }
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0 || (input.revents & POLLIN) == 0) return kEndOfInput;
-    unsigned char byte = 0;
-    const ssize_t got = read(STDIN_FILENO, &byte, 1);
+    std::array<char, kSequenceBytesAtMost> bytes{};
+    const ssize_t got = read(STDIN_FILENO, bytes.data(), most);
     if (got < 0 && errno == EINTR) continue;
-    return got == 1 ? byte : kEndOfInput;
+    if (got <= 0) return kEndOfInput;
+    typedAhead.append(bytes.data() + 1, static_cast<std::size_t>(got) - 1);
+    return static_cast<unsigned char>(bytes[0]);
   }
 }
 
@@ -440,7 +457,8 @@ int readByteWithin(int milliseconds) {
 int readRestOfKey() {
   std::string sequence;
   while (sequence.size() < kSequenceBytesAtMost && keySequenceGoesOn(sequence)) {
-    const int byte = readByteWithin(kKeySequenceGapMilliseconds);
+    const int byte =
+        readSequenceByteWithin(kKeySequenceGapMilliseconds, kSequenceBytesAtMost - sequence.size());
     if (byte == kEndOfInput) break;
     sequence += static_cast<char>(byte);
   }
