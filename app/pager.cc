@@ -26,10 +26,12 @@ std::int64_t pageLinesFor(int rows) {
 // A prompt written into a file or a pipe cannot be seen: the run would seem to hang, waiting for
 // keys, and leave the prompts and the sequences that erase them in the output; a pager reading
 // the pipe would share the terminal's keys with it.
-Pager::Pager(bool pagingOff)
+Pager::Pager(bool pagingOff, std::int64_t countedLines)
     : pagingOff_(pagingOff || !standardOutputIsTerminal()),
       blankOutPrompt_(dumbTerminal()),
-      pageLines_(pagingOff_ ? kPageLines : pageLinesFor(terminalRows())) {}
+      pageLines_(pagingOff_ ? kPageLines : pageLinesFor(terminalRows())),
+      linesOnPage_(countedLines % pageLines_),
+      countedLines_(countedLines) {}
 
 void Pager::countLineThenWaitAtPageEnd() {
   ++countedLines_;

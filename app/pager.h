@@ -19,7 +19,9 @@ std::int64_t pageLinesFor(int rows);
 class Pager {
  public:
   /// `pagingOff`: never prompt (/M). Output to a file or a pipe never prompts either.
-  explicit Pager(bool pagingOff);
+  /// `countedLines`: lines counted before, by another pager of the same output on a screen of
+  /// the same size: the page it began goes on.
+  explicit Pager(bool pagingOff, std::int64_t countedLines = 0);
 
   /// Counts a line just written. After the page's last, unless paging is off, writes the prompt
   /// and waits for a key; the next line is then written over the prompt. On Escape, `q` or `Q`,
@@ -41,7 +43,7 @@ class Pager {
   bool
       blankOutPrompt_;  // a terminal that takes no control sequences: the prompt erased with blanks
   std::int64_t pageLines_;
-  std::int64_t linesOnPage_ = 0;
+  std::int64_t linesOnPage_;
   std::int64_t countedLines_ = 0;
   bool waited_ = false;
 };

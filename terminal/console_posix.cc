@@ -542,6 +542,9 @@ int terminalRows() {
   return size.ws_row;
 }
 
+bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+bool colourShown() { return !encoder.colourOff(); }
+
 void writeText(std::string_view bytes, TextEncoding encoding) {
   signals::actOnPending();
   if (textDescriptor != STDOUT_FILENO) {

@@ -435,6 +435,9 @@ bool dumbTerminal() {
   return type != nullptr && std::string_view{type} == "dumb";
 }
 
+bool standardErrorIsTerminal() { return standardError.console; }
+bool colourShown() { return !encoder.colourOff(); }
+
 void writeText(std::string_view bytes, TextEncoding encoding) {
   encoded.clear();
   encoder.encode(bytes, encoding, encoded);

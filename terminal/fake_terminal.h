@@ -23,10 +23,13 @@ struct Terminal {
   std::string errors;            ///< everything for standard error, in order
   bool textToError = false;      ///< sendTextToStandardError was called: writeText goes to `errors`
   bool outputIsTerminal = true;  ///< what standardOutputIsTerminal answers
-  std::string keys;   ///< keys still to be read, first first; an Escape and its sequence is one
-  int keysRead = 0;   ///< how many times a key was waited for
-  int rows = 0;       ///< what terminalRows answers
-  bool dumb = false;  ///< what dumbTerminal answers
+  bool errorIsTerminal = false;  ///< what standardErrorIsTerminal answers
+  bool colourShown = true;       ///< what colourShown answers
+  int screenColumns = 0;         ///< what systemScreenColumns answers
+  int rows = 0;                  ///< what terminalRows answers
+  bool dumb = false;             ///< what dumbTerminal answers
+  std::string keys;  ///< keys still to be read, first first; an Escape and its sequence is one
+  int keysRead = 0;  ///< how many times a key was waited for
   std::string shownBefore;            ///< what the last key wait was told it answers
   Today today{126, 11, 20, 0};        ///< Sunday 20 December 2026
   std::int64_t clock = 1797768000;    ///< 20 December 2026, 12:00:00 UTC
