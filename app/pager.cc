@@ -5,6 +5,7 @@
 #include "app/exit_status.h"
 #include "app/texts.h"
 #include "terminal/console.h"
+#include "terminal/screen.h"
 
 namespace pirsut {
 namespace {
@@ -29,7 +30,7 @@ std::int64_t pageLinesFor(int rows) {
 Pager::Pager(bool pagingOff, std::int64_t countedLines)
     : pagingOff_(pagingOff || !standardOutputIsTerminal()),
       blankOutPrompt_(dumbTerminal()),
-      pageLines_(pagingOff_ ? kPageLines : pageLinesFor(terminalRows())),
+      pageLines_(pagingOff_ ? kPageLines : pageLinesFor(systemScreenRows())),
       linesOnPage_(countedLines % pageLines_),
       countedLines_(countedLines) {}
 
@@ -47,7 +48,7 @@ void Pager::countLineThenWaitAtPageEnd() {
   }
   // The screen may have changed its size meanwhile.
   linesOnPage_ = 0;
-  pageLines_ = pageLinesFor(terminalRows());
+  pageLines_ = pageLinesFor(systemScreenRows());
 }
 
 }  // namespace pirsut

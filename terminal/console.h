@@ -34,10 +34,6 @@ bool keySequenceGoesOn(std::string_view afterEscape);
 /// shell window): no colour, no cursor movement, no erasing.
 bool dumbTerminal();
 
-/// The number of rows of the terminal (on Windows the console's window) that standard output is,
-/// as the system tells it; 0 when standard output is none, or the system does not tell.
-int terminalRows();
-
 /// Sets the console up for a run: checks what standard output is, takes the character set from
 /// the locale (from the locale's name where it is not installed) and colour from NO_COLOR and
 /// TERM (a "dumb" terminal shows none), and

@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -535,12 +534,6 @@ bool dumbTerminal() {
 }
 
 bool standardOutputIsTerminal() { return outputIsTerminal; }
-
-int terminalRows() {
-  winsize size{};
-  if (!outputIsTerminal || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
-  return size.ws_row;
-}
 
 bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 bool colourShown() { return !encoder.colourOff(); }

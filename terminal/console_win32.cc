@@ -473,14 +473,6 @@ void sendTextToStandardError() {
   setUpText(standardError);
 }
 
-int terminalRows() {
-  CONSOLE_SCREEN_BUFFER_INFO screen{};
-  if (!standardOutput.console || GetConsoleScreenBufferInfo(standardOutput.handle, &screen) == 0) {
-    return 0;
-  }
-  return screen.srWindow.Bottom - screen.srWindow.Top + 1;
-}
-
 // A console's program is not stopped and continued, so there is no prompt to write again.
 int waitForKey(std::string_view /*shownBefore*/) {
   finishText();

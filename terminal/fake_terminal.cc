@@ -46,7 +46,7 @@ void writeError(std::string_view line) {
 
 bool dumbTerminal() { return fake::terminal().dumb; }
 
-int terminalRows() { return fake::terminal().rows; }
+int systemScreenRows() { return fake::terminal().rows; }
 
 // Keys come as a terminal sends them, all at once: an Escape with the bytes of its sequence.
 int waitForKey(std::string_view shownBefore) {

@@ -26,7 +26,7 @@ struct Terminal {
   bool errorIsTerminal = false;  ///< what standardErrorIsTerminal answers
   bool colourShown = true;       ///< what colourShown answers
   int screenColumns = 0;         ///< what systemScreenColumns answers
-  int rows = 0;                  ///< what terminalRows answers
+  int rows = 0;                  ///< what systemScreenRows answers
   bool dumb = false;             ///< what dumbTerminal answers
   std::string keys;  ///< keys still to be read, first first; an Escape and its sequence is one
   int keysRead = 0;  ///< how many times a key was waited for
