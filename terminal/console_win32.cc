@@ -47,6 +47,7 @@ struct Output {
   DWORD savedMode = 0;
   std::atomic<bool> modeChanged{false};
   std::string collected;
+  bool afterCarriageReturn = false;  // the last byte collected was a CR
 };
 
 Output standardOutput;
@@ -253,15 +254,20 @@ void flushAll() {
   flush(standardError);
 }
 
-// Every line feed goes out as CR LF.
-void collect(std::string_view bytes, std::string& into) {
+// Every line goes out ending in exactly one CR LF: a line feed gets a CR before it, unless the
+// text has one there already (an entry of a schedule file whose lines end in CR LF).
+void collect(std::string_view bytes, Output& output) {
+  std::string& into = output.collected;
   for (std::size_t feed = bytes.find('\n'); feed != std::string_view::npos;
        feed = bytes.find('\n')) {
+    const bool carriageReturn = feed > 0 ? bytes[feed - 1] == '\r' : output.afterCarriageReturn;
     into.append(bytes.substr(0, feed));
-    into += "\r\n";
+    into += carriageReturn ? "\n" : "\r\n";
     bytes.remove_prefix(feed + 1);
+    output.afterCarriageReturn = false;
   }
   into.append(bytes);
+  if (!bytes.empty()) output.afterCarriageReturn = bytes.back() == '\r';
 }
 
 // Finds out what `output` is and, for a console, switches on its escape sequences and sets the
@@ -367,7 +373,7 @@ int readConsoleKey() {
 void finishText() {
   encoded.clear();
   encoder.finish(encoded);
-  collect(encoded, textOutput->collected);
+  collect(encoded, *textOutput);
 }
 
 }  // namespace
@@ -393,7 +399,7 @@ void writeText(std::string_view bytes, TextEncoding encoding) {
   encoded.clear();
   encoder.encode(bytes, encoding, encoded);
   std::string& collected = textOutput->collected;
-  collect(encoded, collected);
+  collect(encoded, *textOutput);
   // A console, and standard error, show each line as soon as it is whole.
   const bool lineNow = textOutput->console || textOutput == &standardError;
   const bool lineDone = lineNow && !collected.empty() && collected.back() == '\n';
