@@ -1,12 +1,12 @@
 // The console on Windows.
 //
-// Output to a console goes out as the console's code page asks: the program's Shift_JIS bytes as
-// they are on code page 932, and as UTF-16 through WriteConsoleW on any other, so that 65001
-// (Windows Terminal) and 437 show the same text. Output to a file or a pipe is Shift_JIS: the
-// program's bytes unchanged and a UTF-8 file's entries converted, with CR LF line ends as the
-// program has always written them. Standard error is the same: the lines that name a cause are
-// UTF-8 (names come from the wide API as UTF-8) and go to a console as UTF-16, to a file or a pipe
-// in Shift_JIS.
+// Everything written to a console goes through its wide interface, WriteConsoleW, as UTF-16: the
+// program's Shift_JIS texts, a UTF-8 file's entries, JSON and iCalendar, standard error, so that
+// every character shows whatever the console's code page (932, 437, 65001). Output to a file or
+// a pipe is Shift_JIS: the program's bytes unchanged and a UTF-8 file's entries converted, every
+// line ending in one CR LF; JSON and iCalendar are their own UTF-8 bytes there. Standard error
+// is the same: the lines that name a cause are UTF-8 (names come from the wide API as UTF-8) and
+// go to a console as UTF-16, to a file or a pipe in Shift_JIS.
 #include <windows.h>
 
 #include <atomic>
@@ -41,7 +41,7 @@ constexpr int kExtendedKey = 0;
 struct Output {
   HANDLE handle = INVALID_HANDLE_VALUE;
   bool console = false;
-  bool wide = false;          // a console whose code page is not 932: written as UTF-16
+  bool wide = false;          // a console: written as UTF-16
   bool moveUpByHand = false;  // a console that takes no escape sequences
   // The mode to put back, read by the handler of Ctrl-C on its own thread.
   DWORD savedMode = 0;
@@ -283,11 +283,7 @@ void setUpText(Output& output) {
       output.modeChanged = escapes;
     }
     output.moveUpByHand = !escapes;
-    if (GetConsoleOutputCP() == 932) {
-      encoder.setTarget(kConsoleLocale, "CP932");  // UTF-8 entries to Shift_JIS
-    } else {
-      output.wide = encoder.setTarget(kConsoleLocale, "UTF-8");
-    }
+    output.wide = encoder.setTarget(kConsoleLocale, "UTF-8");
   } else {
     encoder.setTarget("C", "");  // Shift_JIS: the program's bytes as they are, UTF-8 converted
   }
@@ -412,15 +408,13 @@ void writeError(std::string_view line) {
   writeErrorBytes(message);
 }
 
-// Machine output (JSON, iCalendar) is its own bytes: no conversion, no CR added, on a console too.
+// Machine output (JSON, iCalendar) is UTF-8 with no CR added: to a file or a pipe its own bytes,
+// to a console its text, as UTF-16 (a character cut between two pieces waits for the rest).
 void writeBytes(std::string_view bytes) {
-  if (standardOutput.console) {
-    flush(standardOutput);
-    if (!writeAll(standardOutput.handle, bytes)) failOutput(GetLastError());
-    return;
-  }
   standardOutput.collected.append(bytes);
-  if (standardOutput.collected.size() >= kOutputChunk) flush(standardOutput);
+  if (standardOutput.console || standardOutput.collected.size() >= kOutputChunk) {
+    flush(standardOutput);
+  }
 }
 
 void sendTextToStandardError() {

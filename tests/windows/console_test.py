@@ -11,7 +11,9 @@ Exits 77 (skipped) when tmux is not installed.
 For each of the console's code pages 932, 65001 and 437 (set with chcp): the texts and a UTF-8
 schedule file's entries come out right, in colour; a key answers the prompt without showing, an
 arrow key answers it too and Escape ends the run; the console's modes are as they were before.
-Then keys from a file answer the prompts a byte each; standard error holds one encoding on the
+Then a UTF-8 file with characters of many scripts under each code page: its entries in the
+listing, in --json and in --ics show as they are; into a file --json keeps its UTF-8 bytes and the
+listing is Shift_JIS. Then keys from a file answer the prompts a byte each; standard error holds one encoding on the
 console and in a file, for a failed write and a missing file with a Japanese name; Ctrl-C during
 the output ends the run with status 1, and NO_COLOR leaves colour out.
 """
@@ -129,6 +131,47 @@ def main():
                       % (page, before, after))
             finally:
                 tmux.stop()
+
+        # Characters that no one code page holds, under each: a UTF-8 file's entries in the
+        # listing, and --json and --ics as text; --json into a file is its UTF-8 bytes, the same
+        # as into a pipe, and the listing there is Shift_JIS.
+        world = os.path.join(work, "world.dat")
+        entries = ["café é ü ß ç", "한국어 简 ≈", "燃えないゴミの日"]
+        with open(world, "wb") as f:
+            f.write("".join("12/%d %s\n" % (21 + i, e) for i, e in enumerate(entries))
+                    .encode("utf-8"))
+        piped = subprocess.run([wine_run, program, "--json", "/S0", "/E10", "/F" + windows_path(world)],
+                               env=dict(os.environ, PIRSUT_TEST_TODAY="2026-12-20"),
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, timeout=120).stdout
+        check(all(e.encode("utf-8") in piped for e in entries), "--json into a pipe is UTF-8")
+        for page in (932, 437, 65001):
+            run = "%s %%s /S0 /E10 /F%s" % (windows_path(program), windows_path(world))
+            inside = "chcp %d >nul & %s & %s & %s & %s > json-%d.txt & %s > list-%d.txt" % (
+                page, run % "/M", run % "--json", run % "--ics", run % "--json", page, run % "/M",
+                page)
+            command = ("cd %s && PIRSUT_TEST_TODAY=2026-12-20 %s cmd /c %s; echo finished; "
+                       "sleep 30" % (shlex.quote(work), shlex.quote(wine_run),
+                                     shlex.quote(inside)))
+            try:
+                tmux.start(command)
+                check(tmux.wait_for("finished"), "%d: the runs end" % page)
+                screen = tmux("capture-pane", "-p", "-J", "-S", "-", "-t", "run")
+                rows = [row.strip() for row in screen.split("\n")]
+                for entry in entries:
+                    check(entry in rows, "%d: the listing shows %s" % (page, entry))
+                    check(any(('"%s"' % entry) in row for row in rows),
+                          "%d: --json shows %s" % (page, entry))
+                    check(any(row.startswith("SUMMARY:") and entry in row for row in rows),
+                          "%d: --ics shows %s" % (page, entry))
+            finally:
+                tmux.stop()
+            with open(os.path.join(work, "json-%d.txt" % page), "rb") as f:
+                check(f.read() == piped, "%d: --json into a file: the bytes of a pipe" % page)
+            with open(os.path.join(work, "list-%d.txt" % page), "rb") as f:
+                listed = f.read()
+            check("燃えないゴミの日".encode("cp932") in listed and b"caf\xe9" not in listed
+                  and b"\r\n" in listed, "%d: the listing into a file is Shift_JIS" % page)
 
         # Standard input a file, output the console: each prompt takes one byte; Ctrl-C (3) and
         # a lead byte (E0) go on like any other key, Escape at the third prompt ends the run.
