@@ -15,6 +15,7 @@
 
 #include "terminal/console.h"
 #include "terminal/console_encoder.h"
+#include "terminal/system_message_win32.h"
 #include "terminal/wide_names.h"
 
 namespace pirsut {
@@ -144,21 +145,6 @@ void writeErrorBytes(std::string_view utf8) {
   } else {
     writeAll(standardError.handle, shiftJisText(utf8));
   }
-}
-
-// The system's message for `error`, in UTF-8 and without its line end.
-std::string systemMessage(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  if (length == 0) return "error " + std::to_string(error);
-  std::u16string wide(text, text + length);
-  LocalFree(text);
-  while (!wide.empty() && (wide.back() == u'\n' || wide.back() == u'\r' || wide.back() == u' ')) {
-    wide.pop_back();
-  }
-  return narrowName(wide);
 }
 
 [[noreturn]] void failOutput(DWORD error) {

@@ -1,5 +1,5 @@
-; The Windows installer, for one user and without administrator rights: the program, the README,
-; the licence and the sample go to the user's programs folder, that folder onto the user's PATH,
+; The Windows installer, for one user and without administrator rights: the program, the README
+; with its pictures, the licence and the sample go to the user's programs folder, that folder onto the user's PATH,
 ; and an entry into the list of installed programs. The uninstaller takes away each of those
 ; files by name, the folder when nothing else is left in it, the PATH entry and the list's entry.
 ; The user's own schedule (%APPDATA%\Pirsut\Welmar.dat) is theirs: neither touches it.
@@ -61,6 +61,9 @@ Section "Pirsut"
   File "/oname=LICENSE.txt" "${SOURCE}\LICENSE"
   SetOutPath "$INSTDIR\examples"
   File "/oname=Welmar.dat" "${SOURCE}\sample\Welmar.dat"
+  SetOutPath "$INSTDIR\docs"
+  File "/oname=screenshot.png" "${SOURCE}\docs\screenshot.png"
+  File "/oname=holidays.png" "${SOURCE}\docs\holidays.png"
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
@@ -93,6 +96,9 @@ Section "Uninstall"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\examples\Welmar.dat"
   RMDir "$INSTDIR\examples"
+  Delete "$INSTDIR\docs\screenshot.png"
+  Delete "$INSTDIR\docs\holidays.png"
+  RMDir "$INSTDIR\docs"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   ReadRegDWORD $1 HKCU "${UNINSTALL_KEY}" "MadeProgramsFolder"

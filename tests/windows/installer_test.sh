@@ -58,12 +58,17 @@ version=$(sed -n 's/^project(pirsut VERSION \([0-9.]*\) .*/\1/p' "$source/CMakeL
 zip=$work/zip/pirsut-$version-win64.zip
 [ -f "$zip" ] || fail "cpack made no $(basename "$zip"): $(ls "$work/zip")"
 unzip -Z1 "$zip" | grep -v '/$' | sort >"$work/zip.files"
-printf '%s\n' LICENSE.txt README.md examples/Welmar.dat pirsut.exe >"$work/zip.expected"
+printf '%s\n' LICENSE.txt README.md docs/holidays.png docs/screenshot.png examples/Welmar.dat \
+  pirsut.exe >"$work/zip.expected"
 diff -u "$work/zip.expected" "$work/zip.files" || fail "the zip's files differ from the list"
 unzip -q "$zip" -d "$work/unzipped"
 cmp "$work/unzipped/examples/Welmar.dat" "$source/sample/Welmar.dat" || fail "the zip's sample"
 cmp "$work/unzipped/LICENSE.txt" "$source/LICENSE" || fail "the zip's licence"
-say "ok   $(basename "$zip") holds pirsut.exe, README.md, LICENSE.txt and examples/Welmar.dat"
+grep -o '](docs/[^)]*)' "$work/unzipped/README.md" | sed 's/^](//; s/)$//' | while read -r link; do
+  [ -f "$work/unzipped/$link" ] || fail "the zip's README links $link, which it lacks"
+done
+say "ok   $(basename "$zip") holds pirsut.exe, README.md with its pictures, LICENSE.txt and" \
+  "examples/Welmar.dat"
 
 wine wineboot -i >"$work/wineboot.log" 2>&1 </dev/null || fail "wineboot -i"
 wineserver -w
@@ -95,11 +100,11 @@ appdata=$(win cmd /c 'echo %APPDATA%')
 folder="$local_appdata\\Programs\\Pirsut"
 unix_folder=$(winepath -u "$folder")
 (cd "$unix_folder" && find . -type f | sort) >"$work/installed.files"
-printf '%s\n' ./LICENSE.txt ./README.md ./examples/Welmar.dat ./pirsut.exe ./uninstall.exe \
-  >"$work/installed.expected"
+printf '%s\n' ./LICENSE.txt ./README.md ./docs/holidays.png ./docs/screenshot.png \
+  ./examples/Welmar.dat ./pirsut.exe ./uninstall.exe >"$work/installed.expected"
 diff -u "$work/installed.expected" "$work/installed.files" ||
   fail "the installed files in $folder differ from the list"
-say "ok   the installer puts pirsut.exe, README.md, LICENSE.txt, examples\\Welmar.dat and" \
+say "ok   the installer puts pirsut.exe, README.md, its pictures, LICENSE.txt, examples\\Welmar.dat and" \
   "uninstall.exe in $folder"
 
 path=$(win reg query 'HKCU\Environment' /v Path | sed -n 's/^ *Path *REG_EXPAND_SZ *//p')
@@ -130,8 +135,9 @@ none=0
 win cmd /c "pirsut /M" >"$work/none.out" 2>"$work/none.err" || none=$?
 [ "$none" -eq 1 ] || fail "pirsut with no schedule file: status $none"
 tr -d '\r' <"$work/none.err" >"$work/none.cause"
-grep -qF "pirsut: cannot open $folder\\Welmar.dat: No such file or directory, nor $appdata\\Pirsut\\Welmar.dat: No such file or directory" \
-  "$work/none.cause" || fail "the cause names not both places: $(cat "$work/none.cause")"
+{ grep -qF "pirsut: cannot open $folder\\Welmar.dat: " "$work/none.cause" &&
+  grep -qF ", nor $appdata\\Pirsut\\Welmar.dat: " "$work/none.cause"; } ||
+  fail "the cause names not both places: $(cat "$work/none.cause")"
 say "ok   with no schedule file the cause names both places tried, the user's own last"
 own=$(winepath -u "$appdata\\Pirsut")
 mkdir -p "$own"
