@@ -21,7 +21,7 @@ installer=$3
 user_path=$4
 source=$(cd "$(dirname "$0")/../.." && pwd)
 
-for tool in wine wineserver unzip; do
+for tool in wine wineserver unzip strings; do
   command -v "$tool" >/dev/null 2>&1 ||
     skip "$tool is not installed (packages wine, wine64, unzip): the downloads are not tested"
 done
@@ -69,6 +69,14 @@ grep -o '](docs/[^)]*)' "$work/unzipped/README.md" | sed 's/^](//; s/)$//' | whi
 done
 say "ok   $(basename "$zip") holds pirsut.exe, README.md with its pictures, LICENSE.txt and" \
   "examples/Welmar.dat"
+
+# The version resource that Properties, Details shows: its names and values, in UTF-16.
+strings -el "$work/unzipped/pirsut.exe" >"$work/resource.strings"
+for text in ProductName Pirsut FileVersion ProductVersion "$version" FileDescription \
+            "Pirsut, a personal schedule viewer" LegalCopyright "Copyright (c) 2026"; do
+  grep -qF "$text" "$work/resource.strings" || fail "the zip's pirsut.exe has no $text"
+done
+say "ok   the zip's pirsut.exe carries its version resource"
 
 wine wineboot -i >"$work/wineboot.log" 2>&1 </dev/null || fail "wineboot -i"
 wineserver -w
