@@ -123,8 +123,10 @@ TEST_F(ListingTest, UnreadableFilesAreReportedLikeMissingOnes) {
 // Standard output keeps its report; standard error names the path as it was used and the
 // system's reason, and a run that succeeds writes nothing there.
 TEST_F(ListingTest, TheLineOnStandardErrorNamesThePathAndTheReason) {
-#ifdef _WIN32  // in cmd's syntax
-  const std::string hint = " (name the schedule file with set PIRSUT=FILE or /FFILE)\n";
+#ifdef _WIN32  // in cmd's syntax and PowerShell's
+  const std::string hint =
+      " (name the schedule file with set PIRSUT=FILE in cmd, $env:PIRSUT = \"FILE\" in "
+      "PowerShell, or /FFILE)\n";
 #else
   const std::string hint = " (name the schedule file with PIRSUT=FILE or /FFILE)\n";
 #endif

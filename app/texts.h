@@ -66,8 +66,8 @@ inline constexpr SjisText kBadDateMessage{
 inline constexpr std::string_view kCannotOpenStart = "pirsut: cannot open ";
 inline constexpr std::string_view kCannotOpenUnnamed = "pirsut: cannot open the schedule file: its name is empty";
 inline constexpr std::string_view kCannotOpenNor = ", nor ";
-#ifdef _WIN32  // cmd's syntax
-inline constexpr std::string_view kCannotOpenHint = " (name the schedule file with set PIRSUT=FILE or /FFILE)";
+#ifdef _WIN32  // cmd's syntax and PowerShell's
+inline constexpr std::string_view kCannotOpenHint = " (name the schedule file with set PIRSUT=FILE in cmd, $env:PIRSUT = \"FILE\" in PowerShell, or /FFILE)";
 #else  // the shell's
 inline constexpr std::string_view kCannotOpenHint = " (name the schedule file with PIRSUT=FILE or /FFILE)";
 #endif

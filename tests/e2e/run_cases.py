@@ -27,7 +27,7 @@ test's Today.
 
 With --windows the program is a Windows one: its output has CR LF line ends where expected.out
 and expected.err have line feeds (but for the standard output of --json and --ics, which are
-their own bytes on every system), the hint on standard error reads "set PIRSUT=FILE", and the
+their own bytes on every system), the hint on standard error names cmd's and PowerShell's ways to set PIRSUT, and the
 cases named in --skip are not run. An expectation whose lines may end in CR LF already (a
 schedule file's own CR kept in an entry) cannot be told from one with a CR too many: such a
 case must have its Windows output written out in expected.windows.out and .err. With --launcher, each run goes
@@ -49,7 +49,8 @@ DEFAULT_TODAY = "2026-12-20"
 # The words that ask for machine output: written as it is, with no CR added on Windows.
 MACHINE_OUTPUT = {"--json", "--ics"}
 # The hint of a report on standard error names the variable in the syntax of the system's shell.
-WINDOWS_HINT = (b"with PIRSUT=FILE", b"with set PIRSUT=FILE")
+WINDOWS_HINT = (b"with PIRSUT=FILE or /FFILE",
+                b"with set PIRSUT=FILE in cmd, $env:PIRSUT = \"FILE\" in PowerShell, or /FFILE")
 
 
 def read(path, default=None):

@@ -86,6 +86,28 @@ grep -q "$(printf '\214\263\223\372')" "$work/zip.out" ||  # 元日, the entry o
   fail "the zip's pirsut.exe does not list the sample's entry of 1 January"
 say "ok   the zip's pirsut.exe lists its sample"
 
+# The zip unpacked into a folder with a Japanese name and a blank, its pirsut.exe run from a
+# console in that folder as the README says, before the user has a schedule of their own: the
+# cause points at the example with the command that lists it, and that command does.
+japanese="$work/予定表 ダウンロード"
+unzip -q "$zip" -d "$japanese"
+first=0
+(cd "$japanese" && LC_ALL=C.UTF-8 wine cmd /c "pirsut.exe /M" </dev/null >"$work/first.out" 2>"$work/first.err") ||
+  first=$?
+[ "$first" -eq 1 ] || fail "the zip's first run: status $first"
+example="$(LC_ALL=C.UTF-8 winepath -w "$japanese")\\examples\\Welmar.dat"
+hint="; the example: pirsut \"/F$example\")"
+iconv -f CP932 -t UTF-8 "$work/first.err" | tr -d '\r' >"$work/first.cause" ||
+  fail "the zip's first run: standard error is not Shift_JIS"
+grep -qF "$hint" "$work/first.cause" ||
+  fail "the zip's first run does not point at the example: $(cat "$work/first.cause")"
+# Its words as cmd hands them to the program: the quoted one whole.
+(cd "$japanese" && LC_ALL=C.UTF-8 win ./pirsut.exe /M /D01/01 /E1 "/F$example") >"$work/example.out" ||
+  fail "the command the cause gives: status $?"
+cmp "$work/zip.out" "$work/example.out" || fail "the command the cause gives lists otherwise"
+say "ok   the zip in a folder with a Japanese name: the first run points at the example, whose" \
+  "command lists it"
+
 # What there is before the installer, to compare with what is left after the uninstaller. The
 # user's Temp folder is left out: the uninstaller runs from a copy of itself there, so that it can
 # delete uninstall.exe, and that copy is the Temp folder's to lose.
@@ -143,10 +165,12 @@ none=0
 win cmd /c "pirsut /M" >"$work/none.out" 2>"$work/none.err" || none=$?
 [ "$none" -eq 1 ] || fail "pirsut with no schedule file: status $none"
 tr -d '\r' <"$work/none.err" >"$work/none.cause"
-{ grep -qF "pirsut: cannot open $folder\\Welmar.dat: " "$work/none.cause" &&
-  grep -qF ", nor $appdata\\Pirsut\\Welmar.dat: " "$work/none.cause"; } ||
-  fail "the cause names not both places: $(cat "$work/none.cause")"
-say "ok   with no schedule file the cause names both places tried, the user's own last"
+{ grep -qF "pirsut: cannot open $appdata\\Pirsut\\Welmar.dat: " "$work/none.cause" &&
+  grep -qF ", nor $folder\\Welmar.dat: " "$work/none.cause" &&
+  grep -qF "; the example: pirsut \"/F$folder\\examples\\Welmar.dat\")" "$work/none.cause"; } ||
+  fail "the cause names not both places and the example: $(cat "$work/none.cause")"
+say "ok   with no schedule file the cause names both places tried, the user's own first, and" \
+  "the example"
 own=$(winepath -u "$appdata\\Pirsut")
 mkdir -p "$own"
 cp "$source/sample/Welmar.dat" "$own/Welmar.dat"
