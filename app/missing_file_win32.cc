@@ -1,5 +1,4 @@
 #include "app/missing_file.h"
-
 #include "app/texts.h"
 #include "terminal/files.h"
 #include "text/shown_text.h"

@@ -352,6 +352,39 @@ int readConsoleKey() {
   }
 }
 
+// Started from Explorer (a double click), the program has a console of its own, which closes
+// when the run ends: it waits for a key first, with a line that says so, so that what it wrote
+// can be read. From a shell the console is the shell's as well, and nothing waits.
+constexpr std::wstring_view kPressAKeyToClose = L"(press a key to close this window)";
+
+bool consoleOfItsOwn() {
+  DWORD mode = 0;
+  if ((!standardOutput.console && !standardError.console) || GetConsoleMode(input, &mode) == 0) {
+    return false;
+  }
+  DWORD processes[2] = {};
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
+void waitBeforeTheConsoleCloses() {
+  if (!consoleOfItsOwn()) return;
+  writeAllWide(standardOutput.console ? standardOutput.handle : standardError.handle,
+               kPressAKeyToClose);
+  DWORD mode = 0;
+  GetConsoleMode(input, &mode);
+  SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+  FlushConsoleInputBuffer(input);  // keys typed during the run close nothing
+  for (;;) {
+    INPUT_RECORD record{};
+    DWORD count = 0;
+    if (ReadConsoleInputW(input, &record, 1, &count) == 0) break;
+    if (count == 0 || record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+    const WORD key = record.Event.KeyEvent.wVirtualKeyCode;
+    if (key != VK_SHIFT && key != VK_CONTROL && key != VK_MENU) break;
+  }
+  SetConsoleMode(input, mode);
+}
+
 void finishText() {
   encoded.clear();
   encoder.finish(encoded);
@@ -452,6 +485,7 @@ void endRun(int status) {
   for (Output* output : {&standardOutput, &standardError}) {
     if (!output->collected.empty()) writeToConsole(*output, output->collected);  // cut short
   }
+  waitBeforeTheConsoleCloses();
   restoreConsoleModes();
   std::exit(status);
 }

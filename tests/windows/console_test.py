@@ -15,7 +15,9 @@ Then a UTF-8 file with characters of many scripts under each code page: its entr
 listing, in --json and in --ics show as they are; into a file --json keeps its UTF-8 bytes and the
 listing is Shift_JIS. Then keys from a file answer the prompts a byte each; standard error holds one encoding on the
 console and in a file, for a failed write and a missing file with a Japanese name; Ctrl-C during
-the output ends the run with status 1, and NO_COLOR leaves colour out.
+the output ends the run with status 1, and NO_COLOR leaves colour out. A program with a
+console of its own (started from Explorer) waits for a key at its end; one started from cmd
+does not.
 """
 import os
 import shlex
@@ -236,6 +238,34 @@ def main():
                   "a missing file's Japanese name on the console")
         finally:
             tmux.stop()
+
+        # A console of its own, as Explorer gives a program started by a double click (and Wine
+        # one started on a terminal without cmd): the run waits for a key after its end, with a
+        # line that says so, and keeps its status. Started from cmd, which shares the console,
+        # it does not wait.
+        close = "(press a key to close this window)"
+        for own in (True, False):
+            run = "%s /M /S0 /E1" % windows_path(program)
+            started = (shlex.quote(program) + " /M /S0 /E1" if own
+                       else "cmd /c " + shlex.quote(run))
+            command = ("cd %s && PIRSUT_TEST_TODAY=2026-12-20 PIRSUT=%s %s %s; echo status=$?; "
+                       "sleep 30" % (shlex.quote(work), shlex.quote(windows_path(schedule)),
+                                     shlex.quote(wine_run), started))
+            what = "a console of its own" if own else "cmd's console"
+            try:
+                tmux.start(command)
+                if own:
+                    check(tmux.wait_for(close), "%s: the line asks for a key" % what)
+                    time.sleep(1)
+                    check("status=" not in tmux.screen(), "%s: the run waits for it" % what)
+                    tmux("send-keys", "-t", "run", "x")
+                check(tmux.wait_for("status="), "%s: the run ends" % what)
+                screen = tmux.screen()
+                check("status=0" in screen, "%s: with status 0" % what)
+                if not own:
+                    check(close not in screen, "%s: no wait, no line" % what)
+            finally:
+                tmux.stop()
 
         # Ctrl-C while the lines go out; no colour with NO_COLOR.
         command = ("cd %s && NO_COLOR=1 PIRSUT_TEST_TODAY=2026-12-20 PIRSUT=%s %s %s /M /S0 "
