@@ -19,6 +19,9 @@ RequestExecutionLevel user
 InstallDir "$LOCALAPPDATA\Programs\Pirsut"
 ; A later install goes where the last one went, unless /D= names another folder.
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+; The program's icon, on the installer and the uninstaller too.
+Icon "${SOURCE}\packaging\windows\pirsut.ico"
+UninstallIcon "${SOURCE}\packaging\windows\pirsut.ico"
 SetCompressor /SOLID lzma
 ShowInstDetails show
 ShowUninstDetails show

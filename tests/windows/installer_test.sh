@@ -76,7 +76,19 @@ for text in ProductName Pirsut FileVersion ProductVersion "$version" FileDescrip
             "Pirsut, a personal schedule viewer" LegalCopyright "Copyright (c) 2026"; do
   grep -qF "$text" "$work/resource.strings" || fail "the zip's pirsut.exe has no $text"
 done
-say "ok   the zip's pirsut.exe carries its version resource"
+# The icon: each image of the .ico goes into the program as it is.
+/usr/bin/python3 - "$work/unzipped/pirsut.exe" "$source/packaging/windows/pirsut.ico" <<'EOF' ||
+import struct, sys
+program = open(sys.argv[1], "rb").read()
+icon = open(sys.argv[2], "rb").read()
+count = struct.unpack_from("<H", icon, 4)[0]
+for i in range(count):
+    size, offset = struct.unpack_from("<II", icon, 6 + 16 * i + 8)
+    if icon[offset:offset + size] not in program:
+        sys.exit("image %d of the icon is not in the program" % i)
+EOF
+  fail "the zip's pirsut.exe lacks its icon"
+say "ok   the zip's pirsut.exe carries its version resource and its icon"
 
 wine wineboot -i >"$work/wineboot.log" 2>&1 </dev/null || fail "wineboot -i"
 wineserver -w
