@@ -1,6 +1,7 @@
 #include "app/reports.h"
 
 #include "app/exit_status.h"
+#include "app/missing_file.h"
 #include "app/texts.h"
 #include "terminal/console.h"
 #include "text/shown_text.h"
@@ -38,21 +39,34 @@ std::string noFileCause(std::string_view path, std::string_view reason) {
     line += ": ";
     line += reason;
   }
-  line += texts::kCannotOpenHint;
+  constexpr std::string_view kHome = "~/";
+  if (path.starts_with(kHome) && !texts::kTildeHintStart.empty()) {
+    line += texts::kTildeHintStart;
+    appendShownWord(line, path.substr(kHome.size()));
+    line += texts::kTildeHintEnd;
+  } else {
+    line += texts::kCannotOpenHint;
+  }
   return line;
 }
 
 std::string noFileCause(std::string_view path, std::string_view reason, std::string_view userPath,
                         std::string_view userReason) {
-  std::string line{texts::kCannotOpenStart};
+#ifdef _WIN32  // the same in Windows' words: app/missing_file_win32.cc
+  std::string line = missingFilesCause(path, reason, userPath, userReason);
+#else  // the user's own place first, the example, the other ways, then the places tried
+  std::string line{texts::kNoScheduleStart};
+  appendShownWord(line, userPath);
+  line += texts::kNoScheduleExample;
   appendShownWord(line, path);
   line += ": ";
   line += reason;
-  line += texts::kCannotOpenNor;
+  line += texts::kNoScheduleBetween;
   appendShownWord(line, userPath);
   line += ": ";
   line += userReason;
-  line += texts::kCannotOpenHint;
+  line += texts::kNoScheduleEnd;
+#endif
   return line;
 }
 
@@ -89,10 +103,52 @@ std::string keptChangingCause(std::string_view path) {
   return line;
 }
 
+std::string neverShownHint(std::size_t count, std::string_view path) {
+  std::string line{texts::kNeverShownStart};
+  line += std::to_string(count);
+  line += count == 1 ? texts::kNeverShownOneLine : texts::kNeverShownLines;
+  appendShownWord(line, path);
+  line += texts::kNeverShownEnd;
+  return line;
+}
+
 std::string badOptionCause(std::string_view word) {
   std::string line{texts::kNotAnOptionStart};
   appendShownWord(line, word);
   line += texts::kNotAnOptionEnd;
+  return line;
+}
+
+std::string unknownLongWordCause(std::string_view word, std::string_view closest) {
+  std::string line{texts::kNotAnOptionStart};
+  appendShownWord(line, word);
+  if (closest.empty()) {
+    line += texts::kNotALongOptionEnd;
+  } else {
+    line += texts::kDidYouMeanStart;
+    line += closest;
+    line += texts::kDidYouMeanEnd;
+  }
+  return line;
+}
+
+std::string fileWordCause(std::string_view word, std::string_view name) {
+  std::string line{texts::kNotAnOptionStart};
+  appendShownWord(line, word);
+  line += texts::kNameFileAs;
+  if (name.empty()) {
+    line += texts::kFileFormUnnamed;
+  } else {
+    appendShownWord(line, name);
+  }
+  return line;
+}
+
+std::string nameApartCause(std::string_view name) {
+  std::string line{texts::kNotAnOptionStart};
+  appendShownWord(line, name);
+  line += texts::kNameApartMiddle;
+  appendShownWord(line, name);
   return line;
 }
 

@@ -9,7 +9,6 @@
 #include "app/ics_output.h"
 #include "app/json_output.h"
 #include "app/listing.h"
-#include "app/missing_file.h"
 #include "app/options.h"
 #include "app/reports.h"
 #include "app/settings.h"
@@ -84,14 +83,8 @@ void runPirsut(const RunInputs& inputs) {
     const std::string besideFailure = file.failure();
     if (!file.open(settings.userSchedulePath, passes)) {
       endForUnreadFile();
-#ifdef _WIN32  // the user's own file first, and the example where there is one
-      reportError(ERR_NO_FILE,
-                  missingFilesCause(settings.userSchedulePath, file.failure(),
-                                    settings.schedulePath, besideFailure, inputs.programDirectory));
-#else
       reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, besideFailure,
                                            settings.userSchedulePath, file.failure()));
-#endif
     }
   }
   std::string failure;

@@ -10,7 +10,8 @@ copied into a fresh temporary folder, which becomes the current directory:
   keys          standard input (no file: /dev/null)
   expected.out  the exact bytes expected on standard output
   expected.err  the exact bytes expected on standard error, $CASE standing for the temporary
-                folder and, under a launcher, $APPDATA for the folder that Windows names so
+                folder, $EXAMPLE for the installed sample schedule (--example) and, under a
+                launcher, $APPDATA for the folder that Windows names so
                 (Wine sets it from its prefix, whatever the environment) (no file: standard
                 error stays empty)
   status        the expected exit status (no file: 0)
@@ -27,12 +28,12 @@ test's Today.
 
 With --windows the program is a Windows one: its output has CR LF line ends where expected.out
 and expected.err have line feeds (but for the standard output of --json and --ics, which are
-their own bytes on every system), the hint on standard error names cmd's and PowerShell's ways to set PIRSUT, and the
-cases named in --skip are not run. An expectation whose lines may end in CR LF already (a
-schedule file's own CR kept in an entry) cannot be told from one with a CR too many: such a
-case must have its Windows output written out in expected.windows.out and .err. With --launcher, each run goes
-through that command (Wine, for a program cross-built on Linux); a Unix path handed to the
-program then becomes the Z: path Wine gives it.
+their own bytes on every system), the hint on standard error names cmd's and PowerShell's ways
+to set PIRSUT, and the cases named in --skip are not run. An expectation whose lines may end in
+CR LF already (a schedule file's own CR kept in an entry) cannot be told from one with a CR too
+many: such a case must have its Windows output written out in expected.windows.out and .err.
+With --launcher, each run goes through that command (Wine, for a program cross-built on Linux);
+a Unix path handed to the program then becomes the Z: path Wine gives it.
 """
 import argparse
 import datetime
@@ -105,6 +106,8 @@ def run_case(program, case_dir, work, options):
         result.stderr = result.stderr.replace(folder.encode(), b"$CASE")
     if options.appdata:
         result.stderr = result.stderr.replace(options.appdata, b"$APPDATA")
+    if options.example:
+        result.stderr = result.stderr.replace(options.example.encode(), b"$EXAMPLE")
     return result
 
 
@@ -172,6 +175,8 @@ def main():
     parser.add_argument("--skip", help="a file of cases not to run: a name and the reason per line")
     parser.add_argument("--launcher", default="",
                         help="a command that runs each program, such as wine")
+    parser.add_argument("--example", default="",
+                        help="where the build says the sample schedule is installed")
     parser.add_argument("only", nargs="*", help="run just these cases")
     options = parser.parse_args()
     options.launcher = shlex.split(options.launcher)

@@ -13,11 +13,11 @@ schedule file's entries come out right, in colour; a key answers the prompt with
 arrow key answers it too and Escape ends the run; the console's modes are as they were before.
 Then a UTF-8 file with characters of many scripts under each code page: its entries in the
 listing, in --json and in --ics show as they are; into a file --json keeps its UTF-8 bytes and the
-listing is Shift_JIS. Then keys from a file answer the prompts a byte each; standard error holds one encoding on the
-console and in a file, for a failed write and a missing file with a Japanese name; Ctrl-C during
-the output ends the run with status 1, and NO_COLOR leaves colour out. A program with a
-console of its own (started from Explorer) waits for a key at its end; one started from cmd
-does not.
+listing is Shift_JIS. Then keys from a file answer the prompts a byte each; standard error holds
+one encoding on the console and in a file, for a failed write and a missing file with a Japanese
+name. A program with a console of its own (started from Explorer) waits for a key at its end; one
+started from cmd does not. Ctrl-C during the output ends the run with status 1, and NO_COLOR
+leaves colour out.
 """
 import os
 import shlex
@@ -142,7 +142,8 @@ def main():
         with open(world, "wb") as f:
             f.write("".join("12/%d %s\n" % (21 + i, e) for i, e in enumerate(entries))
                     .encode("utf-8"))
-        piped = subprocess.run([wine_run, program, "--json", "/S0", "/E10", "/F" + windows_path(world)],
+        piped = subprocess.run([wine_run, program, "--json", "/S0", "/E10",
+                                "/F" + windows_path(world)],
                                env=dict(os.environ, PIRSUT_TEST_TODAY="2026-12-20"),
                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                stderr=subprocess.DEVNULL, timeout=120).stdout

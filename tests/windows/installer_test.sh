@@ -100,25 +100,27 @@ say "ok   the zip's pirsut.exe lists its sample"
 
 # The zip unpacked into a folder with a Japanese name and a blank, its pirsut.exe run from a
 # console in that folder as the README says, before the user has a schedule of their own: the
-# cause points at the example with the command that lists it, and that command does.
+# cause points at the example, and /F with its name lists it.
 japanese="$work/予定表 ダウンロード"
 unzip -q "$zip" -d "$japanese"
 first=0
-(cd "$japanese" && LC_ALL=C.UTF-8 wine cmd /c "pirsut.exe /M" </dev/null >"$work/first.out" 2>"$work/first.err") ||
+(cd "$japanese" &&
+  LC_ALL=C.UTF-8 wine cmd /c "pirsut.exe /M" </dev/null >"$work/first.out" 2>"$work/first.err") ||
   first=$?
 [ "$first" -eq 1 ] || fail "the zip's first run: status $first"
 example="$(LC_ALL=C.UTF-8 winepath -w "$japanese")\\examples\\Welmar.dat"
-hint="; the example: pirsut \"/F$example\")"
+hint=" (an example: $example), or name it with set PIRSUT=FILE in cmd, "
 iconv -f CP932 -t UTF-8 "$work/first.err" | tr -d '\r' >"$work/first.cause" ||
   fail "the zip's first run: standard error is not Shift_JIS"
 grep -qF "$hint" "$work/first.cause" ||
   fail "the zip's first run does not point at the example: $(cat "$work/first.cause")"
 # Its words as cmd hands them to the program: the quoted one whole.
-(cd "$japanese" && LC_ALL=C.UTF-8 win ./pirsut.exe /M /D01/01 /E1 "/F$example") >"$work/example.out" ||
-  fail "the command the cause gives: status $?"
-cmp "$work/zip.out" "$work/example.out" || fail "the command the cause gives lists otherwise"
-say "ok   the zip in a folder with a Japanese name: the first run points at the example, whose" \
-  "command lists it"
+(cd "$japanese" && LC_ALL=C.UTF-8 win ./pirsut.exe /M /D01/01 /E1 "/F$example") \
+  >"$work/example.out" ||
+  fail "the example the cause names: status $?"
+cmp "$work/zip.out" "$work/example.out" || fail "the example the cause names lists otherwise"
+say "ok   the zip in a folder with a Japanese name: the first run points at the example, which" \
+  "lists"
 
 # What there is before the installer, to compare with what is left after the uninstaller. The
 # user's Temp folder is left out: the uninstaller runs from a copy of itself there, so that it can
@@ -146,8 +148,8 @@ printf '%s\n' ./LICENSE.txt ./README.md ./docs/holidays.png ./docs/screenshot.pn
   ./examples/Welmar.dat ./pirsut.exe ./uninstall.exe >"$work/installed.expected"
 diff -u "$work/installed.expected" "$work/installed.files" ||
   fail "the installed files in $folder differ from the list"
-say "ok   the installer puts pirsut.exe, README.md, its pictures, LICENSE.txt, examples\\Welmar.dat and" \
-  "uninstall.exe in $folder"
+say "ok   the installer puts pirsut.exe, README.md, its pictures, LICENSE.txt," \
+  "examples\\Welmar.dat and uninstall.exe in $folder"
 
 path=$(win reg query 'HKCU\Environment' /v Path | sed -n 's/^ *Path *REG_EXPAND_SZ *//p')
 [ "$path" = "C:\tools;$folder" ] || fail "the user's PATH is '$path', not theirs and the folder"
@@ -177,12 +179,14 @@ none=0
 win cmd /c "pirsut /M" >"$work/none.out" 2>"$work/none.err" || none=$?
 [ "$none" -eq 1 ] || fail "pirsut with no schedule file: status $none"
 tr -d '\r' <"$work/none.err" >"$work/none.cause"
-{ grep -qF "pirsut: cannot open $appdata\\Pirsut\\Welmar.dat: " "$work/none.cause" &&
-  grep -qF ", nor $folder\\Welmar.dat: " "$work/none.cause" &&
-  grep -qF "; the example: pirsut \"/F$folder\\examples\\Welmar.dat\")" "$work/none.cause"; } ||
-  fail "the cause names not both places and the example: $(cat "$work/none.cause")"
-say "ok   with no schedule file the cause names both places tried, the user's own first, and" \
-  "the example"
+cause="pirsut: no schedule file; put yours at $appdata\\Pirsut\\Welmar.dat (an example:"
+cause="$cause $folder\\examples\\Welmar.dat), or name it with set PIRSUT=FILE in cmd,"
+cause="$cause \$env:PIRSUT = \"FILE\" in PowerShell, or /FFILE (tried $folder\\Welmar.dat: "
+{ grep -qF "$cause" "$work/none.cause" &&
+  grep -qF "; $appdata\\Pirsut\\Welmar.dat: " "$work/none.cause"; } ||
+  fail "the cause names not the user's place, the example and the places: $(cat "$work/none.cause")"
+say "ok   with no schedule file the cause names the user's own place first, the example, both" \
+  "ways to set PIRSUT and both places tried"
 own=$(winepath -u "$appdata\\Pirsut")
 mkdir -p "$own"
 cp "$source/sample/Welmar.dat" "$own/Welmar.dat"

@@ -50,7 +50,8 @@ def main():
                         f.write(start + data)
                     out = os.path.join(work, "out.txt")
                     with open(out, "wb") as f:
-                        subprocess.run([wine_run, program] + words + ["/F" + windows_path(schedule)],
+                        name = "/F" + windows_path(schedule)
+                        subprocess.run([wine_run, program] + words + [name],
                                        env=env, stdin=subprocess.DEVNULL, stdout=f,
                                        stderr=subprocess.DEVNULL, timeout=120)
                     with open(out, "rb") as f:
@@ -61,7 +62,8 @@ def main():
                     check(not re.search(rb"\r\r|\r(?!\n)|(?<!\r)\n", output),
                           "%s: each line ends in one CR LF: %r" % (what, output[-60:]))
                 check(len(set(outputs.values())) == 1,
-                      "%s %s: the same output for CR LF, LF and mixed" % (encoding, " ".join(words)))
+                      "%s %s: the same output for CR LF, LF and mixed"
+                      % (encoding, " ".join(words)))
     print("%d failed" % len(failures) if failures else "all passed")
     return 1 if failures else 0
 
