@@ -58,8 +58,10 @@ version=$(sed -n 's/^project(pirsut VERSION \([0-9.]*\) .*/\1/p' "$source/CMakeL
 zip=$work/zip/pirsut-$version-win64.zip
 [ -f "$zip" ] || fail "cpack made no $(basename "$zip"): $(ls "$work/zip")"
 unzip -Z1 "$zip" | grep -v '/$' | sort >"$work/zip.files"
-printf '%s\n' LICENSE.txt README.md docs/holidays.png docs/screenshot.png examples/Welmar.dat \
-  pirsut.exe >"$work/zip.expected"
+# The README's pictures: every one in docs/.
+pictures=$(cd "$source" && ls docs/*.png)
+printf '%s\n' LICENSE.txt README.md $pictures examples/Welmar.dat pirsut.exe | sort \
+  >"$work/zip.expected"
 diff -u "$work/zip.expected" "$work/zip.files" || fail "the zip's files differ from the list"
 unzip -q "$zip" -d "$work/unzipped"
 cmp "$work/unzipped/examples/Welmar.dat" "$source/sample/Welmar.dat" || fail "the zip's sample"
@@ -144,8 +146,8 @@ appdata=$(win cmd /c 'echo %APPDATA%')
 folder="$local_appdata\\Programs\\Pirsut"
 unix_folder=$(winepath -u "$folder")
 (cd "$unix_folder" && find . -type f | sort) >"$work/installed.files"
-printf '%s\n' ./LICENSE.txt ./README.md ./docs/holidays.png ./docs/screenshot.png \
-  ./examples/Welmar.dat ./pirsut.exe ./uninstall.exe >"$work/installed.expected"
+printf './%s\n' LICENSE.txt README.md $pictures examples/Welmar.dat pirsut.exe uninstall.exe |
+  sort >"$work/installed.expected"
 diff -u "$work/installed.expected" "$work/installed.files" ||
   fail "the installed files in $folder differ from the list"
 say "ok   the installer puts pirsut.exe, README.md, its pictures, LICENSE.txt," \
