@@ -64,23 +64,20 @@ std::string pendingKeys;  // the further bytes of a character typed at an earlie
 ConsoleEncoder encoder;
 bool noColourAsked = false;
 
+// Whether a colour is on in what has gone out to standard output's console. The writes there
+// hold `consoleWrites`, a mutex, so that the handler of Ctrl-C, on a thread of its own, can take
+// it and find the colour as it is, and no write goes on after the colour is ended.
+ColourOnTerminal colourOnConsole;
+HANDLE consoleWrites = nullptr;
+// How long that handler waits for a write to the console to end: one held up (by a selection in
+// the console's window, say) is not waited for, and the colour is ended all the same.
+constexpr DWORD kWriteEndWaitMilliseconds = 500;
+
 void restoreConsoleModes() {
   if (inputModeChanged.exchange(false)) SetConsoleMode(input, savedInputMode);
   for (Output* output : {&standardOutput, &standardError}) {
     if (output->modeChanged.exchange(false)) SetConsoleMode(output->handle, output->savedMode);
   }
-}
-
-// Ctrl-C (at any time but a key wait) and Ctrl-Break end the run with the failure status at
-// once, from the handler's own thread, as an interrupt ends it elsewhere. Closing the console
-// ends it as Windows ends it.
-BOOL WINAPI onConsoleEvent(DWORD event) {
-  restoreConsoleModes();
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(failedStatus));
-    return TRUE;
-  }
-  return FALSE;
 }
 
 [[noreturn]] void endQuietly() {
@@ -202,6 +199,44 @@ std::size_t findPagerSequence(std::string_view text, std::size_t& length) {
   return std::string_view::npos;
 }
 
+bool writeToConsoleAsItIs(const Output& output, std::string_view part) {
+  return output.wide ? writeAllWide(output.handle, wideText(part)) : writeAll(output.handle, part);
+}
+
+// Writes `part` to standard output's console, following its colour; false when it fails.
+bool writeFollowed(const Output& output, std::string_view part) {
+  if (consoleWrites == nullptr) return writeToConsoleAsItIs(output, part);
+  WaitForSingleObject(consoleWrites, INFINITE);
+  colourOnConsole.writing(part);
+  const bool written = writeToConsoleAsItIs(output, part);
+  // A write cut short leaves the colour unknown: "may be on" stays.
+  if (written) colourOnConsole.follow(part);
+  ReleaseMutex(consoleWrites);
+  return written;
+}
+
+// Ends a colour left on standard output's console, with no write of the run after it: what the
+// handler of Ctrl-C does before it ends the run. The mutex is not given back.
+void endColourOnConsole() {
+  if (consoleWrites == nullptr) return;
+  WaitForSingleObject(consoleWrites, kWriteEndWaitMilliseconds);
+  if (colourOnConsole.mayBeOn()) writeToConsoleAsItIs(standardOutput, kColourReset);
+}
+
+// Ctrl-C (at any time but a key wait) and Ctrl-Break end the run with the failure status at
+// once, from the handler's own thread, as an interrupt ends it elsewhere; a colour begun on the
+// console is ended first. Closing the console ends the run as Windows ends it.
+BOOL WINAPI onConsoleEvent(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+    endColourOnConsole();  // while the console still takes escape sequences
+    restoreConsoleModes();
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(failedStatus));
+    return TRUE;
+  }
+  restoreConsoleModes();
+  return FALSE;
+}
+
 void writeToConsole(const Output& output, std::string_view text) {
   while (!text.empty()) {
     // A console that takes no escape sequences gets the pager's done by the console API.
@@ -209,8 +244,8 @@ void writeToConsole(const Output& output, std::string_view text) {
     const std::size_t at =
         output.moveUpByHand ? findPagerSequence(text, length) : std::string_view::npos;
     const std::string_view part = text.substr(0, at);
-    const bool written =
-        output.wide ? writeAllWide(output.handle, wideText(part)) : writeAll(output.handle, part);
+    const bool written = &output == &standardOutput ? writeFollowed(output, part)
+                                                    : writeToConsoleAsItIs(output, part);
     if (!written) failOutput(GetLastError());
     if (at == std::string_view::npos) return;
     if (text.substr(at, length) == kReverseIndex) {
@@ -446,6 +481,7 @@ void initConsole(int failureStatus) {
   const char* noColour = std::getenv("NO_COLOR");
   noColourAsked = (noColour != nullptr && noColour[0] != '\0') || dumbTerminal();
   setUpText(standardOutput);
+  if (standardOutput.console) consoleWrites = CreateMutexW(nullptr, FALSE, nullptr);
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 

@@ -18,7 +18,8 @@ Shift_JIS. Then keys from a file answer the prompts a byte each; standard error 
 encoding on the console and in a file, for a failed write and a missing file with a Japanese
 name. A program with a console of its own (started from Explorer) waits for a key at its end;
 one started from cmd does not. Ctrl-C during the output ends the run with status 1, and
-NO_COLOR leaves colour out.
+NO_COLOR leaves colour out; Ctrl-C inside a colour ends that colour, so the shell's text after
+the run has none.
 """
 import os
 import shlex
@@ -310,6 +311,28 @@ def main():
             tmux("send-keys", "-t", "run", "C-c")
             check(tmux.wait_for("status=1", 20), "Ctrl-C during the output ends it with 1")
             check("2109年" not in tmux.screen(), "before the listing's end")
+        finally:
+            tmux.stop()
+
+        # Ctrl-C inside an entry's colour (white, each entry a megabyte long): the run ends the
+        # colour before it ends, so the shell's text after it is in the console's own colours.
+        # The screen is cleared first, so that capture-pane -e reads every cell from the first.
+        long_entries = os.path.join(work, "long.dat")
+        with open(long_entries, "wb") as f:
+            f.write(b"".join(b"12/22 " + b"x" * 1000000 + b"\n" for _ in range(20)))
+        command = ("cd %s && PIRSUT_TEST_TODAY=2026-12-20 PIRSUT=%s %s %s /M /S2 /E2; "
+                   "status=$?; clear; echo after status=$status; sleep 30"
+                   % (shlex.quote(work), shlex.quote(windows_path(long_entries)),
+                      shlex.quote(wine_run), shlex.quote(program)))
+        try:
+            tmux.start(command)
+            check(tmux.wait_for("x" * 100), "colour: the long entries go out")
+            check("\x1b[37m" in tmux.screen(escapes=True), "colour: the entries are white")
+            tmux("send-keys", "-t", "run", "C-c")
+            check(tmux.wait_for("after status=1", 20), "colour: Ctrl-C ends the run with 1")
+            rows = tmux.screen(escapes=True).split("\n")
+            check("\x1b[" not in "".join(rows),
+                  "colour: the shell's text after the run has no colour: %r" % rows[:2])
         finally:
             tmux.stop()
 
