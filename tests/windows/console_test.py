@@ -19,7 +19,7 @@ encoding on the console and in a file, for a failed write and a missing file wit
 name. A program with a console of its own (started from Explorer) waits for a key at its end;
 one started from cmd does not. Ctrl-C during the output ends the run with status 1, and
 NO_COLOR leaves colour out; Ctrl-C inside a colour ends that colour, so the shell's text after
-the run has none.
+the run has none; into a pipe it adds nothing.
 """
 import os
 import shlex
@@ -333,6 +333,35 @@ def main():
             rows = tmux.screen(escapes=True).split("\n")
             check("\x1b[" not in "".join(rows),
                   "colour: the shell's text after the run has no colour: %r" % rows[:2])
+        finally:
+            tmux.stop()
+
+        # The same into a pipe: the reader holds the run up until Ctrl-C has ended it, then takes
+        # the rest, which ends where the run was cut off, with nothing added.
+        rest = os.path.join(work, "rest.bin")
+        ready = os.path.join(work, "ready")
+        go_on = os.path.join(work, "go-on")
+        command = ("cd %s && PIRSUT_TEST_TODAY=2026-12-20 PIRSUT=%s %s %s /M /S2 /E2 | "
+                   "{ trap '' INT; head -c 100 >/dev/null; touch ready; "
+                   "while [ ! -e go-on ]; do sleep 0.1; done; cat > rest.bin; echo read; }; "
+                   "sleep 30"
+                   % (shlex.quote(work), shlex.quote(windows_path(long_entries)),
+                      shlex.quote(wine_run), shlex.quote(program)))
+        try:
+            tmux.start(command)
+            deadline = time.time() + 30
+            while not os.path.exists(ready) and time.time() < deadline:
+                time.sleep(0.1)
+            check(os.path.exists(ready), "pipe: the listing goes out")
+            time.sleep(0.5)  # the pipe fills, the run waits for the reader
+            tmux("send-keys", "-t", "run", "C-c")
+            time.sleep(2)
+            open(go_on, "w").close()
+            check(tmux.wait_for("read", 20), "pipe: the reader reads the rest")
+            with open(rest, "rb") as f:
+                cut = f.read()
+            check(0 < len(cut) < 10000000 and cut.endswith(b"x"),
+                  "pipe: Ctrl-C ended the run and added nothing: %r" % cut[-12:])
         finally:
             tmux.stop()
 
