@@ -38,6 +38,7 @@ constexpr std::size_t kPipeRoom = std::size_t{1024} * 1024;
 // run; the longest sequence a key sends ("[1;2P", "[15;2~") is far shorter.
 constexpr std::size_t kSequenceBytesAtMost = 32;
 constexpr int kEscape = 27;
+
 int failedStatus = 1;
 
 std::string collected;
