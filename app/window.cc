@@ -13,6 +13,7 @@
 #include "app/reports.h"
 #include "app/rereads.h"
 #include "schedule/record.h"
+#include "schedule/record_reader.h"
 #include "schedule/scan.h"
 #include "schedule/schedule_file.h"
 #include "terminal/console.h"
@@ -128,12 +129,6 @@ std::size_t visitFrames(std::string_view bytes, TextEncoding encoding, DayVisito
   return at;
 }
 
-// Whether the entry text `text`, taken from the first bytes `line` of a line that goes on, is
-// cut by a zero byte among them: the rest of the line is then no part of it.
-bool endsInHead(std::string_view line, std::string_view text) {
-  return text.data() + text.size() != line.data() + line.size();
-}
-
 // How a frame's length is written: an entry in as few bytes as it takes; a piece of one, and the
 // last piece, in four.
 enum class FrameKind : std::uint8_t { kEntry, kPiece, kLastPiece };
@@ -157,17 +152,13 @@ enum class FrameKind : std::uint8_t { kEntry, kPiece, kLastPiece };
   return true;
 }
 
-// Moves `piece` on to the next piece of the entry text of a line that goes on, `ended` once a
-// zero byte has ended the text, and tells which part of the entry it is.
-void takeNextPiece(ScheduleFile& file, std::string_view& piece, bool& ended,
-                   DayVisitor::Part& part) {
-  if (file.nextPiece(piece)) {
-    piece = entryPiece(piece, ended);
-    part = ended || !file.lineGoesOn() ? DayVisitor::Part::kLast : DayVisitor::Part::kMiddle;
-  } else {
-    piece = {};  // the data ended where a piece was cut
-    part = DayVisitor::Part::kLast;
-  }
+// Moves `piece` on to the next piece of the text of a line that goes on, and tells which part
+// of the entry it is.
+void takeNextPiece(RecordReader& reader, std::string_view& piece, DayVisitor::Part& part) {
+  RecordPiece next;
+  reader.nextPiece(next);  // the line goes on: there is one, if only an empty last
+  piece = next.text;
+  part = next.textEnds ? DayVisitor::Part::kLast : DayVisitor::Part::kMiddle;
 }
 
 // The whole window (or the rest of it) in one pass over the file: each entry is made once into
@@ -299,19 +290,19 @@ class OnePass {
   // question of encoding at every line.
   template <TextEncoding kEncoding>
   [[nodiscard]] Outcome readPass(ScheduleFile& file, bool hideBirthdays, DayVisitor& visitor) {
-    if (!inPart_) file.startPass();
-    std::string_view line;
-    while (file.nextLine(line)) {
-      const record::RecordDays record = record::recordDays(line, kEncoding);
+    RecordReader reader(file);
+    if (!inPart_) reader.startPass();
+    while (reader.next<kEncoding>()) {
+      const record::RecordDays record = reader.days();
       if (!record.shows() || !listed(record)) continue;
-      const std::string_view text = record::entryText(line, kEncoding);
-      if (file.lineGoesOn() && !endsInHead(line, text)) {
+      const std::string_view text = reader.text();
+      if (reader.textGoesOn()) {
         if (inPart_) return Outcome::kInOnePass;  // its pieces are formatted on one thread
-        const Outcome streamed = streamEntry(file, record, text, hideBirthdays, visitor);
+        const Outcome streamed = streamEntry(reader, record, text, hideBirthdays, visitor);
         if (streamed != Outcome::kRead) return streamed;
         continue;
       }
-      if (hideBirthdays && isBirthdayEntry(text, kEncoding)) continue;
+      if (hideBirthdays && reader.isBirthday()) continue;
       if (keepInPlace(record, text, kEncoding, visitor)) continue;
       frame_.resize(kFrameRoom);
       visitor.formatEntry(text, kEncoding, frame_);
@@ -381,33 +372,26 @@ class OnePass {
   [[nodiscard]] Outcome readBothWays(ScheduleFile& file, bool hideBirthdays, DayVisitor& visitor) {
     mostChunks_ = std::numeric_limits<std::size_t>::max();  // the stream gives no second pass
     std::array<Reading, 2>& readings = readings_;
-    file.startOnlyPass();
-    bool firstLine = true;
-    std::string_view line;
-    while (file.nextLine(line)) {
-      // The UTF-8 reading leaves out a byte-order mark at the start.
-      std::string_view utf8Line = line;
-      if (firstLine && utf8Line.starts_with(kByteOrderMark)) {
-        utf8Line.remove_prefix(kByteOrderMark.size());
-      }
-      firstLine = false;
+    RecordReader reader(file);
+    reader.startOnlyPass();
+    while (reader.next<TextEncoding::kShiftJis>()) {
       Reading& shiftJis = readings[0];
       Reading& utf8 = readings[1];
-      shiftJis.record = record::recordDaysAndText(line, shiftJis.encoding, shiftJis.text);
+      shiftJis.record = reader.days();
+      shiftJis.text = reader.text();
+      shiftJis.streamed = reader.textGoesOn();
       // Up to its first byte above 127, a UTF-8 line is its own Shift_JIS form: where that comes
       // after the day field, both readings name the same days, and most lines are on none listed.
-      const std::string_view fields = record::recordStart(line).substr(0, record::kDayFieldEnd);
-      if (utf8Line.size() == line.size() && firstByteAbove127(fields) == fields.size() &&
-          !listed(shiftJis.record)) {
-        continue;
-      }
-      utf8.record = record::recordDaysAndText(utf8Line, utf8.encoding, utf8.text);
+      if (reader.sameFieldsInBothReadings() && !listed(shiftJis.record)) continue;
+      const RecordReading asUtf8 = reader.readingAs(utf8.encoding);
+      utf8.record = asUtf8.days;
+      utf8.text = asUtf8.text;
+      utf8.streamed = asUtf8.textGoesOn;
       bool kept = false;
       bool streamed = false;
       for (Reading& reading : readings) {
         reading.kept = reading.record.shows() && listed(reading.record);
         if (!reading.kept) continue;
-        reading.streamed = file.lineGoesOn() && !endsInHead(line, reading.text);
         if (!reading.streamed && hideBirthdays && isBirthdayEntry(reading.text, reading.encoding)) {
           reading.kept = false;
         }
@@ -446,7 +430,7 @@ class OnePass {
         }
       }
       if (streamed) {
-        const Outcome outcome = streamBothWays(file, readings, hideBirthdays, visitor);
+        const Outcome outcome = streamBothWays(reader, readings, hideBirthdays, visitor);
         if (outcome != Outcome::kRead) return outcome;
       }
     }
@@ -458,7 +442,7 @@ class OnePass {
   // The entries of the readings of a line longer than a piece that go on in pieces, as
   // `streamEntry` makes one, every frame marked. The file cuts its pieces as a Shift_JIS file's
   // are; the UTF-8 reading cuts them again where a UTF-8 character is split.
-  [[nodiscard]] Outcome streamBothWays(ScheduleFile& file, std::array<Reading, 2>& readings,
+  [[nodiscard]] Outcome streamBothWays(RecordReader& reader, std::array<Reading, 2>& readings,
                                        bool hideBirthdays, DayVisitor& visitor) {
     if (!temporaryAllowed_) return Outcome::kNoRoom;
     std::array<BirthdaySearch, 2> searches{BirthdaySearch{readings[0].encoding},
@@ -469,10 +453,9 @@ class OnePass {
       readings[i].regions.clear();
       readings[i].cut.clear();
     }
-    const TextEncoding cutAs = file.encoding();  // until the stream has ended
+    const TextEncoding cutAs = reader.file().encoding();  // until the stream has ended
     std::string_view piece;
     DayVisitor::Part part = DayVisitor::Part::kFirst;
-    bool ended = false;
     for (;;) {
       for (std::size_t i = 0; i < readings.size(); ++i) {
         if (!live[i]) continue;
@@ -510,9 +493,9 @@ class OnePass {
         if (!staged) return Outcome::kNoRoom;
       }
       if (part == DayVisitor::Part::kLast || (!live[0] && !live[1])) break;
-      takeNextPiece(file, piece, ended, part);
+      takeNextPiece(reader, piece, part);
     }
-    if (file.readFailed()) return Outcome::kReadFailed;
+    if (reader.file().readFailed()) return Outcome::kReadFailed;
     for (std::size_t i = 0; i < readings.size(); ++i) {
       if (!live[i]) continue;
       regions_.swap(readings[i].regions);
@@ -539,20 +522,16 @@ class OnePass {
   // The entry of a line longer than a piece, its text starting with `text`: its pieces are shown
   // into frames one at a time, which go to the temporary file together; once the line has ended
   // (with no birthday in it where those are left out), they are chained to each of its days.
-  [[nodiscard]] Outcome streamEntry(ScheduleFile& file, const record::RecordDays& record,
+  [[nodiscard]] Outcome streamEntry(RecordReader& reader, const record::RecordDays& record,
                                     std::string_view text, bool hideBirthdays,
                                     DayVisitor& visitor) {
     if (!temporaryAllowed_) return Outcome::kNoRoom;
     regions_.clear();
-    BirthdaySearch search(encoding_);
     std::string_view piece = text;
     DayVisitor::Part part = DayVisitor::Part::kFirst;
-    bool ended = false;
     for (;;) {
-      if (hideBirthdays) {
-        search.add(piece);
-        if (search.found()) return Outcome::kRead;  // what was written stays unchained
-      }
+      // What was written of a birthday stays unchained.
+      if (hideBirthdays && reader.isBirthday()) return Outcome::kRead;
       frame_.resize(kFrameRoom);
       visitor.formatPiece(piece, encoding_, part, frame_);
       std::string_view frame;
@@ -560,9 +539,9 @@ class OnePass {
           part == DayVisitor::Part::kLast ? FrameKind::kLastPiece : FrameKind::kPiece;
       if (!sealFrame(frame_, kind, kNoMark, frame) || !stage(frame)) return Outcome::kNoRoom;
       if (part == DayVisitor::Part::kLast) break;
-      takeNextPiece(file, piece, ended, part);
+      takeNextPiece(reader, piece, part);
     }
-    if (file.readFailed()) return Outcome::kReadFailed;
+    if (reader.file().readFailed()) return Outcome::kReadFailed;
     return chainOnDays(record) ? Outcome::kRead : Outcome::kNoRoom;
   }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "calendar/calendar.h"
+#include "schedule/record_reader.h"
 #include "text/encoding.h"
 
 namespace pirsut {
@@ -26,29 +27,6 @@ class ScheduleFile;
 /// day `key`.
 bool matchRecord(std::string_view line, const DayKey& key,
                  TextEncoding encoding = TextEncoding::kShiftJis);
-
-/// Whether `text` holds the word 誕生日 starting at a character boundary of `encoding`.
-bool isBirthdayEntry(std::string_view text, TextEncoding encoding);
-
-/// Looks for the word 誕生日 in an entry text handed over in pieces (each starting at a character
-/// boundary, as the schedule file cuts them), holding no more than a piece and the few bytes
-/// before it that the word may start in.
-class BirthdaySearch {
- public:
-  explicit BirthdaySearch(TextEncoding encoding) : encoding_(encoding) {}
-  void add(std::string_view piece);
-  bool found() const { return found_; }
-
- private:
-  TextEncoding encoding_;
-  bool found_ = false;
-  std::string carry_;  // the last bytes seen, from a character boundary
-  std::string joined_;
-};
-
-/// The part of the entry text of a record whose line goes on in pieces that `piece` holds: up to
-/// a zero byte, which ends the text. `ended` is set when it does.
-std::string_view entryPiece(std::string_view piece, bool& ended);
 
 /// Calls `show` with the entry text of every record of the day `key`, in file order, in one
 /// pass over `file` from its first line, leaving out birthdays when `hideBirthdays` is set. The
