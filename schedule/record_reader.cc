@@ -100,8 +100,7 @@ RecordReading RecordReader::readingAs(TextEncoding encoding) const {
   const std::string_view line = lineIn(encoding);
   RecordReading reading;
   reading.days = record::recordDaysAndText(line, encoding, reading.text);
-  reading.textGoesOn = goesOn_ && reading.days.shows() &&
-                       !endsInHead(line_, reading.text);
+  reading.textGoesOn = goesOn_ && reading.days.shows() && !endsInHead(line_, reading.text);
   return reading;
 }
 

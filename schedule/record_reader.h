@@ -54,7 +54,7 @@ struct RecordPiece {
 /// A line as a file in one encoding reads it.
 struct RecordReading {
   record::RecordDays days;
-  std::string_view text;  ///< its entry text where it shows, from the line's first bytes
+  std::string_view text;    ///< its entry text where it shows, from the line's first bytes
   bool textGoesOn = false;  ///< the entry text goes on in the pieces after the first bytes
 };
 
