@@ -1022,12 +1022,6 @@ class WindowPasses {
   std::string readBack_;  // what the passes read back of their temporary files, one at a time
 };
 
-// Whether a temporary file can be made at all.
-bool temporaryFileCanBeMade() {
-  TemporaryFile probe;
-  return probe.create();
-}
-
 }  // namespace
 
 void DayVisitor::entries(std::string_view run, TextEncoding encoding) {
@@ -1046,11 +1040,10 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
   // 32 bits, so that a window reaching the ends of the 16-bit offsets is visited whole.
   std::int32_t offset = settings.startOffset;
   // A stream left to be read once is read so by the one pass of a window that takes one; it is
-  // held for a window of more, and where no temporary file can be had for the days' overflow,
-  // so that the passes of a fixed room can read it.
+  // held for a window of more, and where the days may not overflow to a temporary file. Where
+  // no temporary file can be had, the one pass finds out once the days' room is full.
   const bool onePass = settings.endOffset - offset < kMostDaysInAPass;
-  if (file.encodingOpen() && (!onePass || !room.temporaryFile || !temporaryFileCanBeMade()) &&
-      !file.holdStream()) {
+  if (file.encodingOpen() && (!onePass || !room.temporaryFile) && !file.holdStream()) {
     failure = file.failureKind() == ScheduleFailure::kCannotKeepCopy
                   ? noCopyCause(temporaryFolder(), file.failure())
                   : cannotRead(file);

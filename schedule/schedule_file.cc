@@ -135,7 +135,10 @@ bool ScheduleFile::readStream(bool holdAll) {
         source_ = &file_;
         return true;
       }
-      if (block_.size() >= kMemoryLimit && spilled_.openTemporary()) {
+      // Past the limit, a copy is kept in the temporary file or not at all: memory stays
+      // within its bound whatever the stream's length.
+      if (block_.size() >= kMemoryLimit) {
+        if (!spilled_.openTemporary()) return fail(spilled_, ScheduleFailure::kCannotKeepCopy);
         return spillToTemporary();
       }
       // Straight to the limit: growing step by step would hold two copies at each step.
