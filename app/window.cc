@@ -893,6 +893,22 @@ bool entriesFillRoom(const ScheduleFile& file, std::size_t days, std::size_t hel
   return file.loadedSize() / kDaysOfAYear * share >= held;
 }
 
+// The most days of a pass over `file` with a room of `held` bytes: up to kMostDaysInAPass, but
+// for a file whose entries fill the room more than kFilledInAPass times over in that many days,
+// as many as fill it so often, and never fewer than a year's. The chunks that the days go to the
+// temporary file in get smaller as a pass has more days to share the room among, and more of
+// them, with the square of the days: a longer window is read in passes of as many days, so that
+// its time grows with its length alone.
+std::int32_t daysInAPass(const ScheduleFile& file, std::size_t held) {
+  constexpr std::uint64_t kDaysOfAYear = 366;
+  constexpr std::uint64_t kFilledInAPass = 16;
+  const std::uint64_t size = file.loadedSize();
+  if (size == 0) return kMostDaysInAPass;
+  const std::uint64_t days = kDaysOfAYear * kFilledInAPass * held / size;
+  return static_cast<std::int32_t>(
+      std::clamp<std::uint64_t>(days, kDaysOfAYear, std::uint64_t{kMostDaysInAPass}));
+}
+
 // How a run's days are read: in how many parts of the file at once, each on a thread of its
 // own, in how large a room, and whether the room is to be filled whole.
 struct PassPlan {
@@ -1050,10 +1066,11 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
     return false;
   }
   const bool readOnce = file.encodingOpen();
+  const std::int32_t passDays =
+      readOnce ? kMostDaysInAPass : daysInAPass(file, room.held != 0 ? room.held : kWindowRoom);
   while (offset <= settings.endOffset) {
     days.clear();
-    const std::int32_t last =
-        std::min<std::int32_t>(settings.endOffset, offset + (kMostDaysInAPass - 1));
+    const std::int32_t last = std::min<std::int32_t>(settings.endOffset, offset + (passDays - 1));
     for (std::int32_t at = offset; at <= last; ++at) {
       days.push_back(resolveDay(today, settings.baseMonth, settings.baseDay + at));
     }

@@ -158,7 +158,10 @@ TEST_F(WindowTest, EveryScheduleListsAsItsBytesSay) {
       {"1025 days", {127, 1, 28, 0}, 1, 28, 0, 1024},
       {"4000 days", {126, 11, 20, 0}, 11, 20, -2000, 1999},
   };
-  const WindowRoom rooms[] = {{}, {3, true}, {0, false}, {100, true, 30}, {0, true, 0, 0, 3}};
+  // The last: a room that the entries of a year fill many times, so that a longer window is
+  // read in passes of a year's days.
+  const WindowRoom rooms[] = {
+      {}, {3, true}, {0, false}, {100, true, 30}, {0, true, 0, 0, 3}, {64, true, 0, 4096}};
   for (const Schedule& schedule : schedules()) {
     const std::string path = write(schedule.bytes);
     for (const Window& window : windows) {
