@@ -525,7 +525,10 @@ class OnePass {
   [[nodiscard]] Outcome streamEntry(RecordReader& reader, const record::RecordDays& record,
                                     std::string_view text, bool hideBirthdays,
                                     DayVisitor& visitor) {
-    if (!temporaryAllowed_) return Outcome::kNoRoom;
+    if (!temporaryAllowed_) {  // its pieces cannot be held: its days are served by a later pass
+      giveUp(firstListedDay(record));
+      return Outcome::kRead;
+    }
     regions_.clear();
     std::string_view piece = text;
     DayVisitor::Part part = DayVisitor::Part::kFirst;
@@ -569,11 +572,25 @@ class OnePass {
     return true;
   }
 
-  // Whether a listed day falls on one of the record's months on its day.
+  // The first listed day the record falls on that the pass still serves; limit_ when none.
+  std::uint32_t firstListedDay(const record::RecordDays& record) const {
+    auto first = static_cast<std::uint32_t>(limit_);
+    for (std::uint16_t months = record.months; months != 0; months &= months - 1) {
+      const std::size_t cell = cellOf(std::countr_zero(months) + 1, record.day);
+      if (cellStart_[cell] != cellStart_[cell + 1])
+        first = std::min(first, cellDays_[cellStart_[cell]]);
+    }
+    return first;
+  }
+
+  // Whether a listed day that the pass still serves falls on one of the record's months on its
+  // day.
   bool listed(const record::RecordDays& record) const {
     for (std::uint16_t months = record.months; months != 0; months &= months - 1) {
       const std::size_t cell = cellOf(std::countr_zero(months) + 1, record.day);
-      if (cellStart_[cell] != cellStart_[cell + 1]) return true;
+      if (cellStart_[cell] != cellStart_[cell + 1] && cellDays_[cellStart_[cell]] < limit_) {
+        return true;
+      }
     }
     return false;
   }
@@ -586,7 +603,7 @@ class OnePass {
       return true;
     }
     if (frame.size() > blockSize_) {  // a frame larger than a block, after what the day holds
-      if (chunks_.size() + 2 > mostChunks_) {
+      if (!temporaryAllowed_ || chunks_.size() + 2 > mostChunks_) {
         giveUp(index);
         return true;
       }
@@ -613,13 +630,23 @@ class OnePass {
   // temporary file cannot be had.
   [[nodiscard]] bool takeBlock(std::uint32_t index, std::uint32_t& block) {
     if (freeBlock_ == kNoBlock && fresh_ == blockCount_) {
-      if (!temporaryAllowed_) return false;
-      if (chunks_.size() >= mostChunks_) {
+      if (!temporaryAllowed_) {
+        // The room holds what it can: the last days give up their blocks, else this day, and
+        // the pass serves the days before it.
+        while (freeBlock_ == kNoBlock && limit_ > index + 1)
+          giveUp(static_cast<std::uint32_t>(limit_ - 1));
+        if (freeBlock_ == kNoBlock) {
+          giveUp(index);
+          block = kNoBlock;
+          return true;
+        }
+      } else if (chunks_.size() >= mostChunks_) {
         giveUp(index);
         block = kNoBlock;
         return true;
+      } else if (!spillVictims()) {
+        return false;
       }
-      if (!spillVictims()) return false;
     }
     if (freeBlock_ != kNoBlock) {
       block = freeBlock_;
@@ -701,6 +728,7 @@ class OnePass {
 
   // Gives up day `index` and all after it: the pass no longer keeps their entries.
   void giveUp(std::uint32_t index) {
+    if (index >= limit_) return;
     limit_ = index;
     for (std::size_t at = index; at < days_.size(); ++at) releaseBlocks(days_[at]);
   }
@@ -795,91 +823,40 @@ class OnePass {
                                    Reading{TextEncoding::kUtf8, kUtf8Only}};
 };
 
-// The days from `offset` on, in runs of up to DayScan::kMaxDays days within a fixed room, a pass
-// over the file for each run.
-[[nodiscard]] bool visitInPasses(const RunSettings& settings, const Today& today,
-                                 ScheduleFile& file, DayVisitor& visitor, std::int32_t offset,
-                                 std::string& failure, Rereads& rereads) {
-  DayScan scan;
-  std::vector<DayKey> days;
+// Visits the day `key` as the file is read, each entry as it is found: a day whose entries
+// alone are more than a pass can keep. `waited` tells whether a key was waited for meanwhile.
+// False, with `failure` set to the line for standard error, when a read fails.
+[[nodiscard]] bool visitAsRead(ScheduleFile& file, const DayKey& key, bool hideBirthdays,
+                               DayVisitor& visitor, Rereads& rereads, bool& waited,
+                               std::string& failure) {
+  const TextEncoding encoding = file.encoding();
   std::string shown;
-  const auto visitEntry = [&](std::string_view text) {
+  visitor.beginDay(key);
+  waited = visitor.waitedForKey();
+  DayVisitor::Part part = DayVisitor::Part::kFirst;
+  scanDay(file, key, hideBirthdays, [&](std::string_view text, bool last) {
     shown.clear();
-    visitor.formatEntry(text, file.encoding(), shown);
-    visitor.entry(shown, file.encoding());
-  };
-  bool changed = false;
-  // After a key wait, the file edited meanwhile is read again from the next day on.
-  const auto dayDone = [&] {
-    ++offset;
-    if (visitor.waitedForKey() || changed) changed = file.changedOnDisk();
-  };
-  while (offset <= settings.endOffset) {
-    if (changed && !file.reload()) {
-      failure = cannotRead(file);
-      return false;
+    if (last && part == DayVisitor::Part::kFirst) {
+      visitor.formatEntry(text, encoding, shown);
+      visitor.entry(shown, encoding);
+    } else if (last) {
+      visitor.formatPiece(text, encoding, DayVisitor::Part::kLast, shown);
+      visitor.entry(shown, encoding);
+      part = DayVisitor::Part::kFirst;
+    } else {
+      visitor.formatPiece(text, encoding, part, shown);
+      visitor.entryPiece(shown, encoding);
+      part = DayVisitor::Part::kMiddle;
     }
-    changed = false;
-    const std::int32_t runLength =
-        std::min<std::int32_t>(DayScan::kMaxDays, settings.endOffset - offset + 1);
-    days.clear();
-    for (std::int32_t i = 0; i < runLength; ++i) {
-      days.push_back(resolveDay(today, settings.baseMonth, settings.baseDay + offset + i));
-    }
-    std::size_t collected = 0;
-    for (;;) {
-      collected = scan.collect(file, days, settings.hideBirthdays);
-      if (file.readFailed()) {
-        failure = cannotRead(file);
-        return false;
-      }
-      const Rereads::Next next = rereads.afterPass(file, failure);
-      if (next == Rereads::Next::kFailed) return false;
-      if (next == Rereads::Next::kGoOn) break;
-    }
-    if (collected == 0) {  // the day's entries alone fill more than the room: straight through
-      visitor.beginDay(days[0]);
-      bool waited = visitor.waitedForKey();
-      DayVisitor::Part part = DayVisitor::Part::kFirst;
-      scanDay(file, days[0], settings.hideBirthdays, [&](std::string_view text, bool last) {
-        if (last && part == DayVisitor::Part::kFirst) {
-          visitEntry(text);
-        } else {
-          shown.clear();
-          if (last) part = DayVisitor::Part::kLast;
-          visitor.formatPiece(text, file.encoding(), part, shown);
-          if (last) {
-            visitor.entry(shown, file.encoding());
-            part = DayVisitor::Part::kFirst;
-          } else {
-            visitor.entryPiece(shown, file.encoding());
-            part = DayVisitor::Part::kMiddle;
-          }
-        }
-        waited = visitor.waitedForKey() || waited;
-      });
-      if (file.readFailed()) {
-        failure = cannotRead(file);
-        return false;
-      }
-      rereads.afterOutputPass(file);
-      visitor.endDay();
-      changed = waited;
-      dayDone();
-      continue;
-    }
-    for (std::size_t i = 0; i < collected && !changed; ++i) {
-      visitor.beginDay(days[i]);
-      bool waited = visitor.waitedForKey();
-      for (const std::string_view text : scan.entries(i)) {
-        visitEntry(text);
-        waited = visitor.waitedForKey() || waited;
-      }
-      visitor.endDay();
-      changed = waited;
-      dayDone();
-    }
+    waited = visitor.waitedForKey() || waited;
+  });
+  if (file.readFailed()) {
+    failure = cannotRead(file);
+    return false;
   }
+  rereads.afterOutputPass(file);
+  visitor.endDay();
+  waited = visitor.waitedForKey() || waited;
   return true;
 }
 
@@ -1066,6 +1043,7 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
     return false;
   }
   const bool readOnce = file.encodingOpen();
+  WindowRoom passRoom = room;
   const std::int32_t passDays =
       readOnce ? kMostDaysInAPass : daysInAPass(file, room.held != 0 ? room.held : kWindowRoom);
   while (offset <= settings.endOffset) {
@@ -1078,29 +1056,29 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
     const std::size_t held = room.held != 0        ? room.held
                              : room.dayBuffer != 0 ? room.dayBuffer * days.size()
                                                    : kWindowRoom;
-    const PassPlan plan = planPass(file, visitor, room, days.size(), block, held);
     OnePass::Outcome outcome = OnePass::Outcome::kRead;
     for (;;) {
+      const PassPlan plan = planPass(file, visitor, passRoom, days.size(), block, held);
       pass.reset();  // its temporary files and room go before others are made
-      pass = std::make_unique<WindowPasses>(days, block, plan.held, room, plan.filledWhole);
+      pass = std::make_unique<WindowPasses>(days, block, plan.held, passRoom, plan.filledWhole);
       outcome = pass->read(file, settings.hideBirthdays, visitor, plan.parts);
+      if (outcome == OnePass::Outcome::kNoRoom && !readOnce && passRoom.temporaryFile) {
+        // No temporary file can be made or written: from here on the room keeps what it can,
+        // and each pass serves the days that fit.
+        passRoom.temporaryFile = false;
+        continue;
+      }
       if (outcome != OnePass::Outcome::kRead) break;
       const Rereads::Next next = rereads.afterPass(file, failure);
       if (next == Rereads::Next::kFailed) return false;
       if (next == Rereads::Next::kGoOn) break;
     }
-    if (readOnce && outcome == OnePass::Outcome::kNoRoom) {
-      // Nothing is left to read the days from again.
-      failure = noCopyCause(temporaryFolder(), pass->temporaryFailure());
-      return false;
-    }
     switch (outcome) {
       case OnePass::Outcome::kRead:
-        if (pass->collected() > 0) break;
-        // The first day's entries alone fill more chunks than a pass keeps track of.
-        return visitInPasses(settings, today, file, visitor, offset, failure, rereads);
-      case OnePass::Outcome::kNoRoom:
-        return visitInPasses(settings, today, file, visitor, offset, failure, rereads);
+        break;
+      case OnePass::Outcome::kNoRoom:  // a stream read once: nothing is left to read it again
+        failure = noCopyCause(temporaryFolder(), pass->temporaryFailure());
+        return false;
       case OnePass::Outcome::kReadFailed:
       case OnePass::Outcome::kInOnePass:  // never from the one pass
         failure = cannotRead(file);
@@ -1108,6 +1086,14 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
     }
     // After a key wait, the file edited meanwhile is read again from the next day on.
     bool changed = false;
+    if (pass->collected() == 0) {  // the first day's entries alone are more than a pass keeps
+      bool waited = false;
+      if (!visitAsRead(file, days[0], settings.hideBirthdays, visitor, rereads, waited, failure)) {
+        return false;
+      }
+      ++offset;
+      changed = waited && file.changedOnDisk();
+    }
     for (std::size_t i = 0; i < pass->collected() && !changed; ++i, ++offset) {
       bool waited = false;
       if (!pass->visit(i, visitor, waited)) {

@@ -142,6 +142,14 @@ std::vector<Schedule> schedules() {
   utf8 += "12/26 " + std::string(ScheduleFile::kPieceSize, 'u') + sun + sun + "\n";
   for (int i = 0; i < 20; ++i) utf8 += "# " + sun + "\n";
   all.push_back({"UTF-8", utf8, TextEncoding::kUtf8});
+  // Records from near a block edge on, a line longer than a block, a period byte of every month.
+  all.push_back({"near a block edge",
+                 std::string(65530, '#') +
+                     "\n12/31 new year's eve\n01/01 new year\n*1/01 odd months\n*2/01 even "
+                     "months\n*//15 every month\n*3/31 quarter end\np02/28 with a p\n02/29 leap "
+                     "day\n01/15 10:00-12:00,removed\n01/15 10:00-12:0,kept\n01/15 " +
+                     std::string(60000, 'L') + "\n# a comment\n03/01 no line end",
+                 TextEncoding::kShiftJis});
   return all;
 }
 
@@ -158,10 +166,15 @@ TEST_F(WindowTest, EveryScheduleListsAsItsBytesSay) {
       {"1025 days", {127, 1, 28, 0}, 1, 28, 0, 1024},
       {"4000 days", {126, 11, 20, 0}, 11, 20, -2000, 1999},
   };
-  // The last: a room that the entries of a year fill many times, so that a longer window is
-  // read in passes of a year's days.
-  const WindowRoom rooms[] = {
-      {}, {3, true}, {0, false}, {100, true, 30}, {0, true, 0, 0, 3}, {64, true, 0, 4096}};
+  // The last two: a room that the entries of a year fill many times, so that a longer window is
+  // read in passes of a year's days; and without a temporary file, a pass for each few days.
+  const WindowRoom rooms[] = {{},
+                              {3, true},
+                              {0, false},
+                              {100, true, 30},
+                              {0, true, 0, 0, 3},
+                              {64, true, 0, 4096},
+                              {64, false, 0, 4096}};
   for (const Schedule& schedule : schedules()) {
     const std::string path = write(schedule.bytes);
     for (const Window& window : windows) {
