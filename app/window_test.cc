@@ -113,7 +113,8 @@ std::vector<Schedule> schedules() {
     periods += std::string("p*") + period + "/01 behind a p " + period + "\n";
   }
   all.push_back({"every period byte", periods, TextEncoding::kShiftJis});
-  std::string zeros = "12/25 a zero\0 ends the text\n12/2\0 no day\n*1/01 \0\n";
+  using std::string_view_literals::operator""sv;
+  std::string zeros{"12/25 a zero\0 ends the text\n12/2\0 no day\n*1/01 \0\n"sv};
   zeros += "12/26 " + std::string(ScheduleFile::kPieceSize + 10, 'z') + '\0' + "gone\n";
   zeros +=
       "12/27 " + std::string(10, 'y') + '\0' + std::string(ScheduleFile::kPieceSize, 'n') + "\n";
