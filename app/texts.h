@@ -8,6 +8,7 @@
 #include <array>
 #include <string_view>
 
+#include "app/places.h"
 #include "app/version.h"
 #include "text/encoding.h"
 
@@ -65,11 +66,24 @@ inline constexpr SjisText kBadDateMessage{
 /// a start and an end as its bytes are, but for its control bytes, written as "\xNN".
 inline constexpr std::string_view kCannotOpenStart = "pirsut: cannot open ";
 inline constexpr std::string_view kCannotOpenUnnamed = "pirsut: cannot open the schedule file: its name is empty";
-inline constexpr std::string_view kCannotOpenNor = ", nor ";
 #ifdef _WIN32  // cmd's syntax
+inline constexpr std::string_view kCannotOpenNor = ", nor ";
 inline constexpr std::string_view kCannotOpenHint = " (name the schedule file with set PIRSUT=FILE or /FFILE)";
+/// cmd expands no "~": a name that begins with "~/" gets the hint above.
+inline constexpr std::string_view kTildeHintStart = "";
+inline constexpr std::string_view kTildeHintEnd = "";
 #else  // the shell's
 inline constexpr std::string_view kCannotOpenHint = " (name the schedule file with PIRSUT=FILE or /FFILE)";
+/// For a name that begins with "~/", which the shell left as it was typed (/F~/plan.txt): its
+/// hint instead, with the rest of the name between the two.
+inline constexpr std::string_view kTildeHintStart = " (the shell expands ~ only at the start of a word: /F$HOME/";
+inline constexpr std::string_view kTildeHintEnd = " names the file)";
+/// When no name was given and neither place has the file: where a user's own goes, the example
+/// installed with the program, the other ways to name one, then each place tried with its reason.
+inline constexpr std::string_view kNoScheduleStart = "pirsut: no schedule file; put yours at ";
+inline constexpr std::string_view kNoScheduleExample = " (an example: " PIRSUT_EXAMPLE_SCHEDULE "), or name it with PIRSUT=FILE or /FFILE (tried ";
+inline constexpr std::string_view kNoScheduleBetween = "; ";
+inline constexpr std::string_view kNoScheduleEnd = ")";
 #endif
 inline constexpr std::string_view kCannotReadStart = "pirsut: cannot read ";
 inline constexpr std::string_view kCannotReadTemporary = "pirsut: cannot read back the temporary file";
@@ -77,8 +91,19 @@ inline constexpr std::string_view kCannotWriteTemporaryStart = "pirsut: cannot w
 inline constexpr std::string_view kKeptChangingStart = "pirsut: ";
 inline constexpr std::string_view kKeptChangingEnd =
     " kept changing while it was read; what was read last is listed";
+inline constexpr std::string_view kNeverShownStart = "pirsut: ";
+inline constexpr std::string_view kNeverShownOneLine = " line of ";
+inline constexpr std::string_view kNeverShownLines = " lines of ";
+inline constexpr std::string_view kNeverShownEnd = " can never show; pirsut --check tells why";
 inline constexpr std::string_view kNotAnOptionStart = "pirsut: '";
 inline constexpr std::string_view kNotAnOptionEnd = "' is not an option (options begin with / or -)";
+inline constexpr std::string_view kNotALongOptionEnd = "' is not an option (pirsut --help shows them all)";
+inline constexpr std::string_view kDidYouMeanStart = "' is not an option; did you mean ";
+inline constexpr std::string_view kDidYouMeanEnd = "?";
+inline constexpr std::string_view kNameFileAs = "' is not an option; name the schedule file as /F";
+inline constexpr std::string_view kFileFormUnnamed = "FILE";
+inline constexpr std::string_view kNameApartMiddle = "' is not an option; the file name goes right behind the letter: /F";
+inline constexpr std::string_view kMonthWithoutListingStart = "pirsut: --month goes with the listing only, not with ";
 inline constexpr std::string_view kNotADateStart = "pirsut: /D value '";
 inline constexpr std::string_view kNotADateMiddle = "' is not a date in ";
 inline constexpr std::string_view kNotADateEnd = " (give the base date as /Dmm/dd)";
@@ -134,6 +159,11 @@ inline constexpr SjisText kUsageCalendar{
 inline constexpr SjisText kUsageHolidays{
     "       --holidays  \x8f\x6a\x93\xfa\x82\xf0\x90\xd4\x82\xc5\x8e\xa6\x82\xb5\x81\x41\x82\xbb\x82\xcc\x96\xbc\x91\x4f\x82\xf0\x95\x5c\x8e\xa6\x82\xb5\x82\xdc\x82\xb7\n",
     "       --holidays  祝日を赤で示し、その名前を表示します\n"};
+
+/// --help adds this line after that of --holidays.
+inline constexpr SjisText kUsageMonth{
+    "       --month     \x8c\x8e\x82\xb2\x82\xc6\x82\xcc\x97\xef\x82\xf0\x97\x5c\x92\xe8\x82\xcc\x8f\xe3\x82\xc9\x95\x5c\x8e\xa6\x82\xb5\x82\xdc\x82\xb7\n",
+    "       --month     月ごとの暦を予定の上に表示します\n"};
 
 inline constexpr std::array kUsage{&kUsage1, &kUsage2, &kUsage3, &kUsage4, &kUsage5,
                                    &kUsage6, &kUsage7, &kUsage8, &kUsage9, &kUsage10};
@@ -272,6 +302,7 @@ inline constexpr std::array kAllTexts{
     &kUsageJson,
     &kUsageCalendar,
     &kUsageHolidays,
+    &kUsageMonth,
     &kEntryStart,
     &kEntryEnd,
     &kPrompt,

@@ -129,6 +129,12 @@ std::size_t visitFrames(std::string_view bytes, TextEncoding encoding, DayVisito
   return at;
 }
 
+// Whether a line so judged can never show on any day: meant to be a record, it has a fault.
+bool neverShows(const record::RecordDays& record) {
+  return record.verdict != record::Verdict::kShows && record.verdict != record::Verdict::kComment &&
+         record.verdict != record::Verdict::kSwitchedOff;
+}
+
 // How a frame's length is written: an entry in as few bytes as it takes; a piece of one, and the
 // last piece, in four.
 enum class FrameKind : std::uint8_t { kEntry, kPiece, kLastPiece };
@@ -221,6 +227,9 @@ class OnePass {
   // How many of the first days the pass collected whole.
   std::size_t collected() const { return limit_; }
 
+  // How many of the lines the pass read can never show on any day.
+  std::size_t neverShown() const { return neverShown_; }
+
   // Hands the entries this pass kept of day `index` to the visitor, what went to the temporary
   // file read back through `readBack`; false when that cannot be read back.
   [[nodiscard]] bool visitEntries(std::size_t index, DayVisitor& visitor, std::string& readBack) {
@@ -294,6 +303,7 @@ class OnePass {
     if (!inPart_) reader.startPass();
     while (reader.next<kEncoding>()) {
       const record::RecordDays record = reader.days();
+      neverShown_ += neverShows(record) ? 1 : 0;
       if (!record.shows() || !listed(record)) continue;
       const std::string_view text = reader.text();
       if (reader.textGoesOn()) {
@@ -382,11 +392,18 @@ class OnePass {
       shiftJis.streamed = reader.textGoesOn();
       // Up to its first byte above 127, a UTF-8 line is its own Shift_JIS form: where that comes
       // after the day field, both readings name the same days, and most lines are on none listed.
-      if (reader.sameFieldsInBothReadings() && !listed(shiftJis.record)) continue;
+      const bool shiftJisNeverShows = neverShows(shiftJis.record);
+      if (reader.sameFieldsInBothReadings() && !listed(shiftJis.record)) {
+        neverShownAs_[0] += shiftJisNeverShows ? 1 : 0;  // the same in both readings
+        neverShownAs_[1] += shiftJisNeverShows ? 1 : 0;
+        continue;
+      }
       const RecordReading asUtf8 = reader.readingAs(utf8.encoding);
       utf8.record = asUtf8.days;
       utf8.text = asUtf8.text;
       utf8.streamed = asUtf8.textGoesOn;
+      neverShownAs_[0] += shiftJisNeverShows ? 1 : 0;
+      neverShownAs_[1] += neverShows(utf8.record) ? 1 : 0;
       bool kept = false;
       bool streamed = false;
       for (Reading& reading : readings) {
@@ -436,6 +453,7 @@ class OnePass {
     }
     if (file.readFailed() || file.encodingOpen()) return Outcome::kReadFailed;
     encoding_ = file.encoding();
+    neverShown_ = neverShownAs_[encoding_ == readings[0].encoding ? 0 : 1];
     return writeStaged() ? Outcome::kRead : Outcome::kNoRoom;
   }
 
@@ -821,6 +839,10 @@ class OnePass {
   std::string frame_;
   std::array<Reading, 2> readings_{Reading{TextEncoding::kShiftJis, kShiftJisOnly},
                                    Reading{TextEncoding::kUtf8, kUtf8Only}};
+
+  // The lines read that can never show; while the encoding is open, in each reading.
+  std::size_t neverShown_ = 0;
+  std::array<std::size_t, 2> neverShownAs_{};
 };
 
 // Visits the day `key` as the file is read, each entry as it is found: a day whose entries
@@ -956,6 +978,13 @@ class WindowPasses {
   // Why the temporary file could not be made or written, once the one pass found no room.
   const std::string& temporaryFailure() const { return passes_.back()->temporaryFailure(); }
 
+  // How many lines of the file, over all the parts, can never show.
+  std::size_t neverShown() const {
+    std::size_t count = 0;
+    for (const auto& pass : passes_) count += pass->neverShown();
+    return count;
+  }
+
   // How many of the first days every pass collected whole.
   std::size_t collected() const {
     std::size_t collected = days_.size();
@@ -1046,6 +1075,7 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
   WindowRoom passRoom = room;
   const std::int32_t passDays =
       readOnce ? kMostDaysInAPass : daysInAPass(file, room.held != 0 ? room.held : kWindowRoom);
+  std::size_t neverShown = 0;  // as the last pass over the whole file found
   while (offset <= settings.endOffset) {
     days.clear();
     const std::int32_t last = std::min<std::int32_t>(settings.endOffset, offset + (passDays - 1));
@@ -1069,6 +1099,7 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
         continue;
       }
       if (outcome != OnePass::Outcome::kRead) break;
+      neverShown = pass->neverShown();
       const Rereads::Next next = rereads.afterPass(file, failure);
       if (next == Rereads::Next::kFailed) return false;
       if (next == Rereads::Next::kGoOn) break;
@@ -1107,6 +1138,7 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
       return false;
     }
   }
+  visitor.linesNeverShown(neverShown);
   return true;
 }
 

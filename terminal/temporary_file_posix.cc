@@ -18,7 +18,9 @@
 namespace pirsut {
 namespace {
 
+#ifdef O_TMPFILE
 constexpr mode_t kUserOnly = S_IRUSR | S_IWUSR;
+#endif
 
 // A file that never has a name where the system can make one; otherwise one whose name goes at
 // once, so that at most the moment between the two leaves a trace, and only if the run is
