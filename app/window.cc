@@ -901,7 +901,7 @@ bool entriesFillRoom(const ScheduleFile& file, std::size_t days, std::size_t hel
 std::int32_t daysInAPass(const ScheduleFile& file, std::size_t held) {
   constexpr std::uint64_t kDaysOfAYear = 366;
   constexpr std::uint64_t kFilledInAPass = 16;
-  const std::uint64_t size = file.loadedSize();
+  const std::uint64_t size = file.passSize();
   if (size == 0) return kMostDaysInAPass;
   const std::uint64_t days = kDaysOfAYear * kFilledInAPass * held / size;
   return static_cast<std::int32_t>(
@@ -1073,8 +1073,7 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
   }
   const bool readOnce = file.encodingOpen();
   WindowRoom passRoom = room;
-  const std::int32_t passDays =
-      readOnce ? kMostDaysInAPass : daysInAPass(file, room.held != 0 ? room.held : kWindowRoom);
+  const std::int32_t passDays = daysInAPass(file, room.held != 0 ? room.held : kWindowRoom);
   std::size_t neverShown = 0;  // as the last pass over the whole file found
   while (offset <= settings.endOffset) {
     days.clear();

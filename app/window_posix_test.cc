@@ -85,7 +85,9 @@ TEST_F(WindowStreamTest, AStreamReadOnceIsListedAsTheFileIs) {
       {"1024 days", {126, 11, 20, 0}, 11, 20, 0, 1023},
       {"1025 days", {126, 11, 20, 0}, 11, 20, 0, 1024},
   };
-  const WindowRoom rooms[] = {{}, {3, true}, {200, true, 30}, {0, false}};
+  // The last: a room that a year's entries fill many times, so that a stream held for a long
+  // window is read in passes of a year's days.
+  const WindowRoom rooms[] = {{}, {3, true}, {200, true, 30}, {0, false}, {64, true, 0, 4096}};
   for (const bool utf8Wins : {true, false}) {
     const std::string bytes = schedule(utf8Wins);
     const std::string path = write(bytes);
