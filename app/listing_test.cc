@@ -252,7 +252,7 @@ TEST_F(ListingTest, AKeyWaitInTheMiddleOfADayOrAtItsEnd) {
     return bytes + "12/21 " + name + " next\n12/22 " + name + " last\n";
   };
   const std::string prompt =
-      std::string{texts::kPrompt.bytes} + "\n" + std::string{texts::kCursorUp.bytes};
+      std::string{texts::kPrompt.bytes} + std::string{texts::kPromptErased.bytes};
   const std::string path = (dir_ / "schedule.dat").string();
 #ifdef _WIN32
   constexpr bool kRenamedOver = false;  // an open file is not renamed over there

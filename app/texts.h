@@ -180,11 +180,17 @@ inline constexpr SjisText kEntryEnd{
 inline constexpr SjisText kPrompt{
     "\x1b[45m\x83\x4c\x81\x5b\x82\xf0\x82\xa8\x82\xb5\x82\xc4\x82\xcb\x81\x99\x1b[0m",
     "\x1b[45mキーをおしてね☆\x1b[0m"};
-/// Up to the prompt's line, and erased to its end: a shorter line written there next leaves
-/// nothing of the prompt beside it.
-inline constexpr SjisText kCursorUp{
-    "\x1bM\x1b[K",
-    "\x1bM\x1b[K"};
+/// The prompt's line erased, from its start: a shorter line written there next leaves nothing of
+/// the prompt beside it. The cursor stays behind the prompt while the key is waited for, so that
+/// the prompt takes the screen's last row and no more.
+inline constexpr SjisText kPromptErased{
+    "\r\x1b[K",
+    "\r\x1b[K"};
+/// The same on a terminal that takes no control sequences (TERM=dumb): blanks as wide as the
+/// prompt cover it.
+inline constexpr SjisText kPromptBlankedOut{
+    "\r                \r",
+    "\r                \r"};
 inline constexpr SjisText kAbortText{
     "\x1b[43m\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb7\x81\x99\x1b[0m    \n",
     "\x1b[43m中断します☆\x1b[0m    \n"};
@@ -306,7 +312,8 @@ inline constexpr std::array kAllTexts{
     &kEntryStart,
     &kEntryEnd,
     &kPrompt,
-    &kCursorUp,
+    &kPromptErased,
+    &kPromptBlankedOut,
     &kAbortText,
     &kCheckLineMark,
     &kCheckFaultMark,

@@ -40,6 +40,7 @@
 #include "app/settings.h"
 #include "calendar/calendar.h"
 #include "fuzz/check.h"
+#include "terminal/console.h"
 #include "terminal/fake_terminal.h"
 
 namespace {
@@ -176,11 +177,11 @@ std::string shownEntry(std::string_view text) {
   return shown;
 }
 
-// The pager: "キーをおしてね☆" and a line feed; cursor-up and erase to the line end; "中断します☆"
-// when the key is Escape.
+// The pager: "キーをおしてね☆"; back to the line's start and erase to its end; "中断します☆"
+// when the key ends the run.
 constexpr std::string_view kPrompt =
-    "\x1b[45m\x83\x4c\x81\x5b\x82\xf0\x82\xa8\x82\xb5\x82\xc4\x82\xcb\x81\x99\x1b[0m\n";
-constexpr std::string_view kCursorUp = "\x1bM\x1b[K";
+    "\x1b[45m\x83\x4c\x81\x5b\x82\xf0\x82\xa8\x82\xb5\x82\xc4\x82\xcb\x81\x99\x1b[0m";
+constexpr std::string_view kPromptErased = "\r\x1b[K";
 constexpr std::string_view kAbortText =
     "\x1b[43m\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb7\x81\x99\x1b[0m    \n";
 
@@ -416,17 +417,28 @@ class ExpectedRun {
     return countLine();
   }
 
-  // Every 21st counted line the prompt waits for a key; false when the key is Escape. The end
-  // of the keys is a key too, and no Escape.
+  // Every 21st counted line the prompt waits for a key; false when the key is Escape alone, q or
+  // Q. An Escape and the bytes of its sequence are one key, and one that goes on. The end of the
+  // keys is a key too, and none that ends the run.
   bool countLine() {
     constexpr std::int64_t kPageLines = 21;
     constexpr char kEscape = 27;
     if (settings_.pagingOff || ++counted_ % kPageLines != 0) return true;
     out_ += bytes::kPrompt;
-    out_ += bytes::kCursorUp;
-    const bool escape = keysRead_ < keys_.size() && keys_[keysRead_] == kEscape;
-    ++keysRead_;
-    if (!escape) return true;
+    out_ += bytes::kPromptErased;
+    bool ends = false;
+    if (keysRead_ < keys_.size()) {
+      const char key = keys_[keysRead_++];
+      ends = key == 'q' || key == 'Q';
+      if (key == kEscape) {
+        std::string sequence;
+        while (keysRead_ < keys_.size() && pirsut::keySequenceGoesOn(sequence)) {
+          sequence += keys_[keysRead_++];
+        }
+        ends = sequence.find_first_not_of(kEscape) == std::string::npos;
+      }
+    }
+    if (!ends) return true;
     out_ += bytes::kAbortText;
     return false;
   }

@@ -57,8 +57,9 @@ TITLE = (b"\x1b[33m====\x1b[37m " + sjis("ぺるねちゃんの予定表") + b"(
 SEPARATOR = b"\x1b[33m" + b"=" * 78 + b"\x1b[m\n"
 WEEKDAYS = [b"\x1b[31m" + sjis("日"), sjis("月"), sjis("火"), sjis("水"), sjis("木"), sjis("金"),
             b"\x1b[36m" + sjis("土")]  # Sunday first
-PROMPT_LINE = b"\x1b[45m" + sjis("キーをおしてね☆") + b"\x1b[0m\n"
-CURSOR_UP = b"\x1bM\x1b[K"  # up over the prompt, and its line erased
+PROMPT = b"\x1b[45m" + sjis("キーをおしてね☆") + b"\x1b[0m"  # the cursor waits behind it
+PROMPT_ERASED = b"\r\x1b[K"  # back to the prompt line's start, and the line erased
+PROMPT_BLANKED_OUT = b"\r" + b" " * 16 + b"\r"  # the same where TERM=dumb
 ABORT = b"\x1b[43m" + sjis("中断します☆") + b"\x1b[0m    \n"
 PAGE_LINES = 21
 
@@ -110,7 +111,7 @@ def listing(schedule, start, end, paged=False):
         nonlocal counted
         counted += 1
         if paged and counted % PAGE_LINES == 0:
-            out.append(PROMPT_LINE + CURSOR_UP)
+            out.append(PROMPT + PROMPT_ERASED)
 
     for offset in range(start, end + 1):
         day = TODAY + datetime.timedelta(days=offset)
@@ -667,18 +668,22 @@ def standard_input_closed(rows, problems):
 
 @row
 def keys_from_a_pipe(rows, problems):
-    """Standard input a pipe, output a terminal: each prompt takes one byte, Escape ends the run
-    with the abort text, and the prompts follow NO_COLOR and TERM=dumb like the rest."""
+    """Standard input a pipe, output a terminal: each prompt takes one byte, Escape, q and Q end
+    the run with the abort text, and the prompts follow NO_COLOR and TERM=dumb like the rest
+    (where TERM=dumb, blanks cover the prompt)."""
     schedule = b"".join(b"12/%02d entry %d\n" % (day, day) for day in range(20, 32))
     plan = rows.write("plan.dat", schedule)
     paged = listing(schedule, 0, 30, paged=True)
-    second = paged.index(PROMPT_LINE, paged.index(PROMPT_LINE) + 1) + len(PROMPT_LINE)
-    ended = paged[:second] + CURSOR_UP + ABORT
+    second = paged.index(PROMPT, paged.index(PROMPT) + 1) + len(PROMPT)
+    ended = paged[:second] + PROMPT_ERASED + ABORT
     for keys, extra, expected in [
             (b"a\x1bzzz", {}, ended),     # a key, then Escape at the second prompt
             (b"\x03\xe0", {}, paged),    # Ctrl-C and a lead byte are keys like any other
             (b"a\x1b", {"NO_COLOR": "1"}, uncoloured(ended)),
-            (b"a\x1b", {"TERM": "dumb"}, uncoloured(ended)),
+            (b"a\x1b", {"TERM": "dumb"},
+             uncoloured(ended).replace(PROMPT_ERASED, PROMPT_BLANKED_OUT)),
+            (b"aq", {}, ended),          # q and Q end the run as Escape does
+            (b"aQ", {}, ended),
             (b"a\x1b", {"TERM": "xterm", "NO_COLOR": ""}, ended)]:
         child = rows.start_on_terminal(plan, ["/S0", "/E30"], stdin=subprocess.PIPE,
                                        env=dict(rows.env(plan), **extra))
@@ -836,7 +841,7 @@ def interrupt_during_output_to_a_pipe(rows, problems):
 
 def read_until_prompt(child):
     page = b""
-    while PROMPT_LINE not in page:  # written out before the wait begins
+    while PROMPT not in page:  # written out before the wait begins
         chunk = child.stdout.read1(65536)
         if not chunk:
             break
@@ -885,7 +890,7 @@ def signals_during_a_key_wait_on_a_pipe(rows, problems):
         page = read_until_prompt(child)
         child.send_signal(number)
         rest, stderr = finish(child, problems, signal.Signals(number).name)
-        if not page.endswith(PROMPT_LINE) or child.returncode != status or stderr or rest:
+        if not page.endswith(PROMPT) or child.returncode != status or stderr or rest:
             problems.append("%s: status %d, standard error %r, output ends %r, then %r"
                             % (signal.Signals(number).name, child.returncode, stderr,
                                page[-60:], rest[:60]))
@@ -981,7 +986,7 @@ def file_that_changes_between_days(rows, problems):
         plan = rows.write("plan.dat", old)
         child = rows.start_on_terminal(plan, ["/S0", "/E11"], stdin=subprocess.PIPE)
         page = b""
-        while PROMPT_LINE not in page:
+        while PROMPT not in page:
             chunk = child.stdout.read1(65536)
             if not chunk:
                 break
@@ -996,7 +1001,7 @@ def file_that_changes_between_days(rows, problems):
         else:
             rows.write("plan.dat", later)
         rest, stderr = communicate(child, b"k")
-        expected = (listing(old, 0, 6) + PROMPT_LINE + CURSOR_UP
+        expected = (listing(old, 0, 6) + PROMPT + PROMPT_ERASED
                     + listing(later, 7, 11)[len(TITLE):])
         if child.returncode != 0 or stderr or page + rest != expected:
             problems.append("%s: status %d, standard error %r; %s"
