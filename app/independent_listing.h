@@ -86,14 +86,29 @@ inline bool fallsOn(const Columns& columns, int month, int day) {
 }
 
 // The entry text of a record, from the first character that starts at column 7 or after, up to
-// the first zero byte.
-inline std::string_view textOf(std::string_view record, const Columns& columns) {
+// the first zero byte; where a character of two columns starts at column 6, from it, or after
+// it when it is the full-width blank.
+inline std::string_view textOf(std::string_view record, const Columns& columns,
+                               TextEncoding encoding) {
   std::size_t start = record.size();
   for (std::size_t column = 6; column < columns.starts.size(); ++column) {
     if (columns.starts[column] != std::string_view::npos) {
       start = columns.starts[column];
       break;
     }
+  }
+  if (encoding == TextEncoding::kShiftJis && record.size() >= 7) {
+    const auto lead = static_cast<unsigned char>(record[5]);
+    const auto trail = static_cast<unsigned char>(record[6]);
+    const bool isLead = (lead >= 0x81 && lead <= 0x9f) || (lead >= 0xe0 && lead <= 0xfc);
+    const bool isTrail = (trail >= 0x40 && trail <= 0x7e) || (trail >= 0x80 && trail <= 0xfc);
+    if (isLead && isTrail) start = record.substr(5, 2) == "\x81\x40" ? 7 : 5;
+  }
+  if (encoding == TextEncoding::kUtf8 && columns.starts.size() >= 7 &&
+      columns.starts[5] != std::string_view::npos && columns.bytes[5] == '\x80' &&
+      columns.starts[6] == std::string_view::npos) {
+    const std::size_t at = columns.starts[5];
+    start = record.substr(at, 3) == "\xe3\x80\x80" ? at + 3 : at;
   }
   const std::string_view text = record.substr(start);
   return text.substr(0, text.find('\0'));
@@ -129,7 +144,7 @@ inline std::string listing(std::string_view bytes, TextEncoding encoding, const 
     bytes.remove_prefix(length);
     if (record[0] == 'p') record.remove_prefix(1);
     Columns columns = columnsOf(record, encoding);
-    const std::string_view text = textOf(record, columns);
+    const std::string_view text = textOf(record, columns, encoding);
     lines.push_back({std::move(columns), text, holdsBirthday(text, encoding)});
   }
   std::string log;

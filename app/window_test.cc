@@ -108,6 +108,12 @@ std::vector<Schedule> schedules() {
     crlf += std::string(line) + "\r\n";
   }
   all.push_back({"CR LF line ends", crlf, TextEncoding::kShiftJis});
+  // Byte 6 a character of two bytes: the full-width blank, or the start of the text.
+  all.push_back({"two bytes at byte 6",
+                 "12/25\x81\x40"
+                 "after a wide blank\n12/25\x93\xfa the text from byte 6\n*1/25\x81\x40"
+                 "x\n",
+                 TextEncoding::kShiftJis});
   std::string periods;
   for (const char period : std::string("0123456789/.:;<*a")) {
     periods += std::string("*") + period + "/28 period " + period + "\n";
@@ -133,6 +139,9 @@ std::vector<Schedule> schedules() {
       "\xef\xbb\xbf"
       "12/25 after a byte-order mark\n";
   utf8 += "12/25" + sun + "byte 6 a character of three bytes\n";
+  utf8 +=
+      "12/25\xe3\x80\x80"
+      "after a wide blank\n";
   utf8 += "12/25 " + sun + sun + sun + "xx,off: the comma is column 18\n";
   utf8 += "12/25 " + sun + sun + sun + "xxx,on: the comma is column 19\n";
   utf8 += "12/25 \xe8\xaa\x95\xe7\x94\x9f\xe6\x97\xa5 a birthday\n";

@@ -55,18 +55,15 @@ TEST_F(RecordReaderTest, EachLineOnceWithItsNumberTextAndBirthday) {
   zeroInHead += '\0';
   zeroInHead += std::string(piece, 'n') + std::string(kBirthday);
   const std::string bytes = "12/25 short\n# comment " + std::string(kBirthday) + "\n12/25 " +
-                            across + "\n*1/05 " + zeroLater + "\n12/26 " + zeroInHead +
-                            "\n07/03 " + std::string(kBirthday) + " last";
+                            across + "\n*1/05 " + zeroLater + "\n12/26 " + zeroInHead + "\n07/03 " +
+                            std::string(kBirthday) + " last";
   const std::string path = write(bytes);
   ScheduleFile file;
   ASSERT_TRUE(file.open(path));
   const std::vector<Handed> expected{
-      {1, true, "short\n", false},
-      {2, false, "", false},
-      {3, true, across + "\n", true},
-      {4, true, std::string(piece + 5, 'z'), false},
-      {5, true, "y", false},
-      {6, true, std::string(kBirthday) + " last", true},
+      {1, true, "short\n", false},    {2, false, "", false},
+      {3, true, across + "\n", true}, {4, true, std::string(piece + 5, 'z'), false},
+      {5, true, "y", false},          {6, true, std::string(kBirthday) + " last", true},
   };
   EXPECT_EQ(handedOut(file), expected);
   EXPECT_EQ(handedOut(file), expected) << "a second pass";

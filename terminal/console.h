@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "text/encoding.h"
+#include "text/shown_text.h"
 
 namespace pirsut {
 
@@ -70,6 +71,10 @@ void writeLine(std::string_view text);
 /// the cause of an error report, for the user and for scripts. A line that cannot be written
 /// is dropped; the run goes on as it would.
 void writeError(std::string_view line);
+
+/// The character set the lines of standard error are read in: the terminal's, as the locale
+/// tells it (the C locale's is Shift_JIS, as for standard output); on Windows, UTF-8.
+ShownCharset standardErrorCharset();
 
 /// Writes `bytes` to standard output exactly as they are, never converted nor stripped of
 /// colour: output in an encoding of its own, whatever the locale (JSON, iCalendar). Collected

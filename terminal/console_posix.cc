@@ -577,6 +577,8 @@ void writeError(std::string_view line) {
   writeErrorBytes(message);
 }
 
+ShownCharset standardErrorCharset() { return encoder.shownCharset(); }
+
 void writeBytes(std::string_view bytes) {
   signals::actOnPending();
   convertCollected();

@@ -449,6 +449,9 @@ void writeText(std::string_view bytes, TextEncoding encoding) {
   if (lineDone || collected.size() >= kOutputChunk) flush(*textOutput);
 }
 
+// Names come from the wide API as UTF-8, and the lines of standard error are written from it.
+ShownCharset standardErrorCharset() { return ShownCharset::kUtf8; }
+
 void writeError(std::string_view line) {
   std::string message{line};
   message += "\r\n";

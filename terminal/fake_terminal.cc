@@ -31,6 +31,8 @@ void writeText(std::string_view bytes, TextEncoding /*encoding*/) {
   (state.textToError ? state.errors : state.output).append(bytes);
 }
 
+ShownCharset standardErrorCharset() { return fake::terminal().errorCharset; }
+
 void writeBytes(std::string_view bytes) {
   fake::Terminal& state = fake::terminal();
   if (state.onWrite) state.onWrite();

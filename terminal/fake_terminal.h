@@ -9,6 +9,7 @@
 #include <string>
 
 #include "calendar/calendar.h"
+#include "text/shown_text.h"
 
 namespace pirsut::fake {
 
@@ -40,6 +41,8 @@ struct Terminal {
   std::string userDataDirectory;                   ///< with its separator, or empty
   std::function<void()> onWrite;    ///< called before every write to standard output, when set
   std::function<void()> onKeyWait;  ///< called at every key wait, before the key is read
+  /// What standardErrorCharset answers.
+  ShownCharset errorCharset = ShownCharset::kShiftJis;
 };
 
 /// The fake's state, reset to its defaults.

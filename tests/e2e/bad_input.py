@@ -84,13 +84,57 @@ def records(schedule):
         record = line[1:] if line.startswith(b"p") else line
         if len(record) < 5 or record[17:18] == b",":
             continue
-        found.append((record[0:2], record[3:5], record[6:].split(b"\0")[0]))
+        found.append((record[0:2], record[3:5], record[entry_start(record):].split(b"\0")[0]))
     return found
 
 
+def entry_start(record):
+    """Where the entry text of a Shift_JIS record starts: at byte 7, but where a two-byte
+    character begins at byte 6, at byte 6, or behind it when it is the full-width blank."""
+    lead, trail = record[5:6], record[6:7]
+    if (lead and trail and (0x81 <= lead[0] <= 0x9f or 0xe0 <= lead[0] <= 0xfc)
+            and (0x40 <= trail[0] <= 0x7e or 0x80 <= trail[0] <= 0xfc)):
+        return 7 if record[5:7] == sjis("\u3000") else 5
+    return 6
+
+
+def conceals(parameters):
+    """Whether the parameters of a colour sequence hide the text: an 8 that is no colour number
+    (behind 38, 48 or 58 and 5, or 2 and three of them), nor in the form with colons."""
+    numbers = parameters.split(b";")
+    i = 0
+    while i < len(numbers):
+        number = numbers[i]
+        i += 1
+        if b":" in number:
+            continue
+        value = int(number or b"0")
+        if value == 8:
+            return True
+        if value in (38, 48, 58) and i < len(numbers) and numbers[i] in (b"5", b"2"):
+            i += 2 if numbers[i] == b"5" else 4
+    return False
+
+
 def shown_entry(text):
-    """An entry's text as it is written: an escape that starts no colour sequence as "^["."""
-    return re.sub(rb"\x1b(?!\[[0-9;:]*m)", b"^[", text)
+    """A Shift_JIS entry's text as it is written: only its characters and its colour act. A
+    control byte (but the tab, the line feed and a carriage return before it) and 127 in caret
+    form, "^M", "^?"; an escape that starts no colour sequence, or one that conceals, as "^["."""
+    out = bytearray()
+    at = 0
+    while at < len(text):
+        byte = text[at]
+        colour = re.match(rb"\x1b\[([0-9;:]*)m", text[at:])
+        if byte == 0x1b and colour and not conceals(colour.group(1)):
+            out += b"\x1b"
+        elif byte == 0x0d and text[at + 1:at + 2] == b"\n":
+            out += b"\r"
+        elif (byte < 0x20 and byte not in (0x09, 0x0a)) or byte == 0x7f:
+            out += b"^" + (b"?" if byte == 0x7f else bytes([byte + 0x40]))
+        else:
+            out.append(byte)
+        at += 1
+    return bytes(out)
 
 
 def period_selects(period, month):
@@ -428,9 +472,8 @@ def lines_longer_than_a_piece(rows, problems):
     for cut in range(1, 8):
         line = (b"12/22 " + b"x" * (65536 - 6 - cut) + b"\x1b[31;1mred\x1b[m \x1b]0;title\x07"
                 + b"y" * 70000 + b"\x1b[2J\x1b\n")
-        shown = re.sub(rb"\x1b(?!\[[0-9;:]*m)", b"^[", line)
         expect(problems, rows.run(rows.write("colour.dat", line), ["/M"]), 0,
-               listing(shown, 2, 10))
+               listing(line, 2, 10))
 
 
 @row
