@@ -1,12 +1,12 @@
 // The console on Windows.
 //
-// Output to a console goes out as the console's code page asks: the program's Shift_JIS bytes as
-// they are on code page 932, and as UTF-16 through WriteConsoleW on any other, so that 65001
-// (Windows Terminal) and 437 show the same text. Output to a file or a pipe is Shift_JIS: the
-// program's bytes unchanged and a UTF-8 file's entries converted, with CR LF line ends as the
-// program has always written them. Standard error is the same: the lines that name a cause are
-// UTF-8 (names come from the wide API as UTF-8) and go to a console as UTF-16, to a file or a pipe
-// in Shift_JIS.
+// Everything written to a console goes through its wide interface, WriteConsoleW, as UTF-16: the
+// program's Shift_JIS texts, a UTF-8 file's entries, JSON and iCalendar, standard error, so that
+// every character shows whatever the console's code page (932, 437, 65001). Output to a file or
+// a pipe is Shift_JIS: the program's bytes unchanged and a UTF-8 file's entries converted, every
+// line ending in one CR LF; JSON and iCalendar are their own UTF-8 bytes there. Standard error
+// is the same: the lines that name a cause are UTF-8 (names come from the wide API as UTF-8) and
+// go to a console as UTF-16, to a file or a pipe in Shift_JIS.
 #include <windows.h>
 
 #include <atomic>
@@ -15,6 +15,7 @@
 
 #include "terminal/console.h"
 #include "terminal/console_encoder.h"
+#include "terminal/system_message_win32.h"
 #include "terminal/wide_names.h"
 
 namespace pirsut {
@@ -40,12 +41,13 @@ constexpr std::size_t kSequenceBytesAtMost = 32;
 struct Output {
   HANDLE handle = INVALID_HANDLE_VALUE;
   bool console = false;
-  bool wide = false;          // a console whose code page is not 932: written as UTF-16
+  bool wide = false;          // a console: written as UTF-16
   bool moveUpByHand = false;  // a console that takes no escape sequences
   // The mode to put back, read by the handler of Ctrl-C on its own thread.
   DWORD savedMode = 0;
   std::atomic<bool> modeChanged{false};
   std::string collected;
+  bool afterCarriageReturn = false;  // the last byte collected was a CR
 };
 
 Output standardOutput;
@@ -144,21 +146,6 @@ void writeErrorBytes(std::string_view utf8) {
   }
 }
 
-// The system's message for `error`, in UTF-8 and without its line end.
-std::string systemMessage(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  if (length == 0) return "error " + std::to_string(error);
-  std::u16string wide(text, text + length);
-  LocalFree(text);
-  while (!wide.empty() && (wide.back() == u'\n' || wide.back() == u'\r' || wide.back() == u' ')) {
-    wide.pop_back();
-  }
-  return narrowName(wide);
-}
-
 [[noreturn]] void failOutput(DWORD error) {
   // The reader has gone, or a named pipe's server has disconnected it: end quietly.
   if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) {
@@ -252,15 +239,20 @@ void flushAll() {
   flush(standardError);
 }
 
-// Every line feed goes out as CR LF.
-void collect(std::string_view bytes, std::string& into) {
+// Every line goes out ending in exactly one CR LF: a line feed gets a CR before it, unless the
+// text has one there already (an entry of a schedule file whose lines end in CR LF).
+void collect(std::string_view bytes, Output& output) {
+  std::string& into = output.collected;
   for (std::size_t feed = bytes.find('\n'); feed != std::string_view::npos;
        feed = bytes.find('\n')) {
+    const bool carriageReturn = feed > 0 ? bytes[feed - 1] == '\r' : output.afterCarriageReturn;
     into.append(bytes.substr(0, feed));
-    into += "\r\n";
+    into += carriageReturn ? "\n" : "\r\n";
     bytes.remove_prefix(feed + 1);
+    output.afterCarriageReturn = false;
   }
   into.append(bytes);
+  if (!bytes.empty()) output.afterCarriageReturn = bytes.back() == '\r';
 }
 
 // Finds out what `output` is and, for a console, switches on its escape sequences and sets the
@@ -276,11 +268,7 @@ void setUpText(Output& output) {
       output.modeChanged = escapes;
     }
     output.moveUpByHand = !escapes;
-    if (GetConsoleOutputCP() == 932) {
-      encoder.setTarget(kConsoleLocale, "CP932");  // UTF-8 entries to Shift_JIS
-    } else {
-      output.wide = encoder.setTarget(kConsoleLocale, "UTF-8");
-    }
+    output.wide = encoder.setTarget(kConsoleLocale, "UTF-8");
   } else {
     encoder.setTarget("C", "");  // Shift_JIS: the program's bytes as they are, UTF-8 converted
   }
@@ -407,10 +395,43 @@ int readConsoleKey() {
   }
 }
 
+// Started from Explorer (a double click), the program has a console of its own, which closes
+// when the run ends: it waits for a key first, with a line that says so, so that what it wrote
+// can be read. From a shell the console is the shell's as well, and nothing waits.
+constexpr std::wstring_view kPressAKeyToClose = L"(press a key to close this window)";
+
+bool consoleOfItsOwn() {
+  DWORD mode = 0;
+  if ((!standardOutput.console && !standardError.console) || GetConsoleMode(input, &mode) == 0) {
+    return false;
+  }
+  DWORD processes[2] = {};
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
+void waitBeforeTheConsoleCloses() {
+  if (!consoleOfItsOwn()) return;
+  writeAllWide(standardOutput.console ? standardOutput.handle : standardError.handle,
+               kPressAKeyToClose);
+  DWORD mode = 0;
+  GetConsoleMode(input, &mode);
+  SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+  FlushConsoleInputBuffer(input);  // keys typed during the run close nothing
+  for (;;) {
+    INPUT_RECORD record{};
+    DWORD count = 0;
+    if (ReadConsoleInputW(input, &record, 1, &count) == 0) break;
+    if (count == 0 || record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+    const WORD key = record.Event.KeyEvent.wVirtualKeyCode;
+    if (key != VK_SHIFT && key != VK_CONTROL && key != VK_MENU) break;
+  }
+  SetConsoleMode(input, mode);
+}
+
 void finishText() {
   encoded.clear();
   encoder.finish(encoded);
-  collect(encoded, textOutput->collected);
+  collect(encoded, *textOutput);
 }
 
 }  // namespace
@@ -442,7 +463,7 @@ void writeText(std::string_view bytes, TextEncoding encoding) {
   encoded.clear();
   encoder.encode(bytes, encoding, encoded);
   std::string& collected = textOutput->collected;
-  collect(encoded, collected);
+  collect(encoded, *textOutput);
   // A console, and standard error, show each line as soon as it is whole.
   const bool lineNow = textOutput->console || textOutput == &standardError;
   const bool lineDone = lineNow && !collected.empty() && collected.back() == '\n';
@@ -458,15 +479,13 @@ void writeError(std::string_view line) {
   writeErrorBytes(message);
 }
 
-// Machine output (JSON, iCalendar) is its own bytes: no conversion, no CR added, on a console too.
+// Machine output (JSON, iCalendar) is UTF-8 with no CR added: to a file or a pipe its own bytes,
+// to a console its text, as UTF-16 (a character cut between two pieces waits for the rest).
 void writeBytes(std::string_view bytes) {
-  if (standardOutput.console) {
-    flush(standardOutput);
-    if (!writeAll(standardOutput.handle, bytes)) failOutput(GetLastError());
-    return;
-  }
   standardOutput.collected.append(bytes);
-  if (standardOutput.collected.size() >= kOutputChunk) flush(standardOutput);
+  if (standardOutput.console || standardOutput.collected.size() >= kOutputChunk) {
+    flush(standardOutput);
+  }
 }
 
 void sendTextToStandardError() {
@@ -519,6 +538,7 @@ void endRun(int status) {
   for (Output* output : {&standardOutput, &standardError}) {
     if (!output->collected.empty()) writeToConsole(*output, output->collected);  // cut short
   }
+  waitBeforeTheConsoleCloses();
   restoreConsoleModes();
   std::exit(status);
 }
