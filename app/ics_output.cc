@@ -11,7 +11,7 @@
 #include "app/utf8_text.h"
 #include "schedule/check.h"
 #include "schedule/record.h"
-#include "schedule/scan.h"
+#include "schedule/record_reader.h"
 #include "schedule/schedule_file.h"
 #include "terminal/files.h"
 #include "text/decimal.h"
@@ -52,6 +52,14 @@ void appendHex(std::string& out, std::uint64_t value) {
   for (int shift = 60; shift >= 0; shift -= 4) {
     out += kHexDigits[static_cast<std::size_t>((value >> shift) & 0xf)];
   }
+}
+
+// The event of a record that shows, `days` what it names.
+std::optional<CalendarEvent> eventOf(const record::RecordDays& days, std::int32_t yearCount) {
+  if (!days.shows()) return std::nullopt;
+  const std::optional<CivilDate> first = record::firstDayOfRecord(days, yearCount);
+  if (!first) return std::nullopt;
+  return CalendarEvent{days.months, days.day, *first};
 }
 
 // The event's content lines up to its summary, each folded.
@@ -164,19 +172,17 @@ constexpr StagedOutput::Kind kBytes = StagedOutput::Kind::kBytes;
 
 // The event of a line longer than a piece, `line` its first bytes: its summary is held aside as
 // the line is read, folded, and listed behind the event's head once the line's hash is known.
-void writeLongEvent(CalendarPass& pass, ScheduleFile& file, std::string_view line,
-                    const CalendarEvent& event) {
+void writeLongEvent(CalendarPass& pass, RecordReader& reader, const CalendarEvent& event) {
   const std::uint64_t start = pass.out.end();
-  std::string_view text = record::entryText(line, pass.encoding);
-  bool ended = text.data() + text.size() != line.data() + line.size();
-  std::uint64_t hash = addToHash(kHashStart, pass.utf8.convert(line, pass.encoding));
-  BirthdaySearch search(pass.encoding);
+  bool ended = !reader.textGoesOn();
+  std::uint64_t hash = addToHash(kHashStart, pass.utf8.convert(reader.line(), pass.encoding));
+  const auto isBirthday = [&] { return pass.settings.hideBirthdays && reader.isBirthday(); };
+  isBirthday();  // the search starts with the first bytes
   LineFolder folder;
   pass.folded.clear();
   folder.add(pass.folded, "SUMMARY:");
   std::string escaped;
   const auto addText = [&](std::string_view part) {
-    if (pass.settings.hideBirthdays) search.add(part);
     escaped.clear();
     appendCalendarText(escaped, pass.utf8.convert(part, pass.encoding));
     folder.add(pass.folded, escaped);
@@ -184,14 +190,15 @@ void writeLongEvent(CalendarPass& pass, ScheduleFile& file, std::string_view lin
     pass.out.addAside(pass.folded, kBytes);
     pass.folded.clear();
   };
-  addText(text);
-  std::string_view piece;
-  while (file.nextPiece(piece)) {
-    hash = addToHash(hash, pass.utf8.convert(piece, pass.encoding));
-    if (ended || search.found()) continue;
-    addText(entryPiece(piece, ended));
+  addText(reader.text());
+  RecordPiece piece;
+  while (reader.nextPiece(piece)) {
+    hash = addToHash(hash, pass.utf8.convert(piece.bytes, pass.encoding));
+    if (ended || isBirthday()) continue;
+    addText(piece.text);
+    ended = piece.textEnds;
   }
-  if (search.found()) {
+  if (isBirthday()) {
     pass.out.dropFrom(start);
     return;
   }
@@ -215,18 +222,18 @@ void calendarPass(CalendarPass& pass, const Today& today, ScheduleFile& file) {
   appendFoldedLine(head, "CALSCALE:GREGORIAN");
   pass.out.add(head, kBytes);
 
-  file.startPass();
-  std::string_view line;
-  while (file.nextLine(line)) {
-    const std::optional<CalendarEvent> event = calendarEvent(line, today.yearCount, pass.encoding);
+  RecordReader reader(file);
+  reader.startPass();
+  while (reader.next()) {
+    const std::optional<CalendarEvent> event = eventOf(reader.days(), today.yearCount);
     if (!event) continue;
-    if (file.lineGoesOn()) {
-      writeLongEvent(pass, file, line, *event);
+    if (reader.lineGoesOn()) {
+      writeLongEvent(pass, reader, *event);
       continue;
     }
-    const std::string_view text = record::entryText(line, pass.encoding);
-    if (pass.settings.hideBirthdays && isBirthdayEntry(text, pass.encoding)) continue;
-    pass.setUid(lineHash(pass.utf8.convert(line, pass.encoding)));
+    const std::string_view text = reader.text();
+    if (pass.settings.hideBirthdays && reader.isBirthday()) continue;
+    pass.setUid(lineHash(pass.utf8.convert(reader.line(), pass.encoding)));
     pass.out.add(eventText(*event, pass.uid, pass.stamp, pass.utf8.convert(text, pass.encoding)),
                  kBytes);
   }
@@ -239,11 +246,7 @@ void calendarPass(CalendarPass& pass, const Today& today, ScheduleFile& file) {
 
 std::optional<CalendarEvent> calendarEvent(std::string_view line, std::int32_t yearCount,
                                            TextEncoding encoding) {
-  const record::RecordDays days = record::recordDays(line, encoding);
-  if (!days.shows()) return std::nullopt;
-  const std::optional<CivilDate> first = record::firstDayOfRecord(days, yearCount);
-  if (!first) return std::nullopt;
-  return CalendarEvent{days.months, days.day, *first};
+  return eventOf(record::recordDays(line, encoding), yearCount);
 }
 
 void appendCalendarText(std::string& out, std::string_view text) {

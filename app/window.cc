@@ -13,6 +13,7 @@
 #include "app/reports.h"
 #include "app/rereads.h"
 #include "schedule/record.h"
+#include "schedule/record_reader.h"
 #include "schedule/scan.h"
 #include "schedule/schedule_file.h"
 #include "terminal/console.h"
@@ -128,12 +129,6 @@ std::size_t visitFrames(std::string_view bytes, TextEncoding encoding, DayVisito
   return at;
 }
 
-// Whether the entry text `text`, taken from the first bytes `line` of a line that goes on, is
-// cut by a zero byte among them: the rest of the line is then no part of it.
-bool endsInHead(std::string_view line, std::string_view text) {
-  return text.data() + text.size() != line.data() + line.size();
-}
-
 // Whether a line so judged can never show on any day: meant to be a record, it has a fault.
 bool neverShows(const record::RecordDays& record) {
   return record.verdict != record::Verdict::kShows && record.verdict != record::Verdict::kComment &&
@@ -163,17 +158,13 @@ enum class FrameKind : std::uint8_t { kEntry, kPiece, kLastPiece };
   return true;
 }
 
-// Moves `piece` on to the next piece of the entry text of a line that goes on, `ended` once a
-// zero byte has ended the text, and tells which part of the entry it is.
-void takeNextPiece(ScheduleFile& file, std::string_view& piece, bool& ended,
-                   DayVisitor::Part& part) {
-  if (file.nextPiece(piece)) {
-    piece = entryPiece(piece, ended);
-    part = ended || !file.lineGoesOn() ? DayVisitor::Part::kLast : DayVisitor::Part::kMiddle;
-  } else {
-    piece = {};  // the data ended where a piece was cut
-    part = DayVisitor::Part::kLast;
-  }
+// Moves `piece` on to the next piece of the text of a line that goes on, and tells which part
+// of the entry it is.
+void takeNextPiece(RecordReader& reader, std::string_view& piece, DayVisitor::Part& part) {
+  RecordPiece next;
+  reader.nextPiece(next);  // the line goes on: there is one, if only an empty last
+  piece = next.text;
+  part = next.textEnds ? DayVisitor::Part::kLast : DayVisitor::Part::kMiddle;
 }
 
 // The whole window (or the rest of it) in one pass over the file: each entry is made once into
@@ -308,20 +299,20 @@ class OnePass {
   // question of encoding at every line.
   template <TextEncoding kEncoding>
   [[nodiscard]] Outcome readPass(ScheduleFile& file, bool hideBirthdays, DayVisitor& visitor) {
-    if (!inPart_) file.startPass();
-    std::string_view line;
-    while (file.nextLine(line)) {
-      const record::RecordDays record = record::recordDays(line, kEncoding);
+    RecordReader reader(file);
+    if (!inPart_) reader.startPass();
+    while (reader.next<kEncoding>()) {
+      const record::RecordDays record = reader.days();
       neverShown_ += neverShows(record) ? 1 : 0;
       if (!record.shows() || !listed(record)) continue;
-      const std::string_view text = record::entryText(line, kEncoding);
-      if (file.lineGoesOn() && !endsInHead(line, text)) {
+      const std::string_view text = reader.text();
+      if (reader.textGoesOn()) {
         if (inPart_) return Outcome::kInOnePass;  // its pieces are formatted on one thread
-        const Outcome streamed = streamEntry(file, record, text, hideBirthdays, visitor);
+        const Outcome streamed = streamEntry(reader, record, text, hideBirthdays, visitor);
         if (streamed != Outcome::kRead) return streamed;
         continue;
       }
-      if (hideBirthdays && isBirthdayEntry(text, kEncoding)) continue;
+      if (hideBirthdays && reader.isBirthday()) continue;
       if (keepInPlace(record, text, kEncoding, visitor)) continue;
       frame_.resize(kFrameRoom);
       visitor.formatEntry(text, kEncoding, frame_);
@@ -391,30 +382,26 @@ class OnePass {
   [[nodiscard]] Outcome readBothWays(ScheduleFile& file, bool hideBirthdays, DayVisitor& visitor) {
     mostChunks_ = std::numeric_limits<std::size_t>::max();  // the stream gives no second pass
     std::array<Reading, 2>& readings = readings_;
-    file.startOnlyPass();
-    bool firstLine = true;
-    std::string_view line;
-    while (file.nextLine(line)) {
-      // The UTF-8 reading leaves out a byte-order mark at the start.
-      std::string_view utf8Line = line;
-      if (firstLine && utf8Line.starts_with(kByteOrderMark)) {
-        utf8Line.remove_prefix(kByteOrderMark.size());
-      }
-      firstLine = false;
+    RecordReader reader(file);
+    reader.startOnlyPass();
+    while (reader.next<TextEncoding::kShiftJis>()) {
       Reading& shiftJis = readings[0];
       Reading& utf8 = readings[1];
-      shiftJis.record = record::recordDaysAndText(line, shiftJis.encoding, shiftJis.text);
+      shiftJis.record = reader.days();
+      shiftJis.text = reader.text();
+      shiftJis.streamed = reader.textGoesOn();
       // Up to its first byte above 127, a UTF-8 line is its own Shift_JIS form: where that comes
       // after the day field, both readings name the same days, and most lines are on none listed.
-      const std::string_view fields = record::recordStart(line).substr(0, record::kDayFieldEnd);
       const bool shiftJisNeverShows = neverShows(shiftJis.record);
-      if (utf8Line.size() == line.size() && firstByteAbove127(fields) == fields.size() &&
-          !listed(shiftJis.record)) {
+      if (reader.sameFieldsInBothReadings() && !listed(shiftJis.record)) {
         neverShownAs_[0] += shiftJisNeverShows ? 1 : 0;  // the same in both readings
         neverShownAs_[1] += shiftJisNeverShows ? 1 : 0;
         continue;
       }
-      utf8.record = record::recordDaysAndText(utf8Line, utf8.encoding, utf8.text);
+      const RecordReading asUtf8 = reader.readingAs(utf8.encoding);
+      utf8.record = asUtf8.days;
+      utf8.text = asUtf8.text;
+      utf8.streamed = asUtf8.textGoesOn;
       neverShownAs_[0] += shiftJisNeverShows ? 1 : 0;
       neverShownAs_[1] += neverShows(utf8.record) ? 1 : 0;
       bool kept = false;
@@ -422,7 +409,6 @@ class OnePass {
       for (Reading& reading : readings) {
         reading.kept = reading.record.shows() && listed(reading.record);
         if (!reading.kept) continue;
-        reading.streamed = file.lineGoesOn() && !endsInHead(line, reading.text);
         if (!reading.streamed && hideBirthdays && isBirthdayEntry(reading.text, reading.encoding)) {
           reading.kept = false;
         }
@@ -461,7 +447,7 @@ class OnePass {
         }
       }
       if (streamed) {
-        const Outcome outcome = streamBothWays(file, readings, hideBirthdays, visitor);
+        const Outcome outcome = streamBothWays(reader, readings, hideBirthdays, visitor);
         if (outcome != Outcome::kRead) return outcome;
       }
     }
@@ -474,7 +460,7 @@ class OnePass {
   // The entries of the readings of a line longer than a piece that go on in pieces, as
   // `streamEntry` makes one, every frame marked. The file cuts its pieces as a Shift_JIS file's
   // are; the UTF-8 reading cuts them again where a UTF-8 character is split.
-  [[nodiscard]] Outcome streamBothWays(ScheduleFile& file, std::array<Reading, 2>& readings,
+  [[nodiscard]] Outcome streamBothWays(RecordReader& reader, std::array<Reading, 2>& readings,
                                        bool hideBirthdays, DayVisitor& visitor) {
     if (!temporaryAllowed_) return Outcome::kNoRoom;
     std::array<BirthdaySearch, 2> searches{BirthdaySearch{readings[0].encoding},
@@ -485,10 +471,9 @@ class OnePass {
       readings[i].regions.clear();
       readings[i].cut.clear();
     }
-    const TextEncoding cutAs = file.encoding();  // until the stream has ended
+    const TextEncoding cutAs = reader.file().encoding();  // until the stream has ended
     std::string_view piece;
     DayVisitor::Part part = DayVisitor::Part::kFirst;
-    bool ended = false;
     for (;;) {
       for (std::size_t i = 0; i < readings.size(); ++i) {
         if (!live[i]) continue;
@@ -526,9 +511,9 @@ class OnePass {
         if (!staged) return Outcome::kNoRoom;
       }
       if (part == DayVisitor::Part::kLast || (!live[0] && !live[1])) break;
-      takeNextPiece(file, piece, ended, part);
+      takeNextPiece(reader, piece, part);
     }
-    if (file.readFailed()) return Outcome::kReadFailed;
+    if (reader.file().readFailed()) return Outcome::kReadFailed;
     for (std::size_t i = 0; i < readings.size(); ++i) {
       if (!live[i]) continue;
       regions_.swap(readings[i].regions);
@@ -555,20 +540,19 @@ class OnePass {
   // The entry of a line longer than a piece, its text starting with `text`: its pieces are shown
   // into frames one at a time, which go to the temporary file together; once the line has ended
   // (with no birthday in it where those are left out), they are chained to each of its days.
-  [[nodiscard]] Outcome streamEntry(ScheduleFile& file, const record::RecordDays& record,
+  [[nodiscard]] Outcome streamEntry(RecordReader& reader, const record::RecordDays& record,
                                     std::string_view text, bool hideBirthdays,
                                     DayVisitor& visitor) {
-    if (!temporaryAllowed_) return Outcome::kNoRoom;
+    if (!temporaryAllowed_) {  // its pieces cannot be held: its days are served by a later pass
+      giveUp(firstListedDay(record));
+      return Outcome::kRead;
+    }
     regions_.clear();
-    BirthdaySearch search(encoding_);
     std::string_view piece = text;
     DayVisitor::Part part = DayVisitor::Part::kFirst;
-    bool ended = false;
     for (;;) {
-      if (hideBirthdays) {
-        search.add(piece);
-        if (search.found()) return Outcome::kRead;  // what was written stays unchained
-      }
+      // What was written of a birthday stays unchained.
+      if (hideBirthdays && reader.isBirthday()) return Outcome::kRead;
       frame_.resize(kFrameRoom);
       visitor.formatPiece(piece, encoding_, part, frame_);
       std::string_view frame;
@@ -576,9 +560,9 @@ class OnePass {
           part == DayVisitor::Part::kLast ? FrameKind::kLastPiece : FrameKind::kPiece;
       if (!sealFrame(frame_, kind, kNoMark, frame) || !stage(frame)) return Outcome::kNoRoom;
       if (part == DayVisitor::Part::kLast) break;
-      takeNextPiece(file, piece, ended, part);
+      takeNextPiece(reader, piece, part);
     }
-    if (file.readFailed()) return Outcome::kReadFailed;
+    if (reader.file().readFailed()) return Outcome::kReadFailed;
     return chainOnDays(record) ? Outcome::kRead : Outcome::kNoRoom;
   }
 
@@ -606,11 +590,25 @@ class OnePass {
     return true;
   }
 
-  // Whether a listed day falls on one of the record's months on its day.
+  // The first listed day the record falls on that the pass still serves; limit_ when none.
+  std::uint32_t firstListedDay(const record::RecordDays& record) const {
+    auto first = static_cast<std::uint32_t>(limit_);
+    for (std::uint16_t months = record.months; months != 0; months &= months - 1) {
+      const std::size_t cell = cellOf(std::countr_zero(months) + 1, record.day);
+      if (cellStart_[cell] != cellStart_[cell + 1])
+        first = std::min(first, cellDays_[cellStart_[cell]]);
+    }
+    return first;
+  }
+
+  // Whether a listed day that the pass still serves falls on one of the record's months on its
+  // day.
   bool listed(const record::RecordDays& record) const {
     for (std::uint16_t months = record.months; months != 0; months &= months - 1) {
       const std::size_t cell = cellOf(std::countr_zero(months) + 1, record.day);
-      if (cellStart_[cell] != cellStart_[cell + 1]) return true;
+      if (cellStart_[cell] != cellStart_[cell + 1] && cellDays_[cellStart_[cell]] < limit_) {
+        return true;
+      }
     }
     return false;
   }
@@ -623,7 +621,7 @@ class OnePass {
       return true;
     }
     if (frame.size() > blockSize_) {  // a frame larger than a block, after what the day holds
-      if (chunks_.size() + 2 > mostChunks_) {
+      if (!temporaryAllowed_ || chunks_.size() + 2 > mostChunks_) {
         giveUp(index);
         return true;
       }
@@ -650,13 +648,23 @@ class OnePass {
   // temporary file cannot be had.
   [[nodiscard]] bool takeBlock(std::uint32_t index, std::uint32_t& block) {
     if (freeBlock_ == kNoBlock && fresh_ == blockCount_) {
-      if (!temporaryAllowed_) return false;
-      if (chunks_.size() >= mostChunks_) {
+      if (!temporaryAllowed_) {
+        // The room holds what it can: the last days give up their blocks, else this day, and
+        // the pass serves the days before it.
+        while (freeBlock_ == kNoBlock && limit_ > index + 1)
+          giveUp(static_cast<std::uint32_t>(limit_ - 1));
+        if (freeBlock_ == kNoBlock) {
+          giveUp(index);
+          block = kNoBlock;
+          return true;
+        }
+      } else if (chunks_.size() >= mostChunks_) {
         giveUp(index);
         block = kNoBlock;
         return true;
+      } else if (!spillVictims()) {
+        return false;
       }
-      if (!spillVictims()) return false;
     }
     if (freeBlock_ != kNoBlock) {
       block = freeBlock_;
@@ -738,6 +746,7 @@ class OnePass {
 
   // Gives up day `index` and all after it: the pass no longer keeps their entries.
   void giveUp(std::uint32_t index) {
+    if (index >= limit_) return;
     limit_ = index;
     for (std::size_t at = index; at < days_.size(); ++at) releaseBlocks(days_[at]);
   }
@@ -836,104 +845,40 @@ class OnePass {
   std::array<std::size_t, 2> neverShownAs_{};
 };
 
-// The lines of `file` that can never show, in a pass of their own: for the days read in runs,
-// whose passes end where their room is full.
-std::size_t countNeverShown(ScheduleFile& file) {
-  std::size_t count = 0;
-  file.startPass();
-  std::string_view line;
-  while (file.nextLine(line)) {
-    if (neverShows(record::recordDays(line, file.encoding()))) ++count;
-  }
-  return count;
-}
-
-// The days from `offset` on, in runs of up to DayScan::kMaxDays days within a fixed room, a pass
-// over the file for each run.
-[[nodiscard]] bool visitInPasses(const RunSettings& settings, const Today& today,
-                                 ScheduleFile& file, DayVisitor& visitor, std::int32_t offset,
-                                 std::string& failure, Rereads& rereads) {
-  DayScan scan;
-  std::vector<DayKey> days;
+// Visits the day `key` as the file is read, each entry as it is found: a day whose entries
+// alone are more than a pass can keep. `waited` tells whether a key was waited for meanwhile.
+// False, with `failure` set to the line for standard error, when a read fails.
+[[nodiscard]] bool visitAsRead(ScheduleFile& file, const DayKey& key, bool hideBirthdays,
+                               DayVisitor& visitor, Rereads& rereads, bool& waited,
+                               std::string& failure) {
+  const TextEncoding encoding = file.encoding();
   std::string shown;
-  const auto visitEntry = [&](std::string_view text) {
+  visitor.beginDay(key);
+  waited = visitor.waitedForKey();
+  DayVisitor::Part part = DayVisitor::Part::kFirst;
+  scanDay(file, key, hideBirthdays, [&](std::string_view text, bool last) {
     shown.clear();
-    visitor.formatEntry(text, file.encoding(), shown);
-    visitor.entry(shown, file.encoding());
-  };
-  bool changed = false;
-  // After a key wait, the file edited meanwhile is read again from the next day on.
-  const auto dayDone = [&] {
-    ++offset;
-    if (visitor.waitedForKey() || changed) changed = file.changedOnDisk();
-  };
-  while (offset <= settings.endOffset) {
-    if (changed && !file.reload()) {
-      failure = cannotRead(file);
-      return false;
+    if (last && part == DayVisitor::Part::kFirst) {
+      visitor.formatEntry(text, encoding, shown);
+      visitor.entry(shown, encoding);
+    } else if (last) {
+      visitor.formatPiece(text, encoding, DayVisitor::Part::kLast, shown);
+      visitor.entry(shown, encoding);
+      part = DayVisitor::Part::kFirst;
+    } else {
+      visitor.formatPiece(text, encoding, part, shown);
+      visitor.entryPiece(shown, encoding);
+      part = DayVisitor::Part::kMiddle;
     }
-    changed = false;
-    const std::int32_t runLength =
-        std::min<std::int32_t>(DayScan::kMaxDays, settings.endOffset - offset + 1);
-    days.clear();
-    for (std::int32_t i = 0; i < runLength; ++i) {
-      days.push_back(resolveDay(today, settings.baseMonth, settings.baseDay + offset + i));
-    }
-    std::size_t collected = 0;
-    for (;;) {
-      collected = scan.collect(file, days, settings.hideBirthdays);
-      if (file.readFailed()) {
-        failure = cannotRead(file);
-        return false;
-      }
-      const Rereads::Next next = rereads.afterPass(file, failure);
-      if (next == Rereads::Next::kFailed) return false;
-      if (next == Rereads::Next::kGoOn) break;
-    }
-    if (collected == 0) {  // the day's entries alone fill more than the room: straight through
-      visitor.beginDay(days[0]);
-      bool waited = visitor.waitedForKey();
-      DayVisitor::Part part = DayVisitor::Part::kFirst;
-      scanDay(file, days[0], settings.hideBirthdays, [&](std::string_view text, bool last) {
-        if (last && part == DayVisitor::Part::kFirst) {
-          visitEntry(text);
-        } else {
-          shown.clear();
-          if (last) part = DayVisitor::Part::kLast;
-          visitor.formatPiece(text, file.encoding(), part, shown);
-          if (last) {
-            visitor.entry(shown, file.encoding());
-            part = DayVisitor::Part::kFirst;
-          } else {
-            visitor.entryPiece(shown, file.encoding());
-            part = DayVisitor::Part::kMiddle;
-          }
-        }
-        waited = visitor.waitedForKey() || waited;
-      });
-      if (file.readFailed()) {
-        failure = cannotRead(file);
-        return false;
-      }
-      rereads.afterOutputPass(file);
-      visitor.endDay();
-      changed = waited;
-      dayDone();
-      continue;
-    }
-    for (std::size_t i = 0; i < collected && !changed; ++i) {
-      visitor.beginDay(days[i]);
-      bool waited = visitor.waitedForKey();
-      for (const std::string_view text : scan.entries(i)) {
-        visitEntry(text);
-        waited = visitor.waitedForKey() || waited;
-      }
-      visitor.endDay();
-      changed = waited;
-      dayDone();
-    }
+    waited = visitor.waitedForKey() || waited;
+  });
+  if (file.readFailed()) {
+    failure = cannotRead(file);
+    return false;
   }
-  visitor.linesNeverShown(countNeverShown(file));
+  rereads.afterOutputPass(file);
+  visitor.endDay();
+  waited = visitor.waitedForKey() || waited;
   return true;
 }
 
@@ -945,6 +890,22 @@ bool entriesFillRoom(const ScheduleFile& file, std::size_t days, std::size_t hel
   constexpr std::uint64_t kDaysOfAYear = 366;
   const std::uint64_t share = std::min<std::uint64_t>(days, kDaysOfAYear);
   return file.loadedSize() / kDaysOfAYear * share >= held;
+}
+
+// The most days of a pass over `file` with a room of `held` bytes: up to kMostDaysInAPass, but
+// for a file whose entries fill the room more than kFilledInAPass times over in that many days,
+// as many as fill it so often, and never fewer than a year's. The chunks that the days go to the
+// temporary file in get smaller as a pass has more days to share the room among, and more of
+// them, with the square of the days: a longer window is read in passes of as many days, so that
+// its time grows with its length alone.
+std::int32_t daysInAPass(const ScheduleFile& file, std::size_t held) {
+  constexpr std::uint64_t kDaysOfAYear = 366;
+  constexpr std::uint64_t kFilledInAPass = 16;
+  const std::uint64_t size = file.passSize();
+  if (size == 0) return kMostDaysInAPass;
+  const std::uint64_t days = kDaysOfAYear * kFilledInAPass * held / size;
+  return static_cast<std::int32_t>(
+      std::clamp<std::uint64_t>(days, kDaysOfAYear, std::uint64_t{kMostDaysInAPass}));
 }
 
 // How a run's days are read: in how many parts of the file at once, each on a thread of its
@@ -1083,12 +1044,6 @@ class WindowPasses {
   std::string readBack_;  // what the passes read back of their temporary files, one at a time
 };
 
-// Whether a temporary file can be made at all.
-bool temporaryFileCanBeMade() {
-  TemporaryFile probe;
-  return probe.create();
-}
-
 }  // namespace
 
 void DayVisitor::entries(std::string_view run, TextEncoding encoding) {
@@ -1107,22 +1062,22 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
   // 32 bits, so that a window reaching the ends of the 16-bit offsets is visited whole.
   std::int32_t offset = settings.startOffset;
   // A stream left to be read once is read so by the one pass of a window that takes one; it is
-  // held for a window of more, and where no temporary file can be had for the days' overflow,
-  // so that the passes of a fixed room can read it.
+  // held for a window of more, and where the days may not overflow to a temporary file. Where
+  // no temporary file can be had, the one pass finds out once the days' room is full.
   const bool onePass = settings.endOffset - offset < kMostDaysInAPass;
-  if (file.encodingOpen() && (!onePass || !room.temporaryFile || !temporaryFileCanBeMade()) &&
-      !file.holdStream()) {
+  if (file.encodingOpen() && (!onePass || !room.temporaryFile) && !file.holdStream()) {
     failure = file.failureKind() == ScheduleFailure::kCannotKeepCopy
                   ? noCopyCause(temporaryFolder(), file.failure())
                   : cannotRead(file);
     return false;
   }
   const bool readOnce = file.encodingOpen();
+  WindowRoom passRoom = room;
+  const std::int32_t passDays = daysInAPass(file, room.held != 0 ? room.held : kWindowRoom);
   std::size_t neverShown = 0;  // as the last pass over the whole file found
   while (offset <= settings.endOffset) {
     days.clear();
-    const std::int32_t last =
-        std::min<std::int32_t>(settings.endOffset, offset + (kMostDaysInAPass - 1));
+    const std::int32_t last = std::min<std::int32_t>(settings.endOffset, offset + (passDays - 1));
     for (std::int32_t at = offset; at <= last; ++at) {
       days.push_back(resolveDay(today, settings.baseMonth, settings.baseDay + at));
     }
@@ -1130,30 +1085,30 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
     const std::size_t held = room.held != 0        ? room.held
                              : room.dayBuffer != 0 ? room.dayBuffer * days.size()
                                                    : kWindowRoom;
-    const PassPlan plan = planPass(file, visitor, room, days.size(), block, held);
     OnePass::Outcome outcome = OnePass::Outcome::kRead;
     for (;;) {
+      const PassPlan plan = planPass(file, visitor, passRoom, days.size(), block, held);
       pass.reset();  // its temporary files and room go before others are made
-      pass = std::make_unique<WindowPasses>(days, block, plan.held, room, plan.filledWhole);
+      pass = std::make_unique<WindowPasses>(days, block, plan.held, passRoom, plan.filledWhole);
       outcome = pass->read(file, settings.hideBirthdays, visitor, plan.parts);
+      if (outcome == OnePass::Outcome::kNoRoom && !readOnce && passRoom.temporaryFile) {
+        // No temporary file can be made or written: from here on the room keeps what it can,
+        // and each pass serves the days that fit.
+        passRoom.temporaryFile = false;
+        continue;
+      }
       if (outcome != OnePass::Outcome::kRead) break;
       neverShown = pass->neverShown();
       const Rereads::Next next = rereads.afterPass(file, failure);
       if (next == Rereads::Next::kFailed) return false;
       if (next == Rereads::Next::kGoOn) break;
     }
-    if (readOnce && outcome == OnePass::Outcome::kNoRoom) {
-      // Nothing is left to read the days from again.
-      failure = noCopyCause(temporaryFolder(), pass->temporaryFailure());
-      return false;
-    }
     switch (outcome) {
       case OnePass::Outcome::kRead:
-        if (pass->collected() > 0) break;
-        // The first day's entries alone fill more chunks than a pass keeps track of.
-        return visitInPasses(settings, today, file, visitor, offset, failure, rereads);
-      case OnePass::Outcome::kNoRoom:
-        return visitInPasses(settings, today, file, visitor, offset, failure, rereads);
+        break;
+      case OnePass::Outcome::kNoRoom:  // a stream read once: nothing is left to read it again
+        failure = noCopyCause(temporaryFolder(), pass->temporaryFailure());
+        return false;
       case OnePass::Outcome::kReadFailed:
       case OnePass::Outcome::kInOnePass:  // never from the one pass
         failure = cannotRead(file);
@@ -1161,6 +1116,14 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
     }
     // After a key wait, the file edited meanwhile is read again from the next day on.
     bool changed = false;
+    if (pass->collected() == 0) {  // the first day's entries alone are more than a pass keeps
+      bool waited = false;
+      if (!visitAsRead(file, days[0], settings.hideBirthdays, visitor, rereads, waited, failure)) {
+        return false;
+      }
+      ++offset;
+      changed = waited && file.changedOnDisk();
+    }
     for (std::size_t i = 0; i < pass->collected() && !changed; ++i, ++offset) {
       bool waited = false;
       if (!pass->visit(i, visitor, waited)) {

@@ -81,8 +81,8 @@ struct WindowRoom {
   /// Bytes of each block of the memory that holds the days' entries, which a day takes more of
   /// as its entries come; 0: the program's own.
   std::size_t dayBuffer = 0;
-  /// Whether what does not fit there may go to a temporary file; without one the days are read
-  /// in runs of a fixed room, a pass for each.
+  /// Whether what does not fit there may go to a temporary file; without one each pass serves
+  /// the days whose entries fit, the next pass the days after them.
   bool temporaryFile = true;
   /// The most chunks of the temporary file a pass keeps track of; a window whose days need more
   /// is read in several passes. 0: the program's own.
@@ -99,7 +99,8 @@ struct WindowRoom {
 /// Visits every day of the window of `settings`, from its start offset to its end offset. The
 /// file is read once for the whole window, before any day is visited: each entry's shown form is
 /// kept in its days' buffers, and what overflows them in a temporary file; where no temporary
-/// file can be made or written, runs of days are read a pass each. A large regular file is read
+/// file can be made or written, each pass serves the days that fit in the room, and a day whose
+/// entries alone are more goes out as the file is read. A large regular file is read
 /// in parts at once, each on a thread with a share of the room and a temporary file of its own,
 /// where the visitor formats on any thread; a day's entries are then visited part by part, in
 /// the file's order. A pass that may have read parts of two versions of the open file

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/independent_listing.h"
 #include "app/window.h"
 #include "app/window_fixture.h"
 #include "schedule/schedule_file.h"
@@ -84,17 +85,21 @@ TEST_F(WindowStreamTest, AStreamReadOnceIsListedAsTheFileIs) {
       {"the days of the lines", {126, 11, 20, 0}, 11, 20, 0, 10},
       {"birthdays hidden", {126, 11, 20, 0}, 11, 20, 0, 10, true},
       {"more days than a pass serves", {126, 11, 20, 0}, 11, 20, -700, 700},
+      {"1024 days", {126, 11, 20, 0}, 11, 20, 0, 1023},
+      {"1025 days", {126, 11, 20, 0}, 11, 20, 0, 1024},
   };
-  const WindowRoom rooms[] = {{}, {3, true}, {200, true, 30}, {0, false}};
+  // The last: a room that a year's entries fill many times, so that a stream held for a long
+  // window is read in passes of a year's days.
+  const WindowRoom rooms[] = {{}, {3, true}, {200, true, 30}, {0, false}, {64, true, 0, 4096}};
   for (const bool utf8Wins : {true, false}) {
     const std::string bytes = schedule(utf8Wins);
     const std::string path = write(bytes);
     for (Window window : windows) {
       for (const bool alike : {false, true}) {
         window.formatsAlike = alike;
-        // A long window's days one by one take a pass each: its one pass over the file stands in.
-        const std::string expected =
-            window.end - window.start < 100 ? oneByOne(path, window) : visited(path, window, {});
+        const std::string expected = independent::listing(
+            bytes, utf8Wins ? TextEncoding::kUtf8 : TextEncoding::kShiftJis, window);
+        EXPECT_TRUE(visited(path, window, {}) == expected) << window.name;
         // The readings do differ.
         EXPECT_EQ(expected.find("\xbd\xb1"
                                 "entry text") == std::string::npos,

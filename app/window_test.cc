@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/independent_listing.h"
 #include "app/json_output.h"
 #include "app/listing.h"
 #include "app/settings.h"
@@ -76,9 +78,11 @@ const WindowRoom kRooms[] = {
 };
 
 TEST_F(WindowTest, AWindowInOnePassIsItsDaysListedOneByOne) {
-  const std::string path = write(mixedSchedule());
+  const std::string bytes = mixedSchedule();
+  const std::string path = write(bytes);
   for (const Window& window : kWindows) {
-    const std::string expected = oneByOne(path, window);
+    const std::string expected = independent::listing(bytes, TextEncoding::kShiftJis, window);
+    EXPECT_EQ(oneByOne(path, window), expected) << window.name;
     for (const WindowRoom& room : kRooms) {
       EXPECT_EQ(visited(path, window, room), expected)
           << window.name << ", buffer " << room.dayBuffer << ", temporary file "
@@ -87,14 +91,127 @@ TEST_F(WindowTest, AWindowInOnePassIsItsDaysListedOneByOne) {
   }
 }
 
+// Schedules of every shape a reader can trip over, each with the encoding its lines decide.
+struct Schedule {
+  const char* name;
+  std::string bytes;
+  TextEncoding encoding;
+};
+
+std::vector<Schedule> schedules() {
+  const std::string sun = "\xe6\x97\xa5";  // 日 in UTF-8
+  std::vector<Schedule> all;
+  all.push_back({"every kind of line", mixedSchedule(), TextEncoding::kShiftJis});
+  std::string crlf;
+  for (const char* line : {"12/31 eve", "p01/01 new year", "*1/05 odd", "*2/05 even", "02/29 leap",
+                           "01/01 10:00-12:00,off", "01/01 10:00-12:0,on", "12/25", "12/2"}) {
+    crlf += std::string(line) + "\r\n";
+  }
+  all.push_back({"CR LF line ends", crlf, TextEncoding::kShiftJis});
+  // Byte 6 a character of two bytes: the full-width blank, or the start of the text.
+  all.push_back({"two bytes at byte 6",
+                 "12/25\x81\x40"
+                 "after a wide blank\n12/25\x93\xfa the text from byte 6\n*1/25\x81\x40"
+                 "x\n",
+                 TextEncoding::kShiftJis});
+  std::string periods;
+  for (const char period : std::string("0123456789/.:;<*a")) {
+    periods += std::string("*") + period + "/28 period " + period + "\n";
+    periods += std::string("p*") + period + "/01 behind a p " + period + "\n";
+  }
+  all.push_back({"every period byte", periods, TextEncoding::kShiftJis});
+  using std::string_view_literals::operator""sv;
+  std::string zeros{"12/25 a zero\0 ends the text\n12/2\0 no day\n*1/01 \0\n"sv};
+  zeros += "12/26 " + std::string(ScheduleFile::kPieceSize + 10, 'z') + '\0' + "gone\n";
+  zeros +=
+      "12/27 " + std::string(10, 'y') + '\0' + std::string(ScheduleFile::kPieceSize, 'n') + "\n";
+  all.push_back({"zero bytes", zeros, TextEncoding::kShiftJis});
+  // Lines whose ends fall on either side of the pieces' and the blocks' edges.
+  std::string edges;
+  for (const std::size_t size : {ScheduleFile::kPieceSize - 1, ScheduleFile::kPieceSize,
+                                 ScheduleFile::kPieceSize + 1, 2 * ScheduleFile::kPieceSize}) {
+    edges += "12/25 " + std::string(size - 7, 'e') + "\n";
+    edges += "*2/25 " + std::string(size - 8, 'c') + "\r\n";
+    edges += "12/26 " + std::string(size - 10, 'k') + "\x92\x61\x90\xb6\x93\xfa\n";  // 誕生日
+  }
+  all.push_back({"lines at the pieces' edges", edges, TextEncoding::kShiftJis});
+  std::string utf8 =
+      "\xef\xbb\xbf"
+      "12/25 after a byte-order mark\n";
+  utf8 += "12/25" + sun + "byte 6 a character of three bytes\n";
+  utf8 +=
+      "12/25\xe3\x80\x80"
+      "after a wide blank\n";
+  utf8 += "12/25 " + sun + sun + sun + "xx,off: the comma is column 18\n";
+  utf8 += "12/25 " + sun + sun + sun + "xxx,on: the comma is column 19\n";
+  utf8 += "12/25 \xe8\xaa\x95\xe7\x94\x9f\xe6\x97\xa5 a birthday\n";
+  utf8 +=
+      "12\xef\xbd\xb1"
+      "25 a half-width katakana is one column\n";
+  utf8 += "*1/05 \xef\xbd\xb1\xef\xbd\xb1" + sun + " odd months\n";
+  utf8 += "12/26 \xff stray bytes \x80\n";
+  utf8 += "12/26 " + std::string(ScheduleFile::kPieceSize, 'u') + sun + sun + "\n";
+  for (int i = 0; i < 20; ++i) utf8 += "# " + sun + "\n";
+  all.push_back({"UTF-8", utf8, TextEncoding::kUtf8});
+  // Records from near a block edge on, a line longer than a block, a period byte of every month.
+  all.push_back({"near a block edge",
+                 std::string(65530, '#') +
+                     "\n12/31 new year's eve\n01/01 new year\n*1/01 odd months\n*2/01 even "
+                     "months\n*//15 every month\n*3/31 quarter end\np02/28 with a p\n02/29 leap "
+                     "day\n01/15 10:00-12:00,removed\n01/15 10:00-12:0,kept\n01/15 " +
+                     std::string(60000, 'L') + "\n# a comment\n03/01 no line end",
+                 TextEncoding::kShiftJis});
+  return all;
+}
+
+// Every schedule over windows from a day to eleven years, at year ends, leap Februaries, and
+// either side of the days one pass serves, in rooms from the program's own to a few bytes, lists
+// what the tests' own listing of its bytes does.
+TEST_F(WindowTest, EveryScheduleListsAsItsBytesSay) {
+  const Window windows[] = {
+      {"one day", {126, 11, 20, 0}, 11, 25, 0, 0},
+      {"across the year's end", {126, 11, 20, 0}, 11, 20, -30, 20},
+      {"a leap February", {128, 1, 20, 0}, 1, 20, -5, 15},
+      {"birthdays hidden, a year", {126, 11, 20, 0}, 11, 20, 0, 365, true},
+      {"1024 days", {127, 1, 28, 0}, 1, 28, 0, 1023},
+      {"1025 days", {127, 1, 28, 0}, 1, 28, 0, 1024},
+      {"4000 days", {126, 11, 20, 0}, 11, 20, -2000, 1999},
+  };
+  // The last two: a room that the entries of a year fill many times, so that a longer window is
+  // read in passes of a year's days; and without a temporary file, a pass for each few days.
+  const WindowRoom rooms[] = {{},
+                              {3, true},
+                              {0, false},
+                              {100, true, 30},
+                              {0, true, 0, 0, 3},
+                              {64, true, 0, 4096},
+                              {64, false, 0, 4096}};
+  for (const Schedule& schedule : schedules()) {
+    const std::string path = write(schedule.bytes);
+    for (const Window& window : windows) {
+      const std::string expected = independent::listing(schedule.bytes, schedule.encoding, window);
+      for (const WindowRoom& room : rooms) {
+        const std::string log = visited(path, window, room);
+        EXPECT_TRUE(log == expected)
+            << schedule.name << ", " << window.name << ": apart from byte "
+            << std::mismatch(log.begin(), log.end(), expected.begin(), expected.end()).first -
+                   log.begin()
+            << ", buffer " << room.dayBuffer << ", temporary file " << room.temporaryFile
+            << ", chunks " << room.chunks << ", parts " << room.parts;
+      }
+    }
+  }
+}
+
 // A room of fewer blocks than the window has days with entries: a day that holds none takes one
 // that another day's entries leave for the temporary file; with few chunks too, the days from
 // one whose entries find no room on are read in a pass of their own.
 TEST_F(WindowTest, DaysShareTheRoom) {
-  const std::string path = write(mixedSchedule());
+  const std::string bytes = mixedSchedule();
+  const std::string path = write(bytes);
   const WindowRoom rooms[] = {{200, true, 0, 600}, {40, true, 0, 80}, {60, true, 40, 120}};
   for (const Window& window : kWindows) {
-    const std::string expected = oneByOne(path, window);
+    const std::string expected = independent::listing(bytes, TextEncoding::kShiftJis, window);
     for (const WindowRoom& room : rooms) {
       EXPECT_EQ(visited(path, window, room), expected)
           << window.name << ", block " << room.dayBuffer << ", held " << room.held;
@@ -114,7 +231,7 @@ TEST_F(WindowTest, FramesMadeInPlaceAtTheBlocksEdges) {
   }
   const std::string path = write(bytes);
   const Window window{"block edges", {126, 11, 20, 0}, 11, 20, 0, 40};
-  const std::string expected = oneByOne(path, window);
+  const std::string expected = independent::listing(bytes, TextEncoding::kShiftJis, window);
   for (std::size_t block = 1; block <= 48; ++block) {
     for (const bool temporaryFile : {true, false}) {
       EXPECT_EQ(visited(path, window, {block, temporaryFile}), expected)
@@ -141,7 +258,7 @@ TEST_F(WindowTest, FramesMadeInPlaceUpToTheLongestOneByteLength) {
     Window window{"one-byte lengths", {126, 11, 20, 0}, 11, 20, 0, 11};
     window.formatsAlike = alike;
     const std::string log = visited(path, window, {});
-    EXPECT_EQ(log, oneByOne(path, window)) << alike;
+    EXPECT_EQ(log, independent::listing(bytes, TextEncoding::kShiftJis, window)) << alike;
     // A day alone is read in the same way: each entry is looked for whole.
     for (std::size_t length = 244; length < 256; ++length) {
       const std::string text(length, static_cast<char>('a' + length % 26));
@@ -165,7 +282,7 @@ TEST_F(WindowTest, SeveralDaysGoToTheTemporaryFileAtOnce) {
   }
   const std::string path = write(bytes);
   const Window window{"many days", {126, 11, 1, 0}, 11, 1, 0, 58};
-  const std::string expected = oneByOne(path, window);
+  const std::string expected = independent::listing(bytes, TextEncoding::kShiftJis, window);
   const WindowRoom rooms[] = {{64, true, 0, std::size_t{64} * 120},
                               {64, true, 0, std::size_t{64} * 40},
                               {100, true, 0, std::size_t{100} * 64},
@@ -180,10 +297,10 @@ TEST_F(WindowTest, SeveralDaysGoToTheTemporaryFileAtOnce) {
 // its days takes the block that the first day's entries leave for the temporary file, and the
 // frame still goes whole to that day and the one after.
 TEST_F(WindowTest, AFrameOfSeveralDaysOutlivesItsBlock) {
-  const std::string path =
-      write("01/21 a\n05/21 c\n*1/21 " + std::string(26, 'p') + "\n03/21 after\n");
+  const std::string bytes = "01/21 a\n05/21 c\n*1/21 " + std::string(26, 'p') + "\n03/21 after\n";
+  const std::string path = write(bytes);
   const Window window{"a room of two blocks", {126, 0, 20, 0}, 0, 20, 0, 122};
-  const std::string expected = oneByOne(path, window);
+  const std::string expected = independent::listing(bytes, TextEncoding::kShiftJis, window);
   EXPECT_EQ(visited(path, window, {40, true, 0, 80}), expected);
 }
 
@@ -194,7 +311,8 @@ TEST_F(WindowTest, UTF8FilesAlike) {
   for (int i = 0; i < 5000; ++i) bytes += "12/26 \xe9\x95\xb7 " + std::to_string(i) + "\n";
   const std::string path = write("\xef\xbb\xbf" + bytes);
   const Window window{"UTF-8", {126, 11, 20, 0}, 11, 20, 0, 20};
-  const std::string expected = oneByOne(path, window);
+  const std::string expected =
+      independent::listing("\xef\xbb\xbf" + bytes, TextEncoding::kUtf8, window);
   EXPECT_NE(expected.find("<u>\xe6\x97\xa5\n"), std::string::npos);
   for (const WindowRoom& room : kRooms) {
     EXPECT_EQ(visited(path, window, room), expected) << room.dayBuffer << room.temporaryFile;

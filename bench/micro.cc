@@ -160,29 +160,6 @@ void BM_DayPass(benchmark::State& state) {
 }
 BENCHMARK(BM_DayPass)->Unit(benchmark::kMicrosecond);
 
-// One pass that collects the entries of 64 days, from 3 July on.
-void BM_RunPass(benchmark::State& state) {
-  const std::string text = scheduleText(kPassLines);
-  MemoryFile memory(text);
-  ScheduleFile file;
-  if (!file.open(memory.path())) {
-    state.SkipWithError("cannot open the in-memory file");
-    return;
-  }
-  std::vector<DayKey> days;
-  days.reserve(DayScan::kMaxDays);
-  for (int day = 0; day < static_cast<int>(DayScan::kMaxDays); ++day) {
-    days.push_back(resolveDay(kToday, 6, 3 + day));
-  }
-  DayScan scan;
-  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop
-    benchmark::DoNotOptimize(scan.collect(file, days, false));
-  }
-  state.SetItemsProcessed(state.iterations() * kPassLines);
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
-}
-BENCHMARK(BM_RunPass)->Unit(benchmark::kMicrosecond);
-
 // Listed lines in the usual mix (Shift_JIS words, ASCII dates and the listing's colour
 // sequences) as the console gets them, of the first `lines` lines of the schedule.
 std::vector<std::string> listedLines(int lines) {

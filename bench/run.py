@@ -15,6 +15,10 @@ The rows, each chosen with --rows:
   saved once, written once through a pipe (`cat OUTPUT | cat >/dev/null`).
 - large: 366 days over the --large-lines file four times over (about 125 MB for 1,000,000
   lines), compared with 366 days over that file once.
+- twins: for every size of the grid, 366 days over the UTF-8 twin of its file (the same entries,
+  converted from Shift_JIS as iconv -f CP932 -t UTF-8 does), compared with the Shift_JIS file.
+- long: windows of --long-windows days (1024 and 4000) over the --pipe-lines file, compared with
+  366 days over it: the time should grow with the window's length, not faster.
 - default: the default run on the sample file beside /bin/true and `cat` of the sample.
 
 The program runs in both locales, LC_ALL=C (the output goes out as it is) and LC_ALL=C.UTF-8
@@ -50,8 +54,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import generate  # noqa: E402
 
 PEERS = ("calendar", "remind", "pal")
-SUFFIXES = {"pirsut": ".dat", "calendar": ".calendar", "remind": ".rem", "pal": ".pal"}
-ROWS = ("grid", "pipe", "large", "default")
+SUFFIXES = {"pirsut": ".dat", "calendar": ".calendar", "remind": ".rem", "pal": ".pal",
+            "utf8": ".utf8.dat"}
+ROWS = ("grid", "pipe", "large", "twins", "long", "default")
 LOCALES = ("C", "C.UTF-8")
 
 MEMORY_LIMIT_KIB = 5 * 1024
@@ -61,6 +66,8 @@ ONE_PASS_LIMITS = {1000000: 8.0, 100000: 3.0}
 PIPE_LIMIT = 3.0     # the row through a pipe, against its limit
 LARGE_LIMIT = 4.5    # the file four times over, against the file once
 LARGE_COPIES = 4
+TWIN_LIMIT = 1.3     # the UTF-8 twin of a file, against the Shift_JIS file
+LONG_LIMIT = 12.5    # 4000 days, against 366 days; a shorter window its share
 FLOOR_RATIO_LIMIT = 0.25
 PEER_SPEEDUP = 10.0
 TRUE_RATIO_LIMIT = 1.5
@@ -80,7 +87,9 @@ THROUGH_PIPE = "pirsut through a pipe"
 ONCE = "pirsut, the file once"
 HOLIDAYS = "pirsut --holidays"
 MONTH = "pirsut --month"
-PROGRAMS = (PROGRAM, FROM_PIPE, THROUGH_PIPE, ONCE, HOLIDAYS, MONTH)
+SHIFT_JIS = "pirsut, the Shift_JIS file"
+YEAR = "pirsut, 366 days"
+PROGRAMS = (PROGRAM, FROM_PIPE, THROUGH_PIPE, ONCE, HOLIDAYS, MONTH, SHIFT_JIS, YEAR)
 ENTRY_MARK = b"        \x1b[37m"  # the start of every entry line of the program
 
 
@@ -326,8 +335,13 @@ class Files:
     def path(self, lines, fmt):
         if (lines, fmt) not in self.paths:
             path = os.path.join(self.work, "schedule-%d%s" % (lines, SUFFIXES[fmt]))
-            with open(path, "wb") as f:
-                generate.write(fmt, self.records(lines), f)
+            if fmt == "utf8":  # the twin of the program's own file
+                once = read_all(self.path(lines, "pirsut"))
+                with open(path, "wb") as f:
+                    f.write(once.decode("cp932").encode("utf-8"))
+            else:
+                with open(path, "wb") as f:
+                    generate.write(fmt, self.records(lines), f)
             self.paths[(lines, fmt)] = path
         return self.paths[(lines, fmt)]
 
@@ -404,6 +418,34 @@ class Plan:
                 pairs = self.programs(row, path, self.expected(lines, days),
                                       tools=(PROGRAM, FROM_PIPE, HOLIDAYS, MONTH))
                 rows.append(self.measured(row, pairs + self.floors(row, path)))
+        return rows
+
+    def twins(self):
+        """366 days over the UTF-8 twin of each file of the grid, beside the Shift_JIS file."""
+        rows, days = [], 366
+        for lines in self.args.sizes:
+            path = self.files.path(lines, "utf8")
+            row = Row("twins", lines, days, os.path.getsize(path), "the UTF-8 twin")
+            print("%s:" % row.title, file=sys.stderr, flush=True)
+            pairs = self.programs(row, path, self.expected(lines, days))
+            pairs += self.programs(row, self.files.path(lines, "pirsut"),
+                                   self.expected(lines, days), tools=(SHIFT_JIS,))
+            rows.append(self.measured(row, pairs + self.floors(row, path, per_day=False)))
+        return rows
+
+    def long(self):
+        """Windows of --long-windows days over the --pipe-lines file, beside 366 days."""
+        rows, lines = [], self.args.pipe_lines
+        path = self.files.path(lines, "pirsut")
+        for days in self.args.long_windows:
+            row = Row("long", lines, days, os.path.getsize(path), "")
+            print("%s:" % row.title, file=sys.stderr, flush=True)
+            pairs = self.programs(row, path, self.expected(lines, days), tools=(PROGRAM,))
+            for locale in LOCALES:
+                job = Job(self.argv(path, 366))
+                pairs.append((self.bench.checked(YEAR, locale, row.size, job, count_pirsut,
+                                                 self.expected(lines, 366)), job))
+            rows.append(self.measured(row, pairs))
         return rows
 
     def pipe(self):
@@ -686,6 +728,17 @@ def targets(args, rows, defaults, before):
                 "%s: at most %g × the limit" % (where, PIPE_LIMIT),
                 [ratios(locale, row.get(THROUGH_PIPE, locale), row.get("limit", locale),
                         args.timeout) for locale in LOCALES], PIPE_LIMIT))
+        if row.kind == "twins":
+            checks.append(per_locale(
+                "%s: at most %g × the Shift_JIS file" % (where, TWIN_LIMIT),
+                [ratios(locale, row.get(PROGRAM, locale), row.get(SHIFT_JIS, locale),
+                        args.timeout) for locale in LOCALES], TWIN_LIMIT))
+        if row.kind == "long":
+            limit = LONG_LIMIT * row.days / 4000
+            checks.append(per_locale(
+                "%s: at most %.3g × 366 days" % (where, limit),
+                [ratios(locale, row.get(PROGRAM, locale), row.get(YEAR, locale),
+                        args.timeout) for locale in LOCALES], limit))
         if row.kind == "large":
             once = grid.get((row.lines, row.days))
             pairs = []
@@ -797,16 +850,19 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", required=True,
                         help="build folder with pirsut and bench/ (configured with PIRSUT_BENCH)")
-    parser.add_argument("--rows", type=choices(ROWS, {"new": ["pipe", "large", "default"]}),
+    parser.add_argument("--rows", type=choices(ROWS, {"new": ["pipe", "large", "twins", "long",
+                                                              "default"]}),
                         default=list(ROWS),
-                        help="rows to run, comma-separated: %s; new is pipe,large,default" %
+                        help="rows to run, comma-separated: %s; new is all but grid" %
                         ",".join(ROWS))
     parser.add_argument("--sizes", type=numbers, default=[1000, 100000, 1000000],
                         help="lines of the generated files of the grid, comma-separated")
     parser.add_argument("--windows", type=numbers, default=[9, 366],
                         help="days listed in the grid, comma-separated")
     parser.add_argument("--pipe-lines", type=int, default=1000000,
-                        help="lines of the file of the row through a pipe")
+                        help="lines of the file of the row through a pipe and the long windows")
+    parser.add_argument("--long-windows", type=numbers, default=[1024, 4000],
+                        help="days of the long windows, comma-separated")
     parser.add_argument("--large-lines", type=int, default=1000000,
                         help="lines of the file that the large row reads %d times" % LARGE_COPIES)
     parser.add_argument("--runs", type=int, default=9, help="timed runs of each tool at most")
@@ -843,6 +899,10 @@ def main():
             rows.append(plan.pipe())
         if "large" in args.rows:
             rows.append(plan.large(rows))
+        if "twins" in args.rows:
+            rows += plan.twins()
+        if "long" in args.rows:
+            rows += plan.long()
         plan.peers([row for row in rows if row.kind == "grid"])
     print_tables(args, rows, defaults)
     print()

@@ -7,7 +7,7 @@
 #include "calendar/calendar.h"
 #include "schedule/line_encoding.h"
 #include "schedule/record.h"
-#include "schedule/scan.h"
+#include "schedule/record_reader.h"
 #include "schedule/schedule_file.h"
 #include "text/encoding.h"
 #include "text/line_end.h"
@@ -154,12 +154,6 @@ std::optional<CheckReason> separatorNote(std::string_view line, std::string_view
   return std::nullopt;
 }
 
-// Only a line whose record starts with "*2" can be the "*2" record of a day.
-bool mayBeEvenHalf(std::string_view line) {
-  const std::string_view record = record::recordStart(line);
-  return record.size() >= 2 && record[0] == record::kPeriodMark && record[1] == '2';
-}
-
 // A line that the layout takes for a comment, but that a person wrote as a record: a date in
 // full-width digits, or a date behind blanks.
 LineVerdict judgeMistypedDate(std::string_view line, TextEncoding encoding) {
@@ -194,15 +188,16 @@ CheckReason faultOf(record::Verdict verdict) {
 }
 
 // The verdict on what the line names as a record, its encoding left aside: the record's own
-// judgement (record::recordDays), with what a person easily gets wrong pointed out.
-LineVerdict judgeRecord(std::string_view line, TextEncoding encoding) {
+// judgement `judged` (record::recordDays of the line), with what a person easily gets wrong
+// pointed out.
+LineVerdict judgeRecord(std::string_view line, const record::RecordDays& judged,
+                        TextEncoding encoding) {
   if (line.empty()) return {};
   if (!startsRecord(line[0])) return judgeMistypedDate(line, encoding);
   if (line[0] == 'P') return fault(CheckReason::kCapitalP);
   if (dateShape(record::recordStart(line), encoding).fullWidth) {
     return fault(CheckReason::kFullWidthDigits);
   }
-  const record::RecordDays judged = record::recordDays(line, encoding);
   record::ShiftJisHead head;
   const std::string_view record = record::layoutBytes(record::recordStart(line), encoding, head);
   const bool periodic = record::isPeriodRecord(record);
@@ -245,15 +240,17 @@ LineVerdict judgeRecord(std::string_view line, TextEncoding encoding) {
 
 bool isNote(CheckReason reason) { return reason >= CheckReason::kNoBlankAfterDate; }
 
-LineVerdict judgeLine(std::string_view line, TextEncoding encoding) {
-  LineVerdict verdict = judgeRecord(line, encoding);
+namespace {
+
+// judgeLine, where the record's judgement is known.
+LineVerdict judgeLine(std::string_view line, const record::RecordDays& judged,
+                      TextEncoding encoding) {
+  LineVerdict verdict = judgeRecord(line, judged, encoding);
   if (verdict.kind != LineKind::kNeverShows && !isValidIn(line, encoding)) {
     verdict.reasons.push_back(CheckReason::kNotInEncoding);
   }
   return verdict;
 }
-
-namespace {
 
 // The bytes after a line's leading blanks that its judgement as a mistyped date reads at the
 // most: a "p" and five characters of up to three bytes, and more.
@@ -263,8 +260,8 @@ constexpr std::size_t kDateBytes = 32;
 // it, and so does a mistyped date, unless blanks fill it to near its end; then the date is looked
 // for behind the blanks, in the pieces after it. Every piece is handed to `sink` as it comes,
 // and the line is valid in `encoding` when each of its pieces, cut at character boundaries, is.
-LineVerdict judgeLongLine(ScheduleFile& file, std::string_view head, TextEncoding encoding,
-                          CheckSink& sink) {
+LineVerdict judgeLongLine(RecordReader& reader, TextEncoding encoding, CheckSink& sink) {
+  const std::string_view head = reader.line();
   bool valid = isValidIn(head, encoding);
   bool ended = false;  // by a zero byte: the text shown goes no further
   sink.textPiece(entryPiece(withoutLineEnd(head), ended));
@@ -277,10 +274,11 @@ LineVerdict judgeLongLine(ScheduleFile& file, std::string_view head, TextEncodin
     judged.assign(blanks > 0 ? 1 : 0, ' ');
     judged.append(head.substr(blanks));
   } else {
-    verdict = judgeRecord(head, encoding);
+    verdict = judgeRecord(head, reader.days(), encoding);
   }
-  std::string_view piece;
-  while (file.nextPiece(piece)) {
+  RecordPiece next;
+  while (reader.nextPiece(next)) {
+    std::string_view piece = next.bytes;
     valid = valid && isValidIn(piece, encoding);
     if (!ended) sink.textPiece(entryPiece(withoutLineEnd(piece), ended));
     if (!gathering) continue;
@@ -288,7 +286,8 @@ LineVerdict judgeLongLine(ScheduleFile& file, std::string_view head, TextEncodin
     judged.append(piece.substr(0, kDateBytes));
     gathering = judged.size() < kDateBytes;
   }
-  if (!judged.empty()) verdict = judgeRecord(judged, encoding);
+  if (!judged.empty())
+    verdict = judgeRecord(judged, record::recordDays(judged, encoding), encoding);
   if (verdict.kind != LineKind::kNeverShows && !valid) {
     verdict.reasons.push_back(CheckReason::kNotInEncoding);
   }
@@ -304,23 +303,25 @@ CheckCounts checkSchedule(ScheduleFile& file, CheckSink& sink) {
   // What it finds does not hang on the encoding: a "*2" record names a day only with five bytes
   // of ASCII at its start, the same in both.
   std::array<bool, 32> evenHalves{};
-  std::string_view line;
-  file.startPass();
-  while (file.nextLine(line)) {
-    if (!mayBeEvenHalf(line)) continue;
-    const LineVerdict verdict = judgeLine(line, file.encoding());
-    if (verdict.period == '2') evenHalves[static_cast<std::size_t>(verdict.day)] = true;
+  RecordReader reader(file);
+  reader.startPass();
+  while (reader.next()) {
+    const record::RecordDays& days = reader.days();
+    const bool named =
+        days.verdict == record::Verdict::kShows || days.verdict == record::Verdict::kSwitchedOff;
+    if (named && days.period == '2') evenHalves[static_cast<std::size_t>(days.day)] = true;
   }
   if (file.readFailed()) return {};
   const TextEncoding encoding = file.encoding();
 
   CheckCounts counts;
-  file.startPass();
-  while (file.nextLine(line)) {
-    const bool inPieces = file.lineGoesOn();
+  reader.startPass();
+  while (reader.next()) {
+    const std::string_view line = reader.line();
+    const bool inPieces = reader.lineGoesOn();
     ++counts.linesRead;
     const LineVerdict verdict =
-        inPieces ? judgeLongLine(file, line, encoding, sink) : judgeLine(line, encoding);
+        inPieces ? judgeLongLine(reader, encoding, sink) : judgeLine(line, reader.days(), encoding);
     switch (verdict.kind) {
       case LineKind::kComment:
         ++counts.comments;
@@ -346,6 +347,10 @@ CheckCounts checkSchedule(ScheduleFile& file, CheckSink& sink) {
     if (inPieces) sink.lineDone();
   }
   return counts;
+}
+
+LineVerdict judgeLine(std::string_view line, TextEncoding encoding) {
+  return judgeLine(line, record::recordDays(line, encoding), encoding);
 }
 
 }  // namespace pirsut

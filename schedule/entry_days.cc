@@ -7,50 +7,45 @@
 #include <vector>
 
 #include "schedule/record.h"
-#include "schedule/scan.h"
+#include "schedule/record_reader.h"
 #include "schedule/schedule_file.h"
 #include "terminal/threads.h"
 
 namespace pirsut {
 namespace {
 
-// Whether the entry whose text starts with `text`, in the line `line` just read, is a birthday:
-// a text longer than a piece is searched piece by piece, up to its first zero byte.
-bool isBirthday(ScheduleFile& file, std::string_view line, std::string_view text,
-                TextEncoding encoding) {
-  const bool endsInHead = text.data() + text.size() != line.data() + line.size();
-  if (!file.lineGoesOn() || endsInHead) return isBirthdayEntry(text, encoding);
-  BirthdaySearch search(encoding);
-  search.add(text);
-  std::string_view piece;
-  bool ended = false;
-  while (!search.found() && !ended && file.nextPiece(piece)) search.add(entryPiece(piece, ended));
-  return search.found();
+// Whether the entry of the record just read is a birthday: a text longer than a piece is
+// searched piece by piece, up to its first zero byte.
+bool isBirthday(RecordReader& reader) {
+  RecordPiece piece;
+  while (!reader.isBirthday() && reader.textGoesOn() && !piece.textEnds &&
+         reader.nextPiece(piece)) {
+  }
+  return reader.isBirthday();
 }
 
 // The most parts a large file is read in at once.
 constexpr std::size_t kMostParts = 4;
 
 template <TextEncoding kEncoding>
-void readDays(ScheduleFile& file, std::uint16_t months, bool hideBirthdays, EntryDays& found) {
-  std::string_view line;
-  while (file.nextLine(line)) {
-    const record::RecordDays days = record::recordDays(line, kEncoding);
+void readDays(RecordReader& reader, std::uint16_t months, bool hideBirthdays, EntryDays& found) {
+  while (reader.next<kEncoding>()) {
+    const record::RecordDays days = reader.days();
     if (!days.shows()) continue;
     const auto wanted = static_cast<std::uint16_t>(days.months & months);
     if (wanted == 0) continue;
-    if (hideBirthdays && isBirthday(file, line, record::entryText(line, kEncoding), kEncoding)) {
-      continue;
-    }
+    if (hideBirthdays && isBirthday(reader)) continue;
     found.add(wanted, days.day);
   }
 }
 
+// The records of `file` from where its pass stands.
 void readDays(ScheduleFile& file, std::uint16_t months, bool hideBirthdays, EntryDays& found) {
+  RecordReader reader(file);
   if (file.encoding() == TextEncoding::kUtf8) {
-    readDays<TextEncoding::kUtf8>(file, months, hideBirthdays, found);
+    readDays<TextEncoding::kUtf8>(reader, months, hideBirthdays, found);
   } else {
-    readDays<TextEncoding::kShiftJis>(file, months, hideBirthdays, found);
+    readDays<TextEncoding::kShiftJis>(reader, months, hideBirthdays, found);
   }
 }
 

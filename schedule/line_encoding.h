@@ -4,10 +4,7 @@
 #ifndef PIRSUT_SCHEDULE_LINE_ENCODING_H_
 #define PIRSUT_SCHEDULE_LINE_ENCODING_H_
 
-#include <bit>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "text/encoding.h"
@@ -28,25 +25,6 @@ enum class LineBytes : unsigned char {
   kUtf8,   ///< a byte above 127, and valid UTF-8 throughout
   kOther,  ///< a byte above 127, and not valid UTF-8
 };
-
-/// Where the first byte above 127 of `line` is; its size when there is none. Eight bytes at a
-/// time, without a branch that hangs on where in them the byte is.
-inline std::size_t firstByteAbove127(std::string_view line) {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-  std::size_t at = 0;
-  for (; at + sizeof(std::uint64_t) <= line.size(); at += sizeof(std::uint64_t)) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, line.data() + at, sizeof word);
-    const std::uint64_t high = word & kHighBits;
-    if (high == 0) continue;
-    if constexpr (std::endian::native == std::endian::little) {
-      return at + static_cast<std::size_t>(std::countr_zero(high)) / 8;
-    }
-    break;
-  }
-  while (at < line.size() && static_cast<unsigned char>(line[at]) < 0x80) ++at;
-  return at;
-}
 
 /// Whether the bytes of `line` from `at` on are valid UTF-8.
 inline bool isValidUtf8From(std::string_view line, std::size_t at) {
@@ -69,19 +47,24 @@ inline LineBytes classifyLine(std::string_view line) {
 /// state of the character a piece may end within.
 class LineClassifier {
  public:
-  void add(std::string_view piece);
+  void add(std::string_view piece) {
+    if (!high_) {
+      const std::size_t at = firstByteAbove127(piece);
+      if (at == piece.size()) return;
+      high_ = true;
+      piece.remove_prefix(at);
+    }
+    validity_.add(piece);
+  }
   /// What the pieces added make of the line; a character still open at its end is not UTF-8.
   LineBytes outcome() const {
     if (!high_) return LineBytes::kAscii;
-    return valid_ && pending_ == 0 ? LineBytes::kUtf8 : LineBytes::kOther;
+    return validity_.valid() ? LineBytes::kUtf8 : LineBytes::kOther;
   }
 
  private:
   bool high_ = false;
-  bool valid_ = true;
-  unsigned char pending_ = 0;    // continuation bytes the open character still needs
-  unsigned char lowest_ = 0x80;  // the range of the next one
-  unsigned char highest_ = 0xbf;
+  Utf8Validity validity_;
 };
 
 /// Whether `line` is valid in `encoding`: for UTF-8, by the rules of text/utf8.h.

@@ -268,8 +268,8 @@ TEST(IsBirthdayEntry, OnlyAtACharacterBoundary) {
   for (const auto& c : cases) EXPECT_EQ(isBirthdayEntry(c.text, c.encoding), c.birthday) << c.text;
 }
 
-// Runs of days collected in one pass against the same days scanned one at a time.
-class DayScanTest : public ::testing::Test {
+// A scan of one day at a time, over a file of its own.
+class ScanDayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     path_ = std::filesystem::temp_directory_path() /
@@ -293,119 +293,13 @@ class DayScanTest : public ::testing::Test {
     return result;
   }
 
-  // Every day's entries, collected in runs as the listing asks for them; also counts the passes.
-  std::vector<std::vector<std::string>> inRuns(const std::vector<DayKey>& days, bool hide,
-                                               std::size_t room, int& passes) {
-    std::vector<std::vector<std::string>> result;
-    DayScan scan(room);
-    passes = 0;
-    for (std::size_t first = 0; first < days.size();) {
-      const std::span<const DayKey> rest{days.data() + first, days.size() - first};
-      const std::size_t collected = scan.collect(file_, rest, hide);
-      ++passes;
-      if (collected == 0) {
-        result.emplace_back();
-        scanDay(file_, days[first], hide,
-                [&](std::string_view text, bool) { result.back().emplace_back(text); });
-        ++first;
-        continue;
-      }
-      for (std::size_t i = 0; i < collected; ++i) {
-        result.emplace_back(scan.entries(i).begin(), scan.entries(i).end());
-      }
-      first += collected;
-    }
-    return result;
-  }
-
   std::filesystem::path path_;
   ScheduleFile file_;
 };
 
-std::vector<DayKey> window(const Today& today, int baseMonth, int baseDay, int first, int last) {
-  std::vector<DayKey> days;
-  for (int offset = first; offset <= last; ++offset) {
-    days.push_back(resolveDay(today, baseMonth, baseDay + offset));
-  }
-  return days;
-}
-
-TEST_F(DayScanTest, ARunEqualsItsDaysOneByOne) {
-  // Across a block edge of the reader, but within a piece: a longer line's days are left to a
-  // pass of their own.
-  const std::string longText(60000, 'L');
-  std::string file =
-      "12/31 new year's eve\n"
-      "01/01 new year\n"
-      "*1/01 odd months\n"
-      "*2/01 even months\n"
-      "*//15 every month\n"
-      "*3/31 quarter end\n"
-      "p02/28 with a p\n"
-      "02/29 leap day\n"
-      "01/15 10:00-12:00,removed\n"
-      "01/15 10:00-12:0,kept\n"
-      "01/15 " +
-      longText +
-      "\n"
-      "# a comment\n"
-      "03/01 no line end";
-  file.insert(0, std::string(65530, '#') + "\n");  // the records start near a block edge
-  open(file);
-  const Today today{123, 11, 20, 3};  // 20 December 2023
-  const struct {
-    const char* name;
-    std::vector<DayKey> days;
-  } windows[] = {
-      {"across a year end and into a leap February", window(today, 11, 20, -10, 90)},
-      {"a whole year", window(today, 11, 20, 0, 400)},
-      {"backwards from the base", window(today, 0, 1, -40, 5)},
-      {"one day", window(today, 1, 29, 0, 0)},
-  };
-  for (const auto& w : windows) {
-    for (const bool hide : {false, true}) {
-      int passes = 0;
-      const auto expected = oneByOne(w.days, hide);
-      EXPECT_EQ(inRuns(w.days, hide, DayScan::kDefaultRoom, passes), expected) << w.name;
-      EXPECT_EQ(passes,
-                static_cast<int>((w.days.size() + DayScan::kMaxDays - 1) / DayScan::kMaxDays))
-          << w.name;
-      // A room too small for any day but the emptiest ends a run at almost every day.
-      EXPECT_EQ(inRuns(w.days, hide, 40, passes), expected) << w.name << ", small room";
-      EXPECT_EQ(inRuns(w.days, hide, 0, passes), expected) << w.name << ", no room";
-      const auto daysWithEntries = std::count_if(
-          expected.begin(), expected.end(), [](const auto& entries) { return !entries.empty(); });
-      EXPECT_GE(passes, daysWithEntries) << w.name << ", no room";
-    }
-  }
-}
-
-TEST_F(DayScanTest, AFullRoomEndsTheRunAtTheLastWholeDay) {
-  open("01/02 bb\n01/01 aaaa\n01/03 c\n01/02 b2\n");
-  const std::vector<DayKey> days = window(kToday2026, 0, 1, 0, 2);
-  const std::size_t cost = DayScan::kEntryCost;
-  // Room for 1 January ("aaaa\n") and the first entry of the 2nd, not for its second one.
-  DayScan scan(5 + cost + 3 + cost + 2);
-  ASSERT_EQ(scan.collect(file_, days, false), 1u);
-  EXPECT_EQ(std::vector<std::string_view>(scan.entries(0).begin(), scan.entries(0).end()),
-            std::vector<std::string_view>{"aaaa\n"});
-  DayScan roomy;
-  ASSERT_EQ(roomy.collect(file_, days, false), 3u);
-  // A later day's entry that came first gives its room up to an earlier day's.
-  open("01/03 cccc\n01/01 a\n");
-  DayScan tight(5 + cost);
-  ASSERT_EQ(tight.collect(file_, days, false), 2u);
-  EXPECT_EQ(tight.entries(0).size(), 1u);
-  EXPECT_EQ(tight.entries(1).size(), 0u);
-  EXPECT_EQ(std::vector<std::string_view>(roomy.entries(1).begin(), roomy.entries(1).end()),
-            (std::vector<std::string_view>{"bb\n", "b2\n"}));
-}
-
-// The first block of the file tells Shift_JIS, the whole file UTF-8: the pass that settles it is
-// read again in UTF-8, where the comma of "会議1234567,x" stands at byte 18.
 // A first block of Shift_JIS lines outvoted by the UTF-8 lines after it: the file is UTF-8 from
-// the first pass on.
-TEST_F(DayScanTest, TheEncodingIsDecidedBeforeTheFirstPass) {
+// the first pass on, where the comma of "会議1234567,x" stands at byte 18.
+TEST_F(ScanDayTest, TheEncodingIsDecidedBeforeTheFirstPass) {
   std::string bytes;
   while (bytes.size() < ScheduleFile::kBlockSize) bytes += "# \x93\xfa\n";  // 日
   const std::size_t shiftJisLines = bytes.size() / 5;
@@ -413,23 +307,13 @@ TEST_F(DayScanTest, TheEncodingIsDecidedBeforeTheFirstPass) {
   bytes += "07/03 会議1234567,x\n07/03 日\n";
   open(bytes);
   ASSERT_EQ(file_.encoding(), TextEncoding::kUtf8);
-  DayScan scan;
-  const std::vector<DayKey> days{day(7, 3)};
-  ASSERT_EQ(scan.collect(file_, days, false), 1u);
-  EXPECT_EQ(std::vector<std::string_view>(scan.entries(0).begin(), scan.entries(0).end()),
-            std::vector<std::string_view>{"日\n"});
-  open(bytes);
-  EXPECT_EQ(oneByOne(days, false), std::vector<std::vector<std::string>>{{"日\n"}});
+  EXPECT_EQ(oneByOne({day(7, 3)}, false), std::vector<std::vector<std::string>>{{"日\n"}});
 }
 
-TEST_F(DayScanTest, HiddenBirthdaysAreNotCollected) {
+TEST_F(ScanDayTest, HiddenBirthdaysAreLeftOut) {
   open("01/01 \x96\x85\x82\xcc\x92\x61\x90\xb6\x93\xfa\n01/01 \x92\x61\x90\xb6\x89\xef\n");
-  DayScan scan;
-  const std::vector<DayKey> days{day(1, 1)};
-  ASSERT_EQ(scan.collect(file_, days, true), 1u);
-  EXPECT_EQ(scan.entries(0).size(), 1u);  // 誕生会 stays
-  ASSERT_EQ(scan.collect(file_, days, false), 1u);
-  EXPECT_EQ(scan.entries(0).size(), 2u);
+  EXPECT_EQ(oneByOne({day(1, 1)}, true)[0].size(), 1u);  // 誕生会 stays
+  EXPECT_EQ(oneByOne({day(1, 1)}, false)[0].size(), 2u);
 }
 
 }  // namespace

@@ -135,7 +135,10 @@ bool ScheduleFile::readStream(bool holdAll) {
         source_ = &file_;
         return true;
       }
-      if (block_.size() >= kMemoryLimit && spilled_.openTemporary()) {
+      // Past the limit, a copy is kept in the temporary file or not at all: memory stays
+      // within its bound whatever the stream's length.
+      if (block_.size() >= kMemoryLimit) {
+        if (!spilled_.openTemporary()) return fail(spilled_, ScheduleFailure::kCannotKeepCopy);
         return spillToTemporary();
       }
       // Straight to the limit: growing step by step would hold two copies at each step.
@@ -150,6 +153,7 @@ bool ScheduleFile::readStream(bool holdAll) {
     end_ += static_cast<std::size_t>(count);
   }
   inMemory_ = true;
+  heldSize_ = end_;
   return decideEncoding();
 }
 
@@ -167,10 +171,12 @@ bool ScheduleFile::holdStream() {
 // pass reads from then on.
 bool ScheduleFile::spillToTemporary() {
   bool written = spilled_.write({block_.data(), end_});
+  heldSize_ = end_;
   std::ptrdiff_t count = 0;
   block_.resize(kBlockSize);
   while (written && (count = file_.read(block_.data(), block_.size())) > 0) {
     written = spilled_.write({block_.data(), static_cast<std::size_t>(count)});
+    heldSize_ += static_cast<std::uint64_t>(count);
   }
   if (count < 0) {
     readFailed_ = true;

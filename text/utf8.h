@@ -5,7 +5,11 @@
 #ifndef PIRSUT_TEXT_UTF8_H_
 #define PIRSUT_TEXT_UTF8_H_
 
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -21,26 +25,57 @@ constexpr bool isUtf8ContinuationByte(unsigned char byte) { return (byte & 0xc0)
 /// 0xC1 start only overlong forms, 0xF5 and above only values past U+10FFFF.)
 constexpr bool canStartUtf8Multibyte(unsigned char byte) { return byte >= 0xc2 && byte <= 0xf4; }
 
-/// The length in bytes of the valid UTF-8 character at the start of the `size` bytes at
-/// `bytes`, or 0 when they start with none (no bytes, a stray byte, an unfinished, overlong or
-/// surrogate form, a value past U+10FFFF).
-constexpr std::size_t utf8SequenceLength(const unsigned char* bytes, std::size_t size) {
-  if (size == 0) return 0;
+/// The length of the character that `lead` (one that canStartUtf8Multibyte) starts.
+constexpr std::size_t utf8LengthOf(unsigned char lead) {
+  return lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+}
+
+/// How many of the `size` bytes at `bytes`, at most a character's, begin a valid UTF-8
+/// character of more than one byte: where that is all of them, they are its start, or the whole.
+constexpr std::size_t utf8ValidPrefix(const unsigned char* bytes, std::size_t size) {
+  if (size == 0 || !canStartUtf8Multibyte(bytes[0])) return 0;
   const unsigned char lead = bytes[0];
-  if (lead < 0x80) return 1;
-  if (!canStartUtf8Multibyte(lead)) return 0;
-  const std::size_t length = lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-  if (size < length) return 0;
+  const std::size_t length = utf8LengthOf(lead);
+  if (size > length) size = length;
+  if (size < 2) return size;
   // The range of the first continuation byte rules out the overlong forms of three and four
   // bytes (E0 80 to E0 9F, F0 80 to F0 8F), the surrogates (ED A0 to ED BF) and the values past
   // U+10FFFF (F4 90 and above).
   const unsigned char lowest = lead == 0xe0 ? 0xa0 : lead == 0xf0 ? 0x90 : 0x80;
   const unsigned char highest = lead == 0xed ? 0x9f : lead == 0xf4 ? 0x8f : 0xbf;
-  if (bytes[1] < lowest || bytes[1] > highest) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (!isUtf8ContinuationByte(bytes[i])) return 0;
+  if (bytes[1] < lowest || bytes[1] > highest) return 1;
+  for (std::size_t i = 2; i < size; ++i) {
+    if (!isUtf8ContinuationByte(bytes[i])) return i;
   }
-  return length;
+  return size;
+}
+
+/// The length in bytes of the valid UTF-8 character at the start of the `size` bytes at
+/// `bytes`, or 0 when they start with none (no bytes, a stray byte, an unfinished, overlong or
+/// surrogate form, a value past U+10FFFF).
+constexpr std::size_t utf8SequenceLength(const unsigned char* bytes, std::size_t size) {
+  if (size == 0) return 0;
+  if (bytes[0] < 0x80) return 1;
+  const std::size_t valid = utf8ValidPrefix(bytes, size);
+  return valid >= 2 && valid == utf8LengthOf(bytes[0]) ? valid : 0;
+}
+
+/// Where the first byte above 127 of `text` is, from `at` on; its size when there is none. Eight
+/// bytes at a time, without a branch that hangs on where in them the byte is.
+inline std::size_t firstByteAbove127(std::string_view text, std::size_t at = 0) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  for (; at + sizeof(std::uint64_t) <= text.size(); at += sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    const std::uint64_t high = word & kHighBits;
+    if (high == 0) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      return at + static_cast<std::size_t>(std::countr_zero(high)) / 8;
+    }
+    break;
+  }
+  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
+  return at;
 }
 
 /// The length in bytes of the valid UTF-8 character at the start of `text`, or 0 when it starts
@@ -50,12 +85,13 @@ inline std::size_t utf8CharacterLength(std::string_view text) {
 }
 
 /// Where, from `at` on, the first byte of `text` is that starts no valid UTF-8 character; the
-/// size of `text` when every character from `at` on is valid.
+/// size of `text` when every character from `at` on is valid. A run of ASCII is passed over a
+/// word at a time.
 inline std::size_t endOfValidUtf8(std::string_view text, std::size_t at = 0) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   while (at < text.size()) {
     if (bytes[at] < 0x80) {
-      ++at;
+      at = firstByteAbove127(text, at);
       continue;
     }
     const std::size_t length = utf8SequenceLength(bytes + at, text.size() - at);
@@ -67,6 +103,20 @@ inline std::size_t endOfValidUtf8(std::string_view text, std::size_t at = 0) {
 
 /// Whether `text` is UTF-8 throughout.
 inline bool isValidUtf8(std::string_view text) { return endOfValidUtf8(text) == text.size(); }
+
+/// Judges text handed over in pieces, cut anywhere, as isValidUtf8 judges it whole: each piece
+/// a span at a time, holding no more than the bytes of the character a piece ends within.
+class Utf8Validity {
+ public:
+  void add(std::string_view piece);
+  /// Whether the pieces added so far are valid UTF-8, no character left unfinished.
+  bool valid() const { return valid_ && open_ == 0; }
+
+ private:
+  bool valid_ = true;
+  std::array<unsigned char, 4> character_{};  // the bytes of the unfinished character
+  std::size_t open_ = 0;                      // how many it has so far
+};
 
 /// Appends `bytes` with every byte that starts no valid UTF-8 character replaced by
 /// `replacement` (U+FFFD unless told).

@@ -159,6 +159,39 @@ TEST(IsValidUtf8, WholeTexts) {
             3u);
 }
 
+// Pieces cut anywhere, two and three cuts of each text, judged as the whole text is: ASCII runs
+// longer than a word on either side of a cut, characters cut after each of their bytes.
+TEST(Utf8Validity, PiecesCutAnywhereAreJudgedAsTheWhole) {
+  const std::string run(19, 'a');
+  const std::string texts[] = {
+      "",
+      run + "\xe6\x97\xa5" + run,
+      run + "\xf0\x9f\x98\x80" + run + "\xc2\x80",
+      "\xe6\x97",                      // unfinished at the end
+      run + "\xe6\x97" + run,          // unfinished within
+      "\xe0\x80\xaf" + run,            // overlong
+      "\xed\xa0\x80",                  // a surrogate
+      "\xf4\x90\x80\x80",              // past U+10FFFF
+      "\xf4\x8f\xbf\xbf\xe6\x97\xa5",  // U+10FFFF, 日
+      "07/03 \x93\xfa\n",              // Shift_JIS
+      "\x80" + run,                    // a continuation byte alone
+      "\xe6\xe6\x97\xa5",              // a lead byte where a continuation byte belongs
+  };
+  for (const std::string& text : texts) {
+    const bool whole = isValidUtf8(text);
+    for (std::size_t first = 0; first <= text.size(); ++first) {
+      for (std::size_t second = first; second <= text.size(); ++second) {
+        Utf8Validity validity;
+        validity.add(std::string_view{text}.substr(0, first));
+        validity.add(std::string_view{text}.substr(first, second - first));
+        validity.add(std::string_view{text}.substr(second));
+        EXPECT_EQ(validity.valid(), whole)
+            << ::testing::PrintToString(text) << " cut at " << first << " and " << second;
+      }
+    }
+  }
+}
+
 TEST(AppendValidUtf8, ReplacesEachByteThatStartsNoCharacter) {
   const struct {
     std::string bytes;

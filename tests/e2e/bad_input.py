@@ -1123,9 +1123,10 @@ def temporary_file_that_cannot_be_made_or_written(rows, problems):
 @row
 def pipe_without_a_temporary_file(rows, problems):
     """A pipe larger than the program holds in memory, where no temporary file can be made
-    (TMPDIR a missing folder, or a file): it is held in memory whole and listed as the file is,
-    its days' entries more than their buffers hold, in both encodings, over a window of one pass
-    and of more."""
+    (TMPDIR a missing folder, or a file): over a window of one pass it is listed as the file is,
+    its days' entries more than their buffers hold, in both encodings; a window of more, which
+    would read it twice, cannot keep it, and the run ends with status 1, the title line and the
+    one line that names the cause, never holding the pipe in more memory."""
     filler = b"# " + b"f" * 76 + b"\n"
     for encoding in ("cp932", "utf-8"):
         schedule = (spilling_schedule() + "12/24 日本の祝日\n".encode(encoding) * 40
@@ -1140,7 +1141,15 @@ def pipe_without_a_temporary_file(rows, problems):
                                             stderr=subprocess.PIPE, timeout=120)
                     cat.stdout.close()
                 before = len(problems)
-                expect(problems, result, 0, rows.run(source, args).stdout)
+                listed = rows.run(source, args).stdout
+                if end - start < 1024:
+                    expect(problems, result, 0, listed)
+                else:
+                    reason = b"Not a directory" if folder.endswith("a-file") else (
+                        b"No such file or directory")
+                    expect(problems, result, 1, listed[:listed.index(b"\n") + 1],
+                           b"pirsut: cannot keep a copy of the piped schedule in "
+                           + folder.encode() + b": " + reason + b"\n")
                 problems[before:] = ["%s, %s, %s: %s" % (encoding, folder, " ".join(args), p)
                                      for p in problems[before:]]
 
