@@ -1,6 +1,7 @@
 // The schedule file's tests that need POSIX: a file without read permission, and a FIFO.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,13 +19,61 @@
 namespace pirsut {
 namespace {
 
+// The effective user and group of the process, `user`'s while this lives (root's own are put
+// back after it): so a test that root runs sees what the mode of a file lets an ordinary user do.
+class ActingAs {
+ public:
+  explicit ActingAs(const passwd& user) {
+    acting_ = setegid(user.pw_gid) == 0 && seteuid(user.pw_uid) == 0;
+  }
+  ActingAs(const ActingAs&) = delete;
+  ActingAs& operator=(const ActingAs&) = delete;
+  ~ActingAs() {
+    static_cast<void>(seteuid(0));
+    static_cast<void>(setegid(0));
+  }
+  bool acting() const { return acting_; }
+
+ private:
+  bool acting_ = false;
+};
+
+// Refused for a user whom the mode does not let read it, and said so in the system's words. Root
+// reads whatever the mode says, so as root the file is opened as the user nobody; where no
+// ordinary user can be had, the test fails rather than pass without having looked.
 TEST_F(ScheduleFileTest, FileWithoutReadPermissionIsRefused) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads whatever the mode says";
-  const std::string locked = write("07/03 x\n");
+  const std::filesystem::path readable = write("07/03 x\n");
+  const std::filesystem::path locked = dir_ / "locked.dat";
+  std::filesystem::copy_file(readable, locked);
+  chmod(readable.c_str(), 0644);
   chmod(locked.c_str(), 0);
-  ScheduleFile file;
-  EXPECT_FALSE(file.open(locked));
-  EXPECT_EQ(file.failure(), "Permission denied");
+  chmod(dir_.c_str(), 0755);
+  const auto opens = [](const std::filesystem::path& path, std::string& failure) {
+    ScheduleFile file;
+    const bool opened = file.open(path.string());
+    failure = file.failure();
+    return opened;
+  };
+  std::optional<ActingAs> acting;
+  if (geteuid() == 0) {
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr) << "running as root and there is no user nobody to open it as";
+    ASSERT_NE(nobody->pw_uid, 0U);
+    acting.emplace(*nobody);
+    ASSERT_TRUE(acting->acting()) << "running as root and cannot act as the user nobody";
+  } else {
+    ASSERT_NE(access(locked.c_str(), R_OK), 0)
+        << "this user may read a file of mode 000 and cannot act as another user";
+  }
+  std::string readableFailure;
+  std::string lockedFailure;
+  const bool readableOpened = opens(readable, readableFailure);
+  const bool lockedOpened = opens(locked, lockedFailure);
+  acting.reset();
+  // The same user opens a file it may read: the refusal below is the mode's alone.
+  EXPECT_TRUE(readableOpened) << readableFailure;
+  EXPECT_FALSE(lockedOpened);
+  EXPECT_EQ(lockedFailure, "Permission denied");
 }
 
 // A pipe cannot be rewound: its bytes are kept, in memory or, past the memory's limit, in a
