@@ -469,13 +469,18 @@ std::size_t ScheduleFile::pieceEnd(const char* start, std::size_t size, TextEnco
   }
   // Characters are told apart only from a known boundary: the piece's start.
   std::size_t end = 0;
+  std::size_t inside = 0;  // the last boundary before the piece's end
   for (std::size_t at = 0; at < size;) {
     const std::size_t length = isShiftJisLeadByte(bytes[at]) ? 2 : 1;
     if (at + length > size) break;
     at += length;
+    if (at < size) inside = at;
     if (bytes[at - 1] != '\r') end = at;
   }
-  return end;
+  // Where every character ends in a carriage return (a lead byte takes one as its second byte),
+  // the cut is still between two characters: before the last, so that a byte of the piece, no
+  // line feed, comes after it.
+  return end > 0 ? end : inside;
 }
 
 // Hands out the next bytes of the current line, and while the one pass over a stream counts the
@@ -524,8 +529,8 @@ bool ScheduleFile::takeFromBlock(std::string_view& bytes) {
     return true;
   }
   std::size_t length = pieceEnd(start, kPieceSize, encoding_);
-  // A piece of carriage returns alone is cut before its last one, which may come before a line
-  // feed: between two carriage returns, the cut splits no line end.
+  // A UTF-8 piece of carriage returns alone is cut before its last one, which may come before a
+  // line feed: between two carriage returns, the cut splits no line end.
   if (length == 0) length = kPieceSize - 1;
   begin_ += length;
   bytes = {start, length};

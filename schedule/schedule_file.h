@@ -175,9 +175,10 @@ class ScheduleFile {
   /// UTF-8 file is not part of the first line. A line longer than kPieceSize is handed out in
   /// pieces: `line` is then its first bytes, at least kHeadSize of them, and `lineGoesOn` is
   /// true until `nextPiece` has given the rest. A piece that does not end its line ends at a
-  /// character boundary of the file's encoding, and not after a carriage return, so that no
-  /// character and no line end is split between pieces. The view holds until the next call.
-  /// False at the end of the data, and when a read fails, which `readFailed` then tells.
+  /// character boundary of the file's encoding, and not after a carriage return where another
+  /// character could end it, so that no character and no line end is split between pieces. The view
+  /// holds until the next call. False at the end of the data, and when a read fails, which
+  /// `readFailed` then tells.
   bool nextLine(std::string_view& line) {
     // Called for every line of every pass: a line that lies whole in the block is found here,
     // inline in the caller's loop.
@@ -196,7 +197,8 @@ class ScheduleFile {
     return nextLineAcrossBlocks(line);
   }
 
-  /// Whether the line last handed out may go on in further pieces.
+  /// Whether the line last handed out may go on in further pieces: a last line of exactly
+  /// kPieceSize bytes and no line feed is only known to have ended when `nextPiece` finds nothing.
   bool lineGoesOn() const { return goesOn_; }
 
   /// Sets `piece` to the next bytes of the current line, up to kPieceSize of them; false when
@@ -215,7 +217,9 @@ class ScheduleFile {
 
   /// Where a piece of `size` bytes from `start` (a character boundary of `encoding`) that does not
   /// end its line is cut: after its last whole character whose last byte is no carriage return,
-  /// so that a line end "\r\n" is never split. 0 when there is none.
+  /// so that a line end "\r\n" is never split. Where there is none, in Shift_JIS, after the last
+  /// whole character but one (the piece holds no line feed, so none follows the cut); in UTF-8,
+  /// and where the piece holds no two characters, 0.
   static std::size_t pieceEnd(const char* start, std::size_t size, TextEncoding encoding);
 
  private:
