@@ -558,6 +558,31 @@ def out_of_memory(rows, problems):
         problems.append("no limit up to 256 MiB lets the run go through")
     if not failed_at:
         problems.append("no limit made an allocation fail")
+    # From 4 to 64 MiB, a step of 1 MiB at a time: over the small file, and over one large enough
+    # to be read in parts, each on a thread of its own. Every limit below one ends the run with
+    # that line, and every limit from it on lets the run through: how many threads the limit let
+    # start changes nothing.
+    comments = b"# " + b"-" * 61 + b"\n"
+    large = b"12/22 x\n" + comments * (4 * 1024 * 1024 // len(comments)) + b"*1/03 y\n"
+    for name, bytes_ in (("small", schedule), ("read in parts", large)):
+        path = rows.write("stepped.dat", bytes_)
+        outcomes = []
+        for mib in range(4, 65):
+            result = rows.run(path, ["/M", "/S0", "/E400"], preexec_fn=limited(mib * 1024))
+            if result.returncode == 0 and result.stdout == listing(schedule, 0, 400) \
+                    and not result.stderr:
+                outcomes.append("listed")
+            elif result.returncode == 1 and not result.stdout and result.stderr == OUT_OF_MEMORY:
+                outcomes.append("out of memory")
+            else:
+                problems.append("%s file, ulimit -v %d MiB: status %d, standard error %r"
+                                % (name, mib, result.returncode, result.stderr[-300:]))
+                outcomes.append("other")
+        first = outcomes.index("listed") if "listed" in outcomes else len(outcomes)
+        if outcomes != ["out of memory"] * first + ["listed"] * (len(outcomes) - first):
+            problems.append("%s file, ulimit -v 4 to 64 MiB: %s" % (
+                name, " ".join("%d:%s" % (mib, outcome[0])
+                               for mib, outcome in zip(range(4, 65), outcomes))))
     line = b"12/22 " + b"x" * (200 * 1000 * 1000) + b"\n"
     big = rows.write("big.dat", line)
     del line
