@@ -10,6 +10,7 @@
 
 #include "terminal/files.h"
 #include "terminal/pending_signal.h"
+#include "terminal/temporary_file.h"
 
 namespace pirsut {
 namespace {
@@ -79,14 +80,11 @@ bool InputFile::openTemporary() {
   static_cast<void>(close());
   // A file-size limit makes a write that would pass it fail with EFBIG, not end the run.
   std::signal(SIGXFSZ, SIG_IGN);
-  std::string pattern = temporaryFolder();
-  pattern += "/pirsut-XXXXXX";
-  descriptor_ = mkstemp(pattern.data());
+  descriptor_ = createTemporaryDescriptor();
   if (descriptor_ < 0) {
     noteFailure();
     return false;
   }
-  unlink(pattern.c_str());
   mayWait_ = false;
   return true;
 }

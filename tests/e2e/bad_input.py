@@ -1169,6 +1169,71 @@ def no_temporary_file_is_left_behind(rows, problems):
 
 
 @row
+def killed_as_a_temporary_file_is_made(rows, problems):
+    """SIGKILL leaves nothing in TMPDIR on every way the run makes a temporary file: the copy of a
+    piped schedule (held for a window of more than one pass), the days that overflow the room (a
+    long window, from a file and from a pipe) and what --check and --ics hold until their pass
+    is over. The helper library kills the run right after it has made its first, second, ...
+    file there, until a run goes through as one that nothing kills; once where the file system
+    makes files without a name (O_TMPFILE), and once where it refuses them, so that the run makes
+    one with a name and removes it."""
+    if not rows.failing_read:
+        raise Skip("no --failing-read library given")
+    many = b"".join(b"12/%02d entry %d with a few words\n" % (i % 28 + 1, i) for i in range(200000))
+    faulty = b"".join(b"13/40 not a day %d\n" % i for i in range(200000))
+    sources = {"many": rows.write("many.dat", many), "faulty": rows.write("faulty.dat", faulty)}
+    runs = [("many", ["/M", "/S0", "/E400"], False), ("many", ["/M", "/S0", "/E400"], True),
+            ("many", ["/M", "/S0", "/E1100"], True),
+            ("faulty", ["--check"], False), ("faulty", ["--check"], True),
+            ("many", ["--ics"], False), ("many", ["--ics"], True),
+            ("many", ["--json", "/S0", "/E400"], True)]
+    folder = os.path.join(rows.work, "tmp")
+    os.mkdir(folder)
+
+    def run(name, args, piped, **env):
+        env = dict(rows.env(sources[name]), TMPDIR=folder, LD_PRELOAD=rows.failing_read,
+                   ASAN_OPTIONS="verify_asan_link_order=0", **env)
+        if not piped:
+            return subprocess.run([rows.program] + args, env=env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
+        with subprocess.Popen(["cat", sources[name]], stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL) as cat:
+            result = subprocess.run([rows.program] + args + ["/F/dev/stdin"], env=env,
+                                    stdin=cat.stdout, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE, timeout=120)
+            cat.stdout.close()
+        return result
+
+    for unnamed in (True, False):
+        refused = {} if unnamed else {"PIRSUT_NO_TMPFILE": "1"}
+        for name, args, piped in runs:
+            what = "%s%s%s" % (" ".join(args), " from a pipe" if piped else "",
+                               "" if unnamed else ", no O_TMPFILE")
+            expected = run(name, args, piped, **refused)
+            killed = 0
+            for nth in range(1, 20):
+                result = run(name, args, piped, PIRSUT_KILL_AS_MADE=str(nth), **refused)
+                # What the run started may still be on its way out.
+                deadline = time.monotonic() + 5
+                while os.listdir(folder) and time.monotonic() < deadline:
+                    time.sleep(0.01)
+                left = sorted(os.listdir(folder))
+                if left:
+                    problems.append("%s, killed after file %d: left %s" % (what, nth, left))
+                    for entry in left:
+                        os.unlink(os.path.join(folder, entry))
+                if result.returncode != -signal.SIGKILL:
+                    if (result.returncode, result.stderr) != (expected.returncode,
+                                                              expected.stderr):
+                        problems.append("%s, file %d: status %d, standard error %r" % (
+                            what, nth, result.returncode, result.stderr[:200]))
+                    break
+                killed += 1
+            if killed == 0:
+                problems.append("%s: made no temporary file" % what)
+
+
+@row
 def read_that_fails_on_the_way(rows, problems):
     """A read of the schedule file that fails in the middle of it is no end of the file: the run
     ends with status 1 and the reason on standard error; the listing and --json list no day
