@@ -8,14 +8,11 @@
 
 namespace pirsut {
 
-std::int64_t settleTimeLeft(const FileIdentity& identity, FileTime now) {
-  FileTime last{identity.modifiedSeconds, identity.modifiedNanoseconds};
-  if (identity.changedSeconds > last.seconds ||
-      (identity.changedSeconds == last.seconds && identity.changedNanoseconds > last.nanoseconds)) {
-    last = {identity.changedSeconds, identity.changedNanoseconds};
-  }
-  const std::int64_t settle =
-      last.nanoseconds == 0 ? ScheduleFile::kWholeSecondsSettleTime : ScheduleFile::kSettleTime;
+namespace {
+
+// Microseconds from `now` until `last` lies `settle` back; 0 when it does, and when it lies ahead
+// of `now` by as much.
+std::int64_t timeLeft(FileTime last, std::int64_t settle, FileTime now) {
   // Compared in seconds first, so that no time a system can give overflows.
   constexpr std::int64_t kPerSecond = 1'000'000;
   const std::int64_t near = settle / kPerSecond + 1;
@@ -24,6 +21,19 @@ std::int64_t settleTimeLeft(const FileIdentity& identity, FileTime now) {
       (now.seconds - last.seconds) * kPerSecond + (now.nanoseconds - last.nanoseconds) / 1000;
   if (age >= settle || age <= -settle) return 0;
   return settle - age;
+}
+
+}  // namespace
+
+std::int64_t settleTimeLeft(const FileIdentity& identity, FileTime now) {
+  FileTime last{identity.modifiedSeconds, identity.modifiedNanoseconds};
+  if (identity.changedSeconds > last.seconds ||
+      (identity.changedSeconds == last.seconds && identity.changedNanoseconds > last.nanoseconds)) {
+    last = {identity.changedSeconds, identity.changedNanoseconds};
+  }
+  const std::int64_t settle =
+      last.nanoseconds == 0 ? ScheduleFile::kWholeSecondsSettleTime : ScheduleFile::kSettleTime;
+  return timeLeft(last, settle, now);
 }
 
 void ByteBlock::resize(std::size_t size, std::size_t keep) {
@@ -74,7 +84,14 @@ bool ScheduleFile::loadAgain() {
 bool ScheduleFile::load() {
   identity_ = file_.identity();
   // After the identity: a write that begins between the two is told by the identity.
-  if (clock_ != nullptr) loadedAt_ = clock_();
+  if (clock_ != nullptr) {
+    loadedAt_ = clock_();
+    if (identity_ != lastSeen_ && (lastSeen_ != FileIdentity{} || identity_.size == 0)) {
+      changeSeen_ = true;
+      changeSeenAt_ = loadedAt_;
+    }
+    lastSeen_ = identity_;
+  }
   inMemory_ = false;
   if (!file_.rewind()) return fail(file_);
   block_.resize(kBlockSize);
@@ -102,16 +119,28 @@ bool ScheduleFile::fail(const InputFile& file, ScheduleFailure kind) {
 
 bool ScheduleFile::rewrittenSinceLoad() const {
   if (!watched_) return false;
-  if (clock_ != nullptr && settleTimeLeft(identity_, loadedAt_) > 0) return true;
+  if (clock_ != nullptr && (settleTimeLeft(identity_, loadedAt_) > 0 ||
+                            (changeSeen_ && timeLeft(changeSeenAt_, kSettleTime, loadedAt_) > 0))) {
+    return true;
+  }
   // An identity that the system cannot tell (the descriptor gone bad) tells no change.
   const FileIdentity open = file_.identity();
   return open != FileIdentity{} && open != identity_;
 }
 
-std::int64_t ScheduleFile::unsettledFor() const {
+std::int64_t ScheduleFile::unsettledFor() {
   if (!watched_ || clock_ == nullptr) return 0;
   const FileIdentity open = file_.identity();
-  return open == FileIdentity{} ? 0 : settleTimeLeft(open, clock_());
+  if (open == FileIdentity{}) return 0;
+  const FileTime now = clock_();
+  if (open != lastSeen_) {
+    lastSeen_ = open;
+    changeSeen_ = true;
+    changeSeenAt_ = now;
+  }
+  const std::int64_t stamped = settleTimeLeft(open, now);
+  const std::int64_t seen = changeSeen_ ? timeLeft(changeSeenAt_, kSettleTime, now) : 0;
+  return stamped > seen ? stamped : seen;
 }
 
 bool ScheduleFile::changedOnDisk() const {

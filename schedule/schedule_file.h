@@ -107,7 +107,11 @@ class ScheduleFile {
 
   /// Whether a pass since the load may have read parts of two versions of the open file: it was
   /// written to since (another size or time of change), or, where a clock is given, it was
-  /// loaded so soon after a change that a write then under way may not have ended. A file
+  /// loaded so soon after a change that a write then under way may not have ended: a change that
+  /// the file's times tell, or one that this reader saw itself (`unsettledFor`), whose times the
+  /// system may stamp only once it has ended (a large file cut short: its size goes first). An
+  /// empty file is such a change as it is first loaded: a file cut to nothing under way looks
+  /// empty with its old times, so it is trusted once it has been seen to stand still. A file
   /// renamed over its path leaves what is read from the open one whole. Always false for a file
   /// that was read once.
   bool rewrittenSinceLoad() const;
@@ -127,8 +131,10 @@ class ScheduleFile {
 
   /// Microseconds until the open file's last change lies the settle time back; 0 when it does,
   /// when no clock is given, or when the change lies so far ahead of the clock that the two
-  /// disagree and only the identity can tell.
-  std::int64_t unsettledFor() const;
+  /// disagree and only the identity can tell. The last change is the later of the one its times
+  /// tell and the last one seen here: each call looks at the file, and another size, time or
+  /// file than the last look found is a change at the time of this look.
+  std::int64_t unsettledFor();
 
   /// Reads what the path names now as if it were opened anew, its encoding decided again. False
   /// when it can no longer be read.
@@ -256,7 +262,10 @@ class ScheduleFile {
   bool watched_ = false;   // a regular file: compared with the disk before it is trusted
   FileIdentity identity_;  // of the version opened
   Clock clock_ = nullptr;
-  FileTime loadedAt_;  // when that version was loaded, on clock_
+  FileTime loadedAt_;        // when that version was loaded, on clock_
+  FileIdentity lastSeen_;    // what the last look at the open file found
+  bool changeSeen_ = false;  // a look found a change (or an empty file), at changeSeenAt_
+  FileTime changeSeenAt_;    // on clock_
   TextEncoding encoding_ = TextEncoding::kShiftJis;
   bool encodingOpen_ = false;  // a stream left to be read once, not read to its end yet
   bool voting_ = false;        // its one pass counts the vote over the lines it hands out

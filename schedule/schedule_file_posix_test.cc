@@ -192,5 +192,46 @@ TEST_F(ScheduleFileTest, AFileLoadedSoonAfterItsChangeIsNotTrusted) {
   }
 }
 
+// Moves the test clock on by `microseconds`.
+void advanceTestClock(std::int64_t microseconds) {
+  const std::int64_t nanoseconds = testClock.nanoseconds + microseconds * 1000;
+  testClock = {testClock.seconds + nanoseconds / 1'000'000'000, nanoseconds % 1'000'000'000};
+}
+
+// A change that this reader sees itself counts from when it saw it, whatever the file's times
+// say: a file cut short has its new size before the system stamps its times (only once the cut
+// has ended, on some file systems), and it is trusted only once it has been seen to stand still.
+// An empty file, which may be one cut to nothing with its times not stamped yet, is trusted so
+// too.
+TEST_F(ScheduleFileTest, AChangeSeenCountsFromWhenItWasSeen) {
+  for (const bool empty : {false, true}) {
+    const std::string path = write(empty ? "" : std::string(ScheduleFile::kBlockSize * 3, '#'));
+    // Times an hour back: only what the reader sees itself tells the change below.
+    const FileIdentity written = pathIdentity(path);
+    testClock = {written.changedSeconds + 3600, written.changedNanoseconds};
+    ScheduleFile file;
+    file.judgeTimesBy(&readTestClock);
+    ASSERT_TRUE(file.open(path));
+    if (empty) {
+      EXPECT_TRUE(file.rewrittenSinceLoad());
+      EXPECT_EQ(file.unsettledFor(), ScheduleFile::kSettleTime);
+    } else {
+      EXPECT_FALSE(file.rewrittenSinceLoad());
+      EXPECT_EQ(file.unsettledFor(), 0);
+      ASSERT_EQ(truncate(path.c_str(), 100), 0);  // the file's own times an hour back still
+      EXPECT_TRUE(file.rewrittenSinceLoad());
+      EXPECT_EQ(file.unsettledFor(), ScheduleFile::kSettleTime);
+    }
+    advanceTestClock(40'000);
+    EXPECT_EQ(file.unsettledFor(), ScheduleFile::kSettleTime - 40'000) << empty;
+    ASSERT_TRUE(file.loadAgain());  // too soon after the change seen
+    EXPECT_TRUE(file.rewrittenSinceLoad()) << empty;
+    advanceTestClock(ScheduleFile::kSettleTime - 40'000);
+    EXPECT_EQ(file.unsettledFor(), 0) << empty;
+    ASSERT_TRUE(file.loadAgain());
+    EXPECT_FALSE(file.rewrittenSinceLoad()) << empty;
+  }
+}
+
 }  // namespace
 }  // namespace pirsut
