@@ -158,6 +158,7 @@ def copied_version(number, megabytes):
     return b"".join(lines)
 
 
+DELAYS = (-6, -3, -1, 0, 1, 2, 3, 5, 7, 10, 15, 25)  # ms from the run's start to cp's
 OUTPUTS = [["/M", "/S0", "/E6"], ["--json", "/S0", "/E6"], ["--check"], ["--ics", "/S0", "/E6"]]
 
 
@@ -183,19 +184,30 @@ def copied_over(program, work, megabytes, problems):
                                         timeout=60))
         if whole[0].stdout == whole[1].stdout:
             problems.append("%s: the two versions give one output" % " ".join(args))
-        for delay in (0, 1, 2, 3, 4, 5, 7, 10, 15, 25):
+        # Before 0, cp starts first: the run opens the file while it is being cut, when some
+        # file systems show it empty with its old times.
+        for delay in DELAYS:
             shutil.copyfile(sources[0], path)
             time.sleep(0.15)  # standing still, so that its times tell nothing
-            run = subprocess.Popen([program] + args, env=env, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            time.sleep(delay / 1000)
-            subprocess.run(["cp", sources[1], path], check=True)
+            def start():
+                return subprocess.Popen([program] + args, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            if delay >= 0:
+                run = start()
+                time.sleep(delay / 1000)
+                cp = subprocess.Popen(["cp", sources[1], path])
+            else:
+                cp = subprocess.Popen(["cp", sources[1], path])
+                time.sleep(-delay / 1000)
+                run = start()
             stdout, stderr = run.communicate(timeout=60)
+            if cp.wait() != 0:
+                problems.append("cp failed")
             what = "%s, cp after %d ms" % (" ".join(args), delay)
-            if run.returncode != whole[0].returncode:
+            if stderr == b"pirsut: " + path.encode() + KEPT_CHANGING:
+                kept_changing += 1  # what was read last, in which --check may find no fault
+            elif run.returncode != whole[0].returncode:
                 problems.append("%s: status %d, %r" % (what, run.returncode, stderr[:200]))
-            elif stderr == b"pirsut: " + path.encode() + KEPT_CHANGING:
-                kept_changing += 1
             elif stderr:
                 problems.append("%s: standard error %r" % (what, stderr[:200]))
             elif stdout not in (whole[0].stdout, whole[1].stdout):
@@ -235,7 +247,7 @@ def main():
     print("%d runs over %d MB in %.1f s, rewritten in place and renamed over every %d ms: %d "
           "said the file kept changing; copied over by cp during %d runs: %d said so" % (
               options.runs, options.megabytes, time.monotonic() - started, INTERVAL * 1000,
-              kept_changing, len(OUTPUTS) * 10, copied))
+              kept_changing, len(OUTPUTS) * len(DELAYS), copied))
     for problem in problems[:20]:
         print("FAIL " + problem)
     return 1 if problems else 0
