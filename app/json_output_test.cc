@@ -192,7 +192,7 @@ TEST_F(JsonRunTest, ReportsGoToStandardError) {
   }
   // Without them, reports stay on standard output.
   fake::reset();
-  EXPECT_EQ(run("", {"/F", "--jsonx"}), 1);
+  EXPECT_EQ(run("", {"/F", "-json"}), 1);  // the letter j, passed over
   EXPECT_EQ(fake::terminal().output, banner + std::string{texts::kNoFileMessage.bytes});
   EXPECT_EQ(fake::terminal().errors, noFileCause("", "") + "\n");
 }

@@ -5,11 +5,13 @@
 #include <memory>
 
 #include "app/pager.h"
+#include "app/reports.h"
 #include "app/settings.h"
 #include "app/texts.h"
 #include "app/window.h"
 #include "calendar/holidays.h"
 #include "calendar/texts.h"
+#include "schedule/schedule_file.h"
 #include "terminal/console.h"
 #include "text/decimal.h"
 #include "text/shown_text.h"
@@ -192,6 +194,8 @@ class DayWriter final : public DayVisitor {
     pager_.countLineThenWaitAtPageEnd();
   }
   bool waitedForKey() override { return pager_.takeKeyWait(); }
+  void linesNeverShown(std::size_t count) override { neverShown_ = count; }
+  std::size_t neverShown() const { return neverShown_; }
   bool formatsAlikeInBothEncodings() const override { return true; }
 
   // Writes out what a day left unwritten when its visit ended early.
@@ -210,6 +214,7 @@ class DayWriter final : public DayVisitor {
   bool inPieces_ = false;  // a piece of an entry came, and its last has not
   bool batched_;           // whether lines are batched: output that is not a terminal
   LineBatch batch_;
+  std::size_t neverShown_ = 0;  // lines of the file that can never show
 };
 
 }  // namespace
@@ -252,6 +257,10 @@ bool writeListing(const RunSettings& settings, const Today& today, ScheduleFile&
   DayWriter writer(today, settings.pagingOff, settings.showHolidays);
   const bool read = visitWindow(settings, today, file, writer, failure, room);
   writer.finish();
+  // A person who reads standard error hears of lines the listing passed over that never show.
+  if (read && writer.neverShown() > 0 && standardErrorIsTerminal()) {
+    writeError(neverShownHint(writer.neverShown(), file.path()));
+  }
   return read;
 }
 

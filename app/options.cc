@@ -1,5 +1,9 @@
 #include "app/options.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+
 #include "app/exit_status.h"
 #include "app/reports.h"
 #include "calendar/calendar.h"
@@ -12,6 +16,44 @@ constexpr std::string_view kCheckWord = "--check";
 constexpr std::string_view kJsonWord = "--json";
 constexpr std::string_view kCalendarWord = "--ics";
 constexpr std::string_view kHolidaysWord = "--holidays";
+constexpr std::string_view kHelpWord = "--help";
+constexpr std::string_view kVersionWord = "--version";
+
+// Every word beginning with "--" that means something; any other is no option.
+constexpr std::array kLongWords{kHelpWord, kVersionWord,  kCheckWord,
+                                kJsonWord, kCalendarWord, kHolidaysWord};
+
+// The word that names the schedule file in other programs, alone or with "=" and the name.
+constexpr std::string_view kFileWord = "--file";
+
+// The edits (a byte put in, left out, changed, or two neighbours swapped) that make `from`
+// into `to`.
+std::size_t editDistance(std::string_view from, std::string_view to) {
+  // Three rows of the table: two before the current one, for the swaps.
+  std::vector<std::size_t> before(to.size() + 1);
+  std::vector<std::size_t> last(to.size() + 1);
+  std::vector<std::size_t> row(to.size() + 1);
+  for (std::size_t j = 0; j <= to.size(); ++j) last[j] = j;
+  for (std::size_t i = 1; i <= from.size(); ++i) {
+    row[0] = i;
+    for (std::size_t j = 1; j <= to.size(); ++j) {
+      const std::size_t changed = last[j - 1] + (from[i - 1] == to[j - 1] ? 0 : 1);
+      row[j] = std::min({last[j] + 1, row[j - 1] + 1, changed});
+      if (i > 1 && j > 1 && from[i - 1] == to[j - 2] && from[i - 2] == to[j - 1]) {
+        row[j] = std::min(row[j], before[j - 2] + 1);
+      }
+    }
+    std::swap(before, last);
+    std::swap(last, row);
+  }
+  return last[to.size()];
+}
+
+// Whether `word` is /F or -f (either case) with no name behind the letter.
+bool isFileLetterAlone(std::string_view word) {
+  return word.size() == 2 && (word[0] == '/' || word[0] == '-') &&
+         (word[1] == 'f' || word[1] == 'F');
+}
 
 // Whether `word` is one of the words that choose what the run writes.
 bool choosesOutput(std::string_view word) {
@@ -50,24 +92,36 @@ void setBaseDate(std::string_view value, RunSettings& settings, const Today& tod
 // A word beginning with "--". "--help" and "--version" are typed by habit by users of Unix
 // tools, "--check" asks for the schedule file to be checked instead of listed, "--json" and
 // "--ics" for it in a form for other programs, and "--holidays" for the national holidays on the
-// date lines; every other such word is passed over, as is any word whose letter is no option
-// letter.
+// date lines. Any other such word is a slip (a long word mistyped, or the form of another
+// program) and ends the run as a word that is not an option, with a hint where one fits; a word
+// beginning with "/-" keeps the rule of the letters and is passed over.
 void applyLongWordOrEnd(std::string_view word, RunSettings& settings) {
   if (choosesOutput(word)) settings.output = outputOf(word);
   if (word == kHolidaysWord) settings.showHolidays = true;
-  if (word == "--help") {
+  if (word == kHelpWord) {
     printBanner();
     printHelp();
     endRun(kStatusOk);
   }
-  if (word == "--version") {
+  if (word == kVersionWord) {
     printBanner();
     endRun(kStatusOk);
   }
+  if (std::find(kLongWords.begin(), kLongWords.end(), word) != kLongWords.end()) return;
+  if (word == kFileWord || word.starts_with(std::string{kFileWord} + "=")) {
+    const std::string_view name = word.substr(std::min(word.size(), kFileWord.size() + 1));
+    reportError(ERR_BAD_OPTION, fileWordCause(word, name));
+  }
+  reportError(ERR_BAD_OPTION, unknownLongWordCause(word, closestLongWord(word)));
 }
 
-void applyOption(std::string_view word, RunSettings& settings, const Today& today) {
+void applyOption(std::string_view word, std::string_view before, RunSettings& settings,
+                 const Today& today) {
   if (word.empty() || (word[0] != '/' && word[0] != '-')) {
+    // A name given as a word of its own, after a /F that was left without one.
+    if (!word.empty() && isFileLetterAlone(before)) {
+      reportError(ERR_BAD_OPTION, nameApartCause(word));
+    }
     reportError(ERR_BAD_OPTION, badOptionCause(word));
   }
   if (word.size() < 2) return;
@@ -126,8 +180,36 @@ std::int16_t readNumber(std::string_view text) {
   return static_cast<std::int16_t>(value);  // modulo 2^16
 }
 
+std::string_view closestLongWord(std::string_view word) {
+  // Compared without the "--", without a value after "=", and in lower case.
+  std::string typed{word.substr(std::min<std::size_t>(word.size(), 2))};
+  typed = typed.substr(0, typed.find('='));
+  for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string_view closest;
+  std::size_t closestDistance = 0;
+  bool tied = false;
+  for (const std::string_view longWord : kLongWords) {
+    const std::string_view name = longWord.substr(2);
+    const std::size_t distance = editDistance(typed, name);
+    // Close: at most two edits, and at most a third of the word's letters.
+    if (distance > 2 || 3 * distance > name.size()) continue;
+    if (closest.empty() || distance < closestDistance) {
+      closest = longWord;
+      closestDistance = distance;
+      tied = false;
+    } else if (distance == closestDistance) {
+      tied = true;
+    }
+  }
+  return tied ? std::string_view{} : closest;
+}
+
 void readOptions(const std::vector<std::string>& words, RunSettings& settings, const Today& today) {
-  for (const std::string& word : words) applyOption(word, settings, today);
+  std::string_view before;
+  for (const std::string& word : words) {
+    applyOption(word, before, settings, today);
+    before = word;
+  }
 }
 
 OutputKind requestedOutput(const std::vector<std::string>& words) {

@@ -63,11 +63,9 @@ TEST(ReadOptions, WindowAndFlags) {
       {{"/b", "/m"}, 2, 10, true, true},
       {{"-B", "-M"}, 2, 10, true, true},
       {{"/Mxyz"}, 2, 10, false, true},
-      {{"/X", "/", "-", "/help", "--"}, 2, 10, false, false},
-      // only the exact words --help and --version have a meaning among those beginning "--"
-      {{"--helpx", "--HELP", "--Help", "--help=1", "--versions", "--VERSION"}, 2, 10, false, false},
-      {{"/-help", "/-version", "/--help", "---help", "-- help", "--verbose"}, 2, 10, false, false},
-      {{"--s5", "--e7", "--m", "--b"}, 2, 10, false, false},
+      {{"/X", "/", "-", "/help"}, 2, 10, false, false},
+      // a word beginning "/-" keeps the rule of the letters (one beginning "--" is no option)
+      {{"/-help", "/-version", "/--help", "/--verbose"}, 2, 10, false, false},
   };
   for (const auto& c : cases) {
     const Outcome outcome = read(c.words);
@@ -137,14 +135,9 @@ TEST(ReadOptions, CheckWord) {
     std::vector<std::string> words;
     bool check;
   } cases[] = {
-      {{"--check"}, true},
-      {{"/M", "--check", "/B"}, true},
-      {{"--check", "/Fplan.dat"}, true},
-      {{"--CHECK"}, false},  // other words behind "--" are passed over, as before
-      {{"--checks"}, false},
-      {{"-check"}, false},
+      {{"--check"}, true}, {{"/M", "--check", "/B"}, true}, {{"--check", "/Fplan.dat"}, true},
+      {{"-check"}, false},  // the letter c, passed over
       {{"/check"}, false},
-      {{"--"}, false},
   };
   for (const auto& c : cases) {
     const Outcome outcome = read(c.words);
@@ -186,7 +179,6 @@ TEST(ReadOptions, HolidaysWord) {
   } cases[] = {
       {{"--holidays"}, true},           {{"/M", "--holidays", "/B"}, true},
       {{"--json", "--holidays"}, true}, {{"/B"}, false},
-      {{"--HOLIDAYS"}, false},          {{"--holiday"}, false},
       {{"/holidays"}, false},           {{"-holidays"}, false},
   };
   for (const auto& c : cases) {
@@ -260,7 +252,7 @@ TEST(ReadOptions, WordsThatEndTheRun) {
       {{"--help"}, 0, banner() + help(), ""},
       {{"--help", "abc"}, 0, banner() + help(), ""},
       {{"--help", "--version"}, 0, banner() + help(), ""},
-      {{"/S5", "--", "--foo", "--help"}, 0, banner() + help(), ""},
+      {{"/S5", "--help", "--", "--foo"}, 0, banner() + help(), ""},
       {{"--version"}, 0, banner(), ""},
       {{"--version", "/?"}, 0, banner(), ""},
       {{"--version", "abc"}, 0, banner(), ""},
@@ -275,6 +267,86 @@ TEST(ReadOptions, WordsThatEndTheRun) {
     EXPECT_EQ(outcome.output, c.output) << ::testing::PrintToString(c.words);
     EXPECT_EQ(outcome.errors, c.errors) << ::testing::PrintToString(c.words);
   }
+}
+
+// A word beginning with "--" that is none of the long options is no option: the line on standard
+// error names the long option it is a slip for, the form /F where it names a file the way other
+// programs do, or else where the options are shown.
+TEST(ReadOptions, WordsBeginningWithTwoDashesThatAreNoOption) {
+  const std::string badOption = banner() + std::string{texts::kBadOptionMessage.bytes} + usage();
+  const std::string shown = "' is not an option (pirsut --help shows them all)\n";
+  const struct {
+    std::vector<std::string> words;
+    std::string errors;
+  } cases[] = {
+      {{"--holiday"}, "pirsut: '--holiday' is not an option; did you mean --holidays?\n"},
+      {{"--hoildays"}, "pirsut: '--hoildays' is not an option; did you mean --holidays?\n"},
+      {{"--HOLIDAYS"}, "pirsut: '--HOLIDAYS' is not an option; did you mean --holidays?\n"},
+      {{"--helpx"}, "pirsut: '--helpx' is not an option; did you mean --help?\n"},
+      {{"--Help"}, "pirsut: '--Help' is not an option; did you mean --help?\n"},
+      {{"--help=1"}, "pirsut: '--help=1' is not an option; did you mean --help?\n"},
+      {{"--versions"}, "pirsut: '--versions' is not an option; did you mean --version?\n"},
+      {{"--jsno"}, "pirsut: '--jsno' is not an option; did you mean --json?\n"},
+      {{"--ic"}, "pirsut: '--ic' is not an option; did you mean --ics?\n"},
+      {{"--chek", "--help"}, "pirsut: '--chek' is not an option; did you mean --check?\n"},
+      {{"--verbose"}, "pirsut: '--verbose" + shown},
+      {{"--"}, "pirsut: '--" + shown},
+      {{"---help"}, "pirsut: '---help' is not an option; did you mean --help?\n"},
+      {{"--s5"}, "pirsut: '--s5" + shown},
+      {{"--h"}, "pirsut: '--h" + shown},
+      {{"--\x1b[31m"}, "pirsut: '--\\x1b[31m" + shown},
+      {{"--file=plan.txt"},
+       "pirsut: '--file=plan.txt' is not an option; name the schedule file as /Fplan.txt\n"},
+      {{"--file="}, "pirsut: '--file=' is not an option; name the schedule file as /FFILE\n"},
+      {{"--file"}, "pirsut: '--file' is not an option; name the schedule file as /FFILE\n"},
+      {{"--file=a\nb"},
+       "pirsut: '--file=a\\x0ab' is not an option; name the schedule file as /Fa\\x0ab\n"},
+      // A name as a word of its own after a /F left without one goes right behind the letter.
+      {{"-f", "plan.txt"},
+       "pirsut: 'plan.txt' is not an option; the file name goes right behind the letter: "
+       "/Fplan.txt\n"},
+      {{"/F", "plan.txt"},
+       "pirsut: 'plan.txt' is not an option; the file name goes right behind the letter: "
+       "/Fplan.txt\n"},
+      {{"/Fa.dat", "plan.txt"}, notAnOption("plan.txt")},
+      {{"/F", "/M", "plan.txt"}, notAnOption("plan.txt")},
+      {{"/E", "plan.txt"}, notAnOption("plan.txt")},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = read(c.words);
+    EXPECT_EQ(outcome.status, 2) << ::testing::PrintToString(c.words);
+    EXPECT_EQ(outcome.output, badOption) << ::testing::PrintToString(c.words);
+    EXPECT_EQ(outcome.errors, c.errors) << ::testing::PrintToString(c.words);
+  }
+}
+
+// Close: at most two edits and at most a third of the letters of the long option; one alone.
+TEST(ClosestLongWord, OneLongOptionCloseEnough) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"--holiday", "--holidays"},
+      {"--holidyas", "--holidays"},
+      {"--olidays", "--holidays"},
+      {"--hollidays", "--holidays"},
+      {"--HoliDays=1", "--holidays"},
+      {"--ics", "--ics"},
+      {"--iccs", "--ics"},
+      {"--icss", "--ics"},
+      {"--is", "--ics"},
+      {"--cheque", ""},
+      {"--checks", "--check"},
+      {"--vers", ""},
+      {"--verison", "--version"},
+      {"--hel", "--help"},
+      {"--he", ""},
+      {"--h", ""},
+      {"--x", ""},
+      {"--", ""},
+      {"--holy", ""},
+      {"--jso", "--json"},
+      {"--js", ""},
+      {"--icson", ""},
+  };
+  for (const auto& [word, closest] : cases) EXPECT_EQ(closestLongWord(word), closest) << word;
 }
 
 // The line on standard error names the word or the value as it was typed, its bytes unchanged,

@@ -40,12 +40,20 @@ std::string noFileCause(std::string_view path, std::string_view reason) {
     line += ": ";
     line += reason;
   }
-  line += texts::kCannotOpenHint;
+  constexpr std::string_view kHome = "~/";
+  if (path.starts_with(kHome) && !texts::kTildeHintStart.empty()) {
+    line += texts::kTildeHintStart;
+    appendShownWord(line, path.substr(kHome.size()));
+    line += texts::kTildeHintEnd;
+  } else {
+    line += texts::kCannotOpenHint;
+  }
   return line;
 }
 
 std::string noFileCause(std::string_view path, std::string_view reason, std::string_view userPath,
                         std::string_view userReason) {
+#ifdef _WIN32  // the places tried, then the hint
   std::string line{texts::kCannotOpenStart};
   appendShownWord(line, path);
   line += ": ";
@@ -55,6 +63,19 @@ std::string noFileCause(std::string_view path, std::string_view reason, std::str
   line += ": ";
   line += userReason;
   line += texts::kCannotOpenHint;
+#else  // the user's own place first, the example, the other ways, then the places tried
+  std::string line{texts::kNoScheduleStart};
+  appendShownWord(line, userPath);
+  line += texts::kNoScheduleExample;
+  appendShownWord(line, path);
+  line += ": ";
+  line += reason;
+  line += texts::kNoScheduleBetween;
+  appendShownWord(line, userPath);
+  line += ": ";
+  line += userReason;
+  line += texts::kNoScheduleEnd;
+#endif
   return line;
 }
 
@@ -91,10 +112,52 @@ std::string keptChangingCause(std::string_view path) {
   return line;
 }
 
+std::string neverShownHint(std::size_t count, std::string_view path) {
+  std::string line{texts::kNeverShownStart};
+  line += std::to_string(count);
+  line += count == 1 ? texts::kNeverShownOneLine : texts::kNeverShownLines;
+  appendShownWord(line, path);
+  line += texts::kNeverShownEnd;
+  return line;
+}
+
 std::string badOptionCause(std::string_view word) {
   std::string line{texts::kNotAnOptionStart};
   appendShownWord(line, word);
   line += texts::kNotAnOptionEnd;
+  return line;
+}
+
+std::string unknownLongWordCause(std::string_view word, std::string_view closest) {
+  std::string line{texts::kNotAnOptionStart};
+  appendShownWord(line, word);
+  if (closest.empty()) {
+    line += texts::kNotALongOptionEnd;
+  } else {
+    line += texts::kDidYouMeanStart;
+    line += closest;
+    line += texts::kDidYouMeanEnd;
+  }
+  return line;
+}
+
+std::string fileWordCause(std::string_view word, std::string_view name) {
+  std::string line{texts::kNotAnOptionStart};
+  appendShownWord(line, word);
+  line += texts::kNameFileAs;
+  if (name.empty()) {
+    line += texts::kFileFormUnnamed;
+  } else {
+    appendShownWord(line, name);
+  }
+  return line;
+}
+
+std::string nameApartCause(std::string_view name) {
+  std::string line{texts::kNotAnOptionStart};
+  appendShownWord(line, name);
+  line += texts::kNameApartMiddle;
+  appendShownWord(line, name);
   return line;
 }
 

@@ -32,7 +32,8 @@ void printHelp();
 std::string noFileCause(std::string_view path, std::string_view reason);
 
 /// The same for the two places tried in turn when no name was given: the file beside the
-/// program, `path`, then the user's own, `userPath`, each with the reason it did not open.
+/// program, `path`, then the user's own, `userPath`, each with the reason it did not open. It
+/// says where a user's own file goes and where the example is before the places tried.
 std::string noFileCause(std::string_view path, std::string_view reason, std::string_view userPath,
                         std::string_view userReason);
 
@@ -56,8 +57,24 @@ std::string cannotWriteTemporaryCause(std::string_view folder, std::string_view 
 /// that the listing tried.
 std::string keptChangingCause(std::string_view path);
 
+/// The line for standard error, after a listing, when `count` lines of the schedule file `path`
+/// can never show: the check tells why.
+std::string neverShownHint(std::size_t count, std::string_view path);
+
 /// The line for standard error when `word` is not an option.
 std::string badOptionCause(std::string_view word);
+
+/// The line for standard error for `word`, which begins with "--" and is none of the long
+/// options: it names `closest`, when there is one (closestLongWord), else where the options are
+/// listed.
+std::string unknownLongWordCause(std::string_view word, std::string_view closest);
+
+/// The line for standard error for "--file" or "--file=NAME" (`name` the value): the form /FNAME.
+std::string fileWordCause(std::string_view word, std::string_view name);
+
+/// The line for standard error for `name`, a word that is no option, after a /F or -f with no
+/// name behind the letter: the name goes right behind it.
+std::string nameApartCause(std::string_view name);
 
 /// The line for standard error when the /D `value` is no date of the year `year`.
 std::string badDateCause(std::string_view value, std::int32_t year);

@@ -8,6 +8,7 @@
 #include <array>
 #include <string_view>
 
+#include "app/places.h"
 #include "app/version.h"
 #include "text/encoding.h"
 
@@ -65,11 +66,24 @@ inline constexpr SjisText kBadDateMessage{
 /// a start and an end as its bytes are, but for its control bytes, written as "\xNN".
 inline constexpr std::string_view kCannotOpenStart = "pirsut: cannot open ";
 inline constexpr std::string_view kCannotOpenUnnamed = "pirsut: cannot open the schedule file: its name is empty";
-inline constexpr std::string_view kCannotOpenNor = ", nor ";
 #ifdef _WIN32  // cmd's syntax
+inline constexpr std::string_view kCannotOpenNor = ", nor ";
 inline constexpr std::string_view kCannotOpenHint = " (name the schedule file with set PIRSUT=FILE or /FFILE)";
+/// cmd expands no "~": a name that begins with "~/" gets the hint above.
+inline constexpr std::string_view kTildeHintStart = "";
+inline constexpr std::string_view kTildeHintEnd = "";
 #else  // the shell's
 inline constexpr std::string_view kCannotOpenHint = " (name the schedule file with PIRSUT=FILE or /FFILE)";
+/// For a name that begins with "~/", which the shell left as it was typed (/F~/plan.txt): its
+/// hint instead, with the rest of the name between the two.
+inline constexpr std::string_view kTildeHintStart = " (the shell expands ~ only at the start of a word: /F$HOME/";
+inline constexpr std::string_view kTildeHintEnd = " names the file)";
+/// When no name was given and neither place has the file: where a user's own goes, the example
+/// installed with the program, the other ways to name one, then each place tried with its reason.
+inline constexpr std::string_view kNoScheduleStart = "pirsut: no schedule file; put yours at ";
+inline constexpr std::string_view kNoScheduleExample = " (an example: " PIRSUT_EXAMPLE_SCHEDULE "), or name it with PIRSUT=FILE or /FFILE (tried ";
+inline constexpr std::string_view kNoScheduleBetween = "; ";
+inline constexpr std::string_view kNoScheduleEnd = ")";
 #endif
 inline constexpr std::string_view kCannotReadStart = "pirsut: cannot read ";
 inline constexpr std::string_view kCannotReadTemporary = "pirsut: cannot read back the temporary file";
@@ -77,8 +91,18 @@ inline constexpr std::string_view kCannotWriteTemporaryStart = "pirsut: cannot w
 inline constexpr std::string_view kKeptChangingStart = "pirsut: ";
 inline constexpr std::string_view kKeptChangingEnd =
     " kept changing while it was read; what was read last is listed";
+inline constexpr std::string_view kNeverShownStart = "pirsut: ";
+inline constexpr std::string_view kNeverShownOneLine = " line of ";
+inline constexpr std::string_view kNeverShownLines = " lines of ";
+inline constexpr std::string_view kNeverShownEnd = " can never show; pirsut --check tells why";
 inline constexpr std::string_view kNotAnOptionStart = "pirsut: '";
 inline constexpr std::string_view kNotAnOptionEnd = "' is not an option (options begin with / or -)";
+inline constexpr std::string_view kNotALongOptionEnd = "' is not an option (pirsut --help shows them all)";
+inline constexpr std::string_view kDidYouMeanStart = "' is not an option; did you mean ";
+inline constexpr std::string_view kDidYouMeanEnd = "?";
+inline constexpr std::string_view kNameFileAs = "' is not an option; name the schedule file as /F";
+inline constexpr std::string_view kFileFormUnnamed = "FILE";
+inline constexpr std::string_view kNameApartMiddle = "' is not an option; the file name goes right behind the letter: /F";
 inline constexpr std::string_view kNotADateStart = "pirsut: /D value '";
 inline constexpr std::string_view kNotADateMiddle = "' is not a date in ";
 inline constexpr std::string_view kNotADateEnd = " (give the base date as /Dmm/dd)";

@@ -53,8 +53,19 @@ TEST(Texts, TitleAndSeparatorAreSeventyEightColumnsWide) {
   EXPECT_EQ(columns(texts::kAbortText.bytes), 16u);
 }
 
+// The texts that carry the version carry the one the build was given, as it was given: the
+// banner, the title line (78 columns with a version of four characters, which the test of the
+// columns holds to) and the iCalendar product.
+TEST(Texts, VersionIsTheOneTheBuildWasGiven) {
+  const std::string version = PIRSUT_GIVEN_VERSION;
+  ASSERT_FALSE(version.empty());
+  EXPECT_EQ(texts::kBannerStart, "Pirsut Ver." + version + " ");
+  const std::string title{texts::kTitleLine.bytes};
+  EXPECT_NE(title.find("(\xab Version " + version + " \x1b[33m="), std::string::npos) << title;
+  EXPECT_EQ(texts::kCalendarProductId, "-//Pirsut//Pirsut " + version + "//JA");
+}
+
 TEST(Texts, ByteCounts) {
-  EXPECT_EQ(texts::kTitleLine.bytes.size(), 97u);
   EXPECT_EQ(texts::kSeparatorLine.bytes.size(), 87u);
   EXPECT_EQ(texts::kPrompt.bytes.size(), 25u);
   EXPECT_EQ(texts::kAbortText.bytes.size(), 26u);
@@ -66,7 +77,6 @@ TEST(Texts, ByteCounts) {
   // The entry line is 8 blanks, white, the text and a reset.
   EXPECT_EQ(texts::kEntryStart.bytes.size() + texts::kEntryEnd.bytes.size(), 16u);
   EXPECT_EQ(texts::kUsage.size(), 10u);
-  EXPECT_EQ(texts::kBannerStart, "Pirsut Ver.0.40 ");
 }
 
 }  // namespace

@@ -134,6 +134,12 @@ bool endsInHead(std::string_view line, std::string_view text) {
   return text.data() + text.size() != line.data() + line.size();
 }
 
+// Whether a line so judged can never show on any day: meant to be a record, it has a fault.
+bool neverShows(const record::RecordDays& record) {
+  return record.verdict != record::Verdict::kShows && record.verdict != record::Verdict::kComment &&
+         record.verdict != record::Verdict::kSwitchedOff;
+}
+
 // How a frame's length is written: an entry in as few bytes as it takes; a piece of one, and the
 // last piece, in four.
 enum class FrameKind : std::uint8_t { kEntry, kPiece, kLastPiece };
@@ -230,6 +236,9 @@ class OnePass {
   // How many of the first days the pass collected whole.
   std::size_t collected() const { return limit_; }
 
+  // How many of the lines the pass read can never show on any day.
+  std::size_t neverShown() const { return neverShown_; }
+
   // Hands the entries this pass kept of day `index` to the visitor, what went to the temporary
   // file read back through `readBack`; false when that cannot be read back.
   [[nodiscard]] bool visitEntries(std::size_t index, DayVisitor& visitor, std::string& readBack) {
@@ -303,6 +312,7 @@ class OnePass {
     std::string_view line;
     while (file.nextLine(line)) {
       const record::RecordDays record = record::recordDays(line, kEncoding);
+      neverShown_ += neverShows(record) ? 1 : 0;
       if (!record.shows() || !listed(record)) continue;
       const std::string_view text = record::entryText(line, kEncoding);
       if (file.lineGoesOn() && !endsInHead(line, text)) {
@@ -397,11 +407,16 @@ class OnePass {
       // Up to its first byte above 127, a UTF-8 line is its own Shift_JIS form: where that comes
       // after the day field, both readings name the same days, and most lines are on none listed.
       const std::string_view fields = record::recordStart(line).substr(0, record::kDayFieldEnd);
+      const bool shiftJisNeverShows = neverShows(shiftJis.record);
       if (utf8Line.size() == line.size() && firstByteAbove127(fields) == fields.size() &&
           !listed(shiftJis.record)) {
+        neverShownAs_[0] += shiftJisNeverShows ? 1 : 0;  // the same in both readings
+        neverShownAs_[1] += shiftJisNeverShows ? 1 : 0;
         continue;
       }
       utf8.record = record::recordDaysAndText(utf8Line, utf8.encoding, utf8.text);
+      neverShownAs_[0] += shiftJisNeverShows ? 1 : 0;
+      neverShownAs_[1] += neverShows(utf8.record) ? 1 : 0;
       bool kept = false;
       bool streamed = false;
       for (Reading& reading : readings) {
@@ -452,6 +467,7 @@ class OnePass {
     }
     if (file.readFailed() || file.encodingOpen()) return Outcome::kReadFailed;
     encoding_ = file.encoding();
+    neverShown_ = neverShownAs_[encoding_ == readings[0].encoding ? 0 : 1];
     return writeStaged() ? Outcome::kRead : Outcome::kNoRoom;
   }
 
@@ -814,7 +830,23 @@ class OnePass {
   std::string frame_;
   std::array<Reading, 2> readings_{Reading{TextEncoding::kShiftJis, kShiftJisOnly},
                                    Reading{TextEncoding::kUtf8, kUtf8Only}};
+
+  // The lines read that can never show; while the encoding is open, in each reading.
+  std::size_t neverShown_ = 0;
+  std::array<std::size_t, 2> neverShownAs_{};
 };
+
+// The lines of `file` that can never show, in a pass of their own: for the days read in runs,
+// whose passes end where their room is full.
+std::size_t countNeverShown(ScheduleFile& file) {
+  std::size_t count = 0;
+  file.startPass();
+  std::string_view line;
+  while (file.nextLine(line)) {
+    if (neverShows(record::recordDays(line, file.encoding()))) ++count;
+  }
+  return count;
+}
 
 // The days from `offset` on, in runs of up to DayScan::kMaxDays days within a fixed room, a pass
 // over the file for each run.
@@ -901,6 +933,7 @@ class OnePass {
       dayDone();
     }
   }
+  visitor.linesNeverShown(countNeverShown(file));
   return true;
 }
 
@@ -983,6 +1016,13 @@ class WindowPasses {
 
   // Why the temporary file could not be made or written, once the one pass found no room.
   const std::string& temporaryFailure() const { return passes_.back()->temporaryFailure(); }
+
+  // How many lines of the file, over all the parts, can never show.
+  std::size_t neverShown() const {
+    std::size_t count = 0;
+    for (const auto& pass : passes_) count += pass->neverShown();
+    return count;
+  }
 
   // How many of the first days every pass collected whole.
   std::size_t collected() const {
@@ -1078,6 +1118,7 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
     return false;
   }
   const bool readOnce = file.encodingOpen();
+  std::size_t neverShown = 0;  // as the last pass over the whole file found
   while (offset <= settings.endOffset) {
     days.clear();
     const std::int32_t last =
@@ -1096,6 +1137,7 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
       pass = std::make_unique<WindowPasses>(days, block, plan.held, room, plan.filledWhole);
       outcome = pass->read(file, settings.hideBirthdays, visitor, plan.parts);
       if (outcome != OnePass::Outcome::kRead) break;
+      neverShown = pass->neverShown();
       const Rereads::Next next = rereads.afterPass(file, failure);
       if (next == Rereads::Next::kFailed) return false;
       if (next == Rereads::Next::kGoOn) break;
@@ -1132,6 +1174,7 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
       return false;
     }
   }
+  visitor.linesNeverShown(neverShown);
   return true;
 }
 

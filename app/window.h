@@ -61,6 +61,9 @@ class DayVisitor {
   /// Whether a key was waited for since the last call: the one moment the file may have been
   /// edited while the run stood still.
   virtual bool waitedForKey() = 0;
+  /// After the last day of a window visited whole: how many lines of the file, as it was last
+  /// read, can never show on any day (their records have a fault).
+  virtual void linesNeverShown(std::size_t /*count*/) {}
   /// Whether `formatEntry` and `formatPiece` make the same bytes of a text in either encoding,
   /// which then matters to `entry` and `entryPiece` alone.
   virtual bool formatsAlikeInBothEncodings() const { return false; }

@@ -14,6 +14,7 @@
 #include "app/texts.h"
 #include "app/window_fixture.h"
 #include "calendar/calendar.h"
+#include "schedule/check.h"
 #include "schedule/schedule_file.h"
 #include "schedule/schedule_file_fixture.h"
 #include "terminal/fake_terminal.h"
@@ -297,6 +298,45 @@ TEST_F(WindowTest, TheListingAndJsonWriteWhatTheirDaysOneByOneWrite) {
         EXPECT_EQ(written(path, window, room, json, terminal), expected)
             << json << ", block " << room.dayBuffer << ", held " << room.held << ", terminal "
             << terminal;
+      }
+    }
+  }
+}
+
+// A sink that keeps nothing: the check's counts are the figures wanted.
+class NoFindings final : public CheckSink {
+ public:
+  void finding(const CheckFinding& /*finding*/) override {}
+  void textPiece(std::string_view /*piece*/) override {}
+  void lineDone() override {}
+};
+
+// The listing passes over the lines that can never show, and, where a person reads standard
+// error, says there how many, as many as the check counts, however the window's days are read:
+// each line is counted once, whatever the passes, parts and runs of days. Nothing is said to
+// standard error that is not a terminal.
+TEST_F(WindowTest, TheListingSaysHowManyLinesNeverShowWhereStandardErrorIsATerminal) {
+  const std::string path = write(mixedSchedule());
+  ScheduleFile checked;
+  ASSERT_TRUE(checked.open(path, StreamPasses::kAny));
+  NoFindings sink;
+  const std::size_t neverShown = checkSchedule(checked, sink).neverShown;
+  ASSERT_GT(neverShown, 1u);
+  const std::string hint = "pirsut: " + std::to_string(neverShown) + " lines of " + path +
+                           " can never show; pirsut --check tells why\n";
+  for (const Window& window : kWindows) {
+    for (const WindowRoom& room : kRooms) {
+      for (const bool terminal : {true, false}) {
+        fake::reset().errorIsTerminal = terminal;
+        ScheduleFile file;
+        ASSERT_TRUE(file.open(path));
+        RunSettings settings = settingsOf(window);
+        settings.pagingOff = true;
+        std::string failure;
+        EXPECT_TRUE(writeListing(settings, window.today, file, failure, room)) << failure;
+        EXPECT_EQ(fake::terminal().errors, terminal ? hint : "")
+            << window.name << ", buffer " << room.dayBuffer << ", temporary file "
+            << room.temporaryFile << ", chunks " << room.chunks << ", parts " << room.parts;
       }
     }
   }

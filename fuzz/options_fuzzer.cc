@@ -32,7 +32,12 @@ std::vector<std::string> wordsOf(std::string_view data) {
   return words;
 }
 
+// A word beginning with "--" is an option only as one of the long options.
 bool isOption(const std::string& word) {
+  if (word.starts_with("--")) {
+    return word == "--help" || word == "--version" || word == "--check" || word == "--json" ||
+           word == "--ics" || word == "--holidays";
+  }
   return !word.empty() && (word[0] == '/' || word[0] == '-');
 }
 

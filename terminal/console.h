@@ -29,6 +29,9 @@ void initConsole(int failureStatus);
 /// and answered. Output to a file or a pipe is read later or by another program.
 bool standardOutputIsTerminal();
 
+/// Whether standard error is a terminal (on Windows a console), where a person reads it.
+bool standardErrorIsTerminal();
+
 /// Writes `bytes`, in `encoding`, to standard output, converted for the console's character
 /// set. Output to a terminal goes out a line at a time, each line in one write; other output may
 /// be collected until a key wait or the end of the run.

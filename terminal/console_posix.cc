@@ -31,7 +31,9 @@ constexpr std::size_t kOutputChunk = std::size_t{64} * 1024;
 constexpr std::size_t kConvertedAtOnce = kOutputChunk / 2;
 // What a pipe to the reader of a long output is asked to hold: a pipe holds 64 KiB unless asked,
 // one chunk, so that the run and its reader would take turns at every chunk.
+#ifdef F_SETPIPE_SZ
 constexpr std::size_t kPipeRoom = std::size_t{1024} * 1024;
+#endif
 
 // After an Escape from a terminal, the rest of its key's sequence (an arrow key's "[A") comes
 // within this time of the byte before it.
@@ -418,6 +420,8 @@ void initConsole(int failureStatus) {
 }
 
 bool standardOutputIsTerminal() { return outputIsTerminal; }
+
+bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 void writeText(std::string_view bytes, TextEncoding encoding) {
   signals::actOnPending();

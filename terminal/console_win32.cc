@@ -389,6 +389,8 @@ void initConsole(int failureStatus) {
 
 bool standardOutputIsTerminal() { return standardOutput.console; }
 
+bool standardErrorIsTerminal() { return standardError.console; }
+
 void writeText(std::string_view bytes, TextEncoding encoding) {
   encoded.clear();
   encoder.encode(bytes, encoding, encoded);

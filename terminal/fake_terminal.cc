@@ -19,6 +19,8 @@ void initConsole(int /*failureStatus*/) {}
 
 bool standardOutputIsTerminal() { return fake::terminal().outputIsTerminal; }
 
+bool standardErrorIsTerminal() { return fake::terminal().errorIsTerminal; }
+
 void writeText(std::string_view bytes, TextEncoding /*encoding*/) {
   fake::Terminal& state = fake::terminal();
   if (state.onWrite && !state.textToError) state.onWrite();

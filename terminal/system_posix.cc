@@ -1,24 +1,45 @@
 #include <unistd.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "terminal/own_folder.h"
 #include "terminal/system.h"
 
-#ifdef __APPLE__
+// Where the system tells the path of the running program's file: macOS by a call of its own, the
+// BSDs that have it by sysctl, Linux (and others with the same /proc) by a symbolic link.
+#if defined(__APPLE__)
 #include <mach-o/dyld.h>
+#elif defined(__FreeBSD__) || defined(__DragonFly__) || defined(__NetBSD__)
+#include <sys/sysctl.h>
 #endif
 
 namespace pirsut {
 namespace {
 
+// The path of the running program's file as the system reports it, or empty.
 std::string executablePath() {
-#ifdef __APPLE__
+#if defined(__APPLE__)
   std::uint32_t size = 0;
-  _NSGetExecutablePath(nullptr, &size);
+  _NSGetExecutablePath(nullptr, &size);  // fails, telling the size it needs
   std::string path(size, '\0');
   if (_NSGetExecutablePath(path.data(), &size) != 0) return {};
+  path.resize(std::strlen(path.c_str()));
+  return path;
+#elif defined(KERN_PROC_PATHNAME)
+#if defined(__NetBSD__)
+  const std::array<int, 4> name{CTL_KERN, KERN_PROC_ARGS, -1, KERN_PROC_PATHNAME};
+#else
+  const std::array<int, 4> name{CTL_KERN, KERN_PROC, KERN_PROC_PATHNAME, -1};
+#endif
+  const auto length = static_cast<unsigned>(name.size());
+  std::size_t size = 0;
+  if (sysctl(name.data(), length, nullptr, &size, nullptr, 0) != 0 || size == 0) return {};
+  std::string path(size, '\0');
+  if (sysctl(name.data(), length, path.data(), &size, nullptr, 0) != 0) return {};
   path.resize(std::strlen(path.c_str()));
   return path;
 #else
@@ -73,9 +94,7 @@ std::vector<std::string> commandWords(int argc, char** argv) {
 }
 
 std::string programDirectory(const char* argv0) {
-  std::string path = executablePath();
-  if (path.empty() && argv0 != nullptr) path = argv0;
-  return path.substr(0, path.rfind('/') + 1);  // nothing without a "/"
+  return folderOfProgramFile(executablePath(), argv0);
 }
 
 std::string userDataDirectory() {

@@ -22,7 +22,9 @@
 namespace pirsut {
 namespace {
 
+#ifdef O_TMPFILE
 constexpr mode_t kUserOnly = S_IRUSR | S_IWUSR;
+#endif
 
 // Gives `descriptor` (none when it is -1) and `error` over `channel`.
 void sendMade(int channel, int descriptor, int error) {

@@ -3,11 +3,16 @@
 finding the scripts where the package installs them. For every case the test types the words,
 presses Tab, and reads the command line or the offered list back with capture-pane.
 
+Every long option that the program's --help lists must be in each script and offered after
+"pirsut --" in each shell: a word added to the program and forgotten in a completion fails
+here (the scripts are read even where the shells are not installed).
+
 Usage: completion_test.py COMPLETIONS_DIR PROGRAM  (PROGRAM is put on PATH as pirsut: fish
 loads the completions of a command it finds)
 Exits 77 (skipped) when tmux, a shell or bash-completion is missing; under CI=true that fails.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -37,9 +42,32 @@ LINE_CASES = [
 LIST_CASES = [
     ("pirsut /", ["/?", "/M", "/D", "/S", "/E", "/B", "/F"]),
     ("pirsut -", ["-?", "-m", "-d", "-s", "-e", "-b", "-f", "--help", "--version", "--check",
-                  "--json", "--ics"]),
+                  "--json", "--ics", "--holidays"]),
     ("pirsut /Fp", ["/Fplan.dat", "/Fplanets.dat"]),
 ]
+
+
+SCRIPTS = ("pirsut.bash", "_pirsut", "pirsut.fish")
+
+
+def long_options(program):
+    """The long options that --help lists: the words beginning with "--" at the start of its
+    lines, after the indent."""
+    result = subprocess.run([program, "--help"], env={"LC_ALL": "C", "PATH": "/usr/bin:/bin"},
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, timeout=20)
+    return re.findall(rb"^ +(--[a-z][a-z-]*)", result.stdout, re.MULTILINE)
+
+
+def missing_from_scripts(source, words):
+    """(script, word) for each long option that a script does not name as a word of its own."""
+    missing = []
+    for name in SCRIPTS:
+        with open(os.path.join(source, name), "rb") as f:
+            text = f.read()
+        for word in words:
+            if not re.search(rb"(?<![\w-])" + re.escape(word) + rb"(?![\w-])", text):
+                missing.append((name, word.decode()))
+    return missing
 
 
 class Tmux:
@@ -105,6 +133,20 @@ def shells(work, share, bin_folder):
 
 
 def main():
+    source = os.path.abspath(sys.argv[1])
+    program = os.path.abspath(sys.argv[2])
+    helped = long_options(program)
+    if not helped:
+        print("FAIL --help lists no long option")
+        return 1
+    lacking = missing_from_scripts(source, helped)
+    for name, word in lacking:
+        print("FAIL %s lacks %s, which --help lists" % (name, word))
+    if lacking:
+        return 1
+    print("ok   every script names %s" % " ".join(word.decode() for word in helped))
+    LIST_CASES.append(("pirsut --", [word.decode() for word in helped]))
+
     missing = [tool for tool in ("tmux", "bash", "zsh", "fish") if shutil.which(tool) is None]
     if not os.path.isfile(BASH_COMPLETION):
         missing.append("bash-completion")
@@ -114,8 +156,6 @@ def main():
             print("FAIL CI=true: a check that cannot run fails the run")
             return 1
         return 77
-    source = os.path.abspath(sys.argv[1])
-    program = os.path.abspath(sys.argv[2])
     failures = []
 
     def check(condition, what):
@@ -125,9 +165,10 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="pirsut-completion-") as work:
         share = os.path.join(work, "share")
-        for name, folder, installed in (("pirsut.bash", "bash-completion/completions", "pirsut"),
-                                        ("_pirsut", "zsh/vendor-completions", "_pirsut"),
-                                        ("pirsut.fish", "fish/vendor_completions.d", "pirsut.fish")):
+        for name, folder, installed in zip(SCRIPTS, ("bash-completion/completions",
+                                                     "zsh/vendor-completions",
+                                                     "fish/vendor_completions.d"),
+                                           ("pirsut", "_pirsut", "pirsut.fish")):
             os.makedirs(os.path.join(share, folder))
             shutil.copy(os.path.join(source, name), os.path.join(share, folder, installed))
         files = os.path.join(work, "files")

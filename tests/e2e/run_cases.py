@@ -10,7 +10,8 @@ copied into a fresh temporary folder, which becomes the current directory:
   keys          standard input (no file: /dev/null)
   expected.out  the exact bytes expected on standard output
   expected.err  the exact bytes expected on standard error, $CASE standing for the temporary
-                folder and, under a launcher, $APPDATA for the folder that Windows names so
+                folder, $EXAMPLE for the installed sample schedule (--example) and, under a
+                launcher, $APPDATA for the folder that Windows names so
                 (Wine sets it from its prefix, whatever the environment) (no file: standard
                 error stays empty)
   status        the expected exit status (no file: 0)
@@ -99,6 +100,8 @@ def run_case(program, case_dir, work, options):
         result.stderr = result.stderr.replace(folder.encode(), b"$CASE")
     if options.appdata:
         result.stderr = result.stderr.replace(options.appdata, b"$APPDATA")
+    if options.example:
+        result.stderr = result.stderr.replace(options.example.encode(), b"$EXAMPLE")
     return result
 
 
@@ -166,6 +169,8 @@ def main():
     parser.add_argument("--skip", help="a file of cases not to run: a name and the reason per line")
     parser.add_argument("--launcher", default="",
                         help="a command that runs each program, such as wine")
+    parser.add_argument("--example", default="",
+                        help="where the build says the sample schedule is installed")
     parser.add_argument("only", nargs="*", help="run just these cases")
     options = parser.parse_args()
     options.launcher = shlex.split(options.launcher)

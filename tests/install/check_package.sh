@@ -102,7 +102,10 @@ for gz in "$work/root/usr/share/man/man1/pirsut.1.gz" "$doc/changelog.gz"; do
 done
 echo "ok   the manual page and the changelog are compressed with gzip -9n"
 
-sed "s/@PROJECT_VERSION@/$version/g" "$source/docs/pirsut.1.in" >"$work/pirsut.1"
+# The version, and the sample where the package installs it, which the page names.
+sed -e "s/@PROJECT_VERSION@/$version/g" \
+  -e "s|@PIRSUT_EXAMPLE_SCHEDULE@|/usr/share/doc/pirsut/examples/Welmar.dat|g" \
+  "$source/docs/pirsut.1.in" >"$work/pirsut.1"
 gzip -dc "$work/root/usr/share/man/man1/pirsut.1.gz" | cmp - "$work/pirsut.1" ||
   fail "the packaged manual page is not docs/pirsut.1.in of version $version"
 echo "ok   the packaged manual page is docs/pirsut.1.in of version $version"
