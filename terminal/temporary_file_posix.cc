@@ -22,9 +22,7 @@
 namespace pirsut {
 namespace {
 
-#ifdef O_TMPFILE
-constexpr mode_t kUserOnly = S_IRUSR | S_IWUSR;
-#endif
+constexpr mode_t kUserOnly = S_IRUSR | S_IWUSR;  // with O_TMPFILE, and for a file with a name
 
 // Gives `descriptor` (none when it is -1) and `error` over `channel`.
 void sendMade(int channel, int descriptor, int error) {
