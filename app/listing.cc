@@ -88,9 +88,9 @@ class LineBatch {
 // never waits, the lines of a day go together.
 class DayWriter final : public DayVisitor {
  public:
-  DayWriter(const Today& today, bool pagingOff, bool showHolidays)
+  DayWriter(const Today& today, bool pagingOff, bool showHolidays, std::int64_t countedLines)
       : today_(today),
-        pager_(pagingOff),
+        pager_(pagingOff, countedLines),
         showHolidays_(showHolidays),
         line_(texts::kEntryStart.bytes),
         batched_(!standardOutputIsTerminal()) {}
@@ -252,9 +252,9 @@ void entryLine(std::string_view text, std::string& line) {
 }
 
 bool writeListing(const RunSettings& settings, const Today& today, ScheduleFile& file,
-                  std::string& failure, const WindowRoom& room) {
+                  std::string& failure, const WindowRoom& room, std::int64_t countedLines) {
   writeText(texts::kTitleLine.bytes);
-  DayWriter writer(today, settings.pagingOff, settings.showHolidays);
+  DayWriter writer(today, settings.pagingOff, settings.showHolidays, countedLines);
   const bool read = visitWindow(settings, today, file, writer, failure, room);
   writer.finish();
   // A person who reads standard error hears of lines the listing passed over that never show.

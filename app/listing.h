@@ -34,8 +34,10 @@ inline std::string entryLine(std::string_view text) {
 /// Writes the listing: the title line, then the lines of every day of the window of `settings`
 /// with the entries `file` holds for it, the pager between them, the days' entries held as
 /// `room` says. False, with `failure` the line for standard error, when a read of the file fails.
+/// The pager goes on from `countedLines`, the lines counted above the listing.
 [[nodiscard]] bool writeListing(const RunSettings& settings, const Today& today, ScheduleFile& file,
-                                std::string& failure, const WindowRoom& room = {});
+                                std::string& failure, const WindowRoom& room = {},
+                                std::int64_t countedLines = 0);
 
 }  // namespace pirsut
 

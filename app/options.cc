@@ -16,12 +16,13 @@ constexpr std::string_view kCheckWord = "--check";
 constexpr std::string_view kJsonWord = "--json";
 constexpr std::string_view kCalendarWord = "--ics";
 constexpr std::string_view kHolidaysWord = "--holidays";
+constexpr std::string_view kMonthWord = "--month";
 constexpr std::string_view kHelpWord = "--help";
 constexpr std::string_view kVersionWord = "--version";
 
 // Every word beginning with "--" that means something; any other is no option.
-constexpr std::array kLongWords{kHelpWord, kVersionWord,  kCheckWord,
-                                kJsonWord, kCalendarWord, kHolidaysWord};
+constexpr std::array kLongWords{kHelpWord,     kVersionWord,  kCheckWord, kJsonWord,
+                                kCalendarWord, kHolidaysWord, kMonthWord};
 
 // The word that names the schedule file in other programs, alone or with "=" and the name.
 constexpr std::string_view kFileWord = "--file";
@@ -98,6 +99,7 @@ void setBaseDate(std::string_view value, RunSettings& settings, const Today& tod
 void applyLongWordOrEnd(std::string_view word, RunSettings& settings) {
   if (choosesOutput(word)) settings.output = outputOf(word);
   if (word == kHolidaysWord) settings.showHolidays = true;
+  if (word == kMonthWord) settings.showMonths = true;
   if (word == kHelpWord) {
     printBanner();
     printHelp();
@@ -209,6 +211,10 @@ void readOptions(const std::vector<std::string>& words, RunSettings& settings, c
   for (const std::string& word : words) {
     applyOption(word, before, settings, today);
     before = word;
+  }
+  // The grid goes above the listing alone.
+  if (settings.showMonths && settings.output != OutputKind::kListing) {
+    reportError(ERR_BAD_OPTION, monthWithoutListingCause(settings.output));
   }
 }
 

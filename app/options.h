@@ -21,7 +21,8 @@ std::int16_t readNumber(std::string_view text);
 /// a word that is not an option (among them every word beginning with "--" that is none of the
 /// long options) and for a /D date that does not exist in Today's year. The word
 /// "--check", "--json" and "--ics" set `output`; the last of the three wins. "--holidays" sets
-/// `showHolidays`.
+/// `showHolidays`, "--month" `showMonths`, which goes with none of the three: the run ends as for
+/// a word that is not an option, once all words are read.
 void readOptions(const std::vector<std::string>& words, RunSettings& settings, const Today& today);
 
 /// The long option that `word` (beginning with "--") is a slip for: the one word whose name is

@@ -204,7 +204,8 @@ std::string help() {
   const std::string_view last = texts::kUsage.back()->bytes;
   const std::string longWords =
       std::string{texts::kUsageCheck.bytes} + std::string{texts::kUsageJson.bytes} +
-      std::string{texts::kUsageCalendar.bytes} + std::string{texts::kUsageHolidays.bytes};
+      std::string{texts::kUsageCalendar.bytes} + std::string{texts::kUsageHolidays.bytes} +
+      std::string{texts::kUsageMonth.bytes};
   text.insert(text.size() - last.size(), longWords);
   return text;
 }
@@ -347,6 +348,35 @@ TEST(ClosestLongWord, OneLongOptionCloseEnough) {
       {"--icson", ""},
   };
   for (const auto& [word, closest] : cases) EXPECT_EQ(closestLongWord(word), closest) << word;
+}
+
+// --month goes with the listing and every option of it, but with no output for other programs
+// nor the check, whichever comes first: as a word that is not an option, with its own cause.
+TEST(ReadOptions, MonthWord) {
+  EXPECT_TRUE(read({"--month"}).settings.showMonths);
+  EXPECT_TRUE(read({"/M", "--month", "--holidays", "/B"}).settings.showMonths);
+  EXPECT_FALSE(read({"--months"}).settings.showMonths);
+  EXPECT_FALSE(read({"/month"}).settings.showMonths);
+  const std::string badOption = banner() + std::string{texts::kBadOptionMessage.bytes} + usage();
+  const struct {
+    std::vector<std::string> words;
+    std::string_view other;
+  } cases[] = {
+      {{"--month", "--json"}, "--json"},
+      {{"--ics", "--month"}, "--ics"},
+      {{"--month", "/M", "--check"}, "--check"},
+      {{"--json", "--month", "--check"}, "--check"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = read(c.words);
+    EXPECT_EQ(outcome.status, 2) << ::testing::PrintToString(c.words);
+    EXPECT_EQ(outcome.output, badOption) << ::testing::PrintToString(c.words);
+    EXPECT_EQ(outcome.errors,
+              "pirsut: --month goes with the listing only, not with " + std::string{c.other} + "\n")
+        << ::testing::PrintToString(c.words);
+  }
+  // Words that end the run before do so as without it.
+  EXPECT_EQ(read({"--month", "--json", "--help"}).status, 0);
 }
 
 // The line on standard error names the word or the value as it was typed, its bytes unchanged,

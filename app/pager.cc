@@ -14,7 +14,8 @@ constexpr int kEscape = 27;
 // A prompt written into a file or a pipe cannot be seen: the run would seem to hang, waiting for
 // keys, and leave the prompts and the sequences that erase them in the output; a pager reading
 // the pipe would share the terminal's keys with it.
-Pager::Pager(bool pagingOff) : pagingOff_(pagingOff || !standardOutputIsTerminal()) {}
+Pager::Pager(bool pagingOff, std::int64_t countedLines)
+    : pagingOff_(pagingOff || !standardOutputIsTerminal()), countedLines_(countedLines) {}
 
 void Pager::countLineThenWaitAtPageEnd() {
   ++countedLines_;

@@ -14,7 +14,8 @@ inline constexpr std::int64_t kPageLines = 21;
 class Pager {
  public:
   /// `pagingOff`: never prompt (/M). Output to a file or a pipe never prompts either.
-  explicit Pager(bool pagingOff);
+  /// `countedLines`: lines counted before, by another pager of the same output.
+  explicit Pager(bool pagingOff, std::int64_t countedLines = 0);
 
   /// Counts a line just written. After every 21st counted line, unless paging is off, writes the
   /// prompt and waits for a key; the next line is then written over the prompt. On Escape,

@@ -25,6 +25,7 @@ void printHelp() {
       writeText(texts::kUsageJson.bytes);
       writeText(texts::kUsageCalendar.bytes);
       writeText(texts::kUsageHolidays.bytes);
+      writeText(texts::kUsageMonth.bytes);
     }
     writeText(line->bytes);
   }
@@ -158,6 +159,14 @@ std::string nameApartCause(std::string_view name) {
   appendShownWord(line, name);
   line += texts::kNameApartMiddle;
   appendShownWord(line, name);
+  return line;
+}
+
+std::string monthWithoutListingCause(OutputKind output) {
+  std::string line{texts::kMonthWithoutListingStart};
+  line += output == OutputKind::kCheck  ? "--check"
+          : output == OutputKind::kJson ? "--json"
+                                        : "--ics";
   return line;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/settings.h"
+
 namespace pirsut {
 
 /// The errors a run can end with.
@@ -75,6 +77,8 @@ std::string fileWordCause(std::string_view word, std::string_view name);
 /// The line for standard error for `name`, a word that is no option, after a /F or -f with no
 /// name behind the letter: the name goes right behind it.
 std::string nameApartCause(std::string_view name);
+/// The line for standard error when --month is given with `output`, which is not the listing.
+std::string monthWithoutListingCause(OutputKind output);
 
 /// The line for standard error when the /D `value` is no date of the year `year`.
 std::string badDateCause(std::string_view value, std::int32_t year);

@@ -9,7 +9,9 @@
 #include "app/ics_output.h"
 #include "app/json_output.h"
 #include "app/listing.h"
+#include "app/month_grid.h"
 #include "app/options.h"
+#include "app/pager.h"
 #include "app/reports.h"
 #include "app/settings.h"
 #include "schedule/schedule_file.h"
@@ -68,12 +70,12 @@ void runPirsut(const RunInputs& inputs) {
       endRun(kStatusNoCopy);
     }
   };
-  // The listing and JSON read a piped schedule once where they can; the check and the calendar
-  // output read it in passes.
-  const StreamPasses passes =
-      settings.output == OutputKind::kListing || settings.output == OutputKind::kJson
-          ? StreamPasses::kOne
-          : StreamPasses::kAny;
+  // The listing and JSON read a piped schedule once where they can; the check, the calendar
+  // output and the listing under its month grid read it in passes.
+  const StreamPasses passes = (settings.output == OutputKind::kListing && !settings.showMonths) ||
+                                      settings.output == OutputKind::kJson
+                                  ? StreamPasses::kOne
+                                  : StreamPasses::kAny;
   if (!file.open(settings.schedulePath, passes)) {
     endForUnreadFile();
     // Then the user's own file, when no name was given; the cause names every place tried.
@@ -99,9 +101,17 @@ void runPirsut(const RunInputs& inputs) {
         endForFailedRead(failure);
       }
       break;
-    case OutputKind::kListing:
-      if (!writeListing(settings, inputs.today, file, failure)) endForFailedRead(failure);
+    case OutputKind::kListing: {
+      // The grid's marks take a pass of their own, before the listing's.
+      Pager pager(settings.pagingOff);
+      if (settings.showMonths && !writeMonthGrids(settings, inputs.today, file, pager, failure)) {
+        endForFailedRead(failure);
+      }
+      if (!writeListing(settings, inputs.today, file, failure, {}, pager.countedLines())) {
+        endForFailedRead(failure);
+      }
       break;
+    }
   }
   endAfterOutput(file, kStatusOk);
 }

@@ -29,6 +29,7 @@ struct RunSettings {
   bool hideBirthdays = false;    ///< leave out entries that are birthdays (/B)
   bool pagingOff = false;        ///< never stop for a key (/M)
   bool showHolidays = false;     ///< name the national holidays on the date line (--holidays)
+  bool showMonths = false;       ///< the grids of the window's months above the listing (--month)
   OutputKind output = OutputKind::kListing;  ///< --check, --json, --ics: the last of them wins
 };
 

@@ -103,6 +103,7 @@ inline constexpr std::string_view kDidYouMeanEnd = "?";
 inline constexpr std::string_view kNameFileAs = "' is not an option; name the schedule file as /F";
 inline constexpr std::string_view kFileFormUnnamed = "FILE";
 inline constexpr std::string_view kNameApartMiddle = "' is not an option; the file name goes right behind the letter: /F";
+inline constexpr std::string_view kMonthWithoutListingStart = "pirsut: --month goes with the listing only, not with ";
 inline constexpr std::string_view kNotADateStart = "pirsut: /D value '";
 inline constexpr std::string_view kNotADateMiddle = "' is not a date in ";
 inline constexpr std::string_view kNotADateEnd = " (give the base date as /Dmm/dd)";
@@ -158,6 +159,11 @@ inline constexpr SjisText kUsageCalendar{
 inline constexpr SjisText kUsageHolidays{
     "       --holidays  \x8f\x6a\x93\xfa\x82\xf0\x90\xd4\x82\xc5\x8e\xa6\x82\xb5\x81\x41\x82\xbb\x82\xcc\x96\xbc\x91\x4f\x82\xf0\x95\x5c\x8e\xa6\x82\xb5\x82\xdc\x82\xb7\n",
     "       --holidays  祝日を赤で示し、その名前を表示します\n"};
+
+/// --help adds this line after that of --holidays.
+inline constexpr SjisText kUsageMonth{
+    "       --month     \x8c\x8e\x82\xb2\x82\xc6\x82\xcc\x97\xef\x82\xf0\x97\x5c\x92\xe8\x82\xcc\x8f\xe3\x82\xc9\x95\x5c\x8e\xa6\x82\xb5\x82\xdc\x82\xb7\n",
+    "       --month     月ごとの暦を予定の上に表示します\n"};
 
 inline constexpr std::array kUsage{&kUsage1, &kUsage2, &kUsage3, &kUsage4, &kUsage5,
                                    &kUsage6, &kUsage7, &kUsage8, &kUsage9, &kUsage10};
@@ -296,6 +302,7 @@ inline constexpr std::array kAllTexts{
     &kUsageJson,
     &kUsageCalendar,
     &kUsageHolidays,
+    &kUsageMonth,
     &kEntryStart,
     &kEntryEnd,
     &kPrompt,

@@ -8,7 +8,8 @@ The rows, each chosen with --rows:
   reading the file from a pipe (standard input, /F/dev/stdin), two floors and the other tools.
   The floor is one bare read(2) pass over the file per listed day; the one-pass floor a single
   pass, the least a design that reads the file once can cost. The program also lists the window
-  with --holidays, whose date lines name the national holidays, for its cost.
+  with --holidays, whose date lines name the national holidays, and with --month, the grids of
+  the window's months above the listing, for what each costs.
 - pipe: 366 days over the --pipe-lines file with the output through a pipe (`| cat >/dev/null`),
   beside the limit: the file read once with `cat FILE >/dev/null` plus the program's output,
   saved once, written once through a pipe (`cat OUTPUT | cat >/dev/null`).
@@ -69,6 +70,8 @@ BEFORE_TOLERANCE = 1.1  # --before: slower than this many times the earlier medi
 STARTUP_BOUND = 3.0
 # The listing with --holidays takes at most this much longer than without.
 HOLIDAYS_COST_LIMIT = 0.05
+# The listing under its month grids (--month) takes at most this much longer than without.
+MONTH_COST_LIMIT = 0.2
 
 # The program's kinds of run, which the targets on memory, temporary space and locale cover.
 PROGRAM = "pirsut"
@@ -76,7 +79,8 @@ FROM_PIPE = "pirsut from a pipe"
 THROUGH_PIPE = "pirsut through a pipe"
 ONCE = "pirsut, the file once"
 HOLIDAYS = "pirsut --holidays"
-PROGRAMS = (PROGRAM, FROM_PIPE, THROUGH_PIPE, ONCE, HOLIDAYS)
+MONTH = "pirsut --month"
+PROGRAMS = (PROGRAM, FROM_PIPE, THROUGH_PIPE, ONCE, HOLIDAYS, MONTH)
 ENTRY_MARK = b"        \x1b[37m"  # the start of every entry line of the program
 
 
@@ -366,6 +370,8 @@ class Plan:
                               in_path=path, in_pipe=True)
                 elif tool == HOLIDAYS:
                     job = Job(self.argv(path, row.days) + ["--holidays"])
+                elif tool == MONTH:
+                    job = Job(self.argv(path, row.days) + ["--month"])
                 else:
                     job = Job(self.argv(path, row.days))
                 pairs.append((self.bench.checked(tool, locale, size, job, count_pirsut,
@@ -396,7 +402,7 @@ class Plan:
                 row = Row("grid", lines, days, os.path.getsize(path), "")
                 print("%s:" % row.title, file=sys.stderr, flush=True)
                 pairs = self.programs(row, path, self.expected(lines, days),
-                                      tools=(PROGRAM, FROM_PIPE, HOLIDAYS))
+                                      tools=(PROGRAM, FROM_PIPE, HOLIDAYS, MONTH))
                 rows.append(self.measured(row, pairs + self.floors(row, path)))
         return rows
 
@@ -666,7 +672,9 @@ def targets(args, rows, defaults, before):
                 [ratios(locale, row.get(PROGRAM, locale), one_pass, args.timeout)
                  for locale in LOCALES], limit))
         if row.get(HOLIDAYS):
-            checks.append(holidays_target(row, startup))
+            checks.append(cost_target(row, startup, HOLIDAYS, HOLIDAYS_COST_LIMIT))
+        if row.get(MONTH):
+            checks.append(cost_target(row, startup, MONTH, MONTH_COST_LIMIT))
         floor = row.get("floor")
         if row.kind == "grid" and row.days >= 366 and row.lines >= 100000 and floor:
             checks.append(per_locale(
@@ -698,19 +706,20 @@ def targets(args, rows, defaults, before):
     return checks
 
 
-def holidays_target(row, startup):
-    name = "%s: with --holidays at most %d %% slower" % (
-        row.title, round(HOLIDAYS_COST_LIMIT * 100))
+def cost_target(row, startup, tool, limit):
+    """The run `tool`, the listing with one word more, at most `limit` slower than without it."""
+    name = "%s: with %s at most %d %% slower" % (
+        row.title, tool.split(" ", 1)[1], round(limit * 100))
     costs = []
     for locale in LOCALES:
-        ours, holidays = row.get(PROGRAM, locale), row.get(HOLIDAYS, locale)
-        costs.append((locale, 100 * (holidays.median / ours.median - 1)
-                      if ours and holidays and ours.median and holidays.median else None))
+        ours, other = row.get(PROGRAM, locale), row.get(tool, locale)
+        costs.append((locale, 100 * (other.median / ours.median - 1)
+                      if ours and other and ours.median and other.median else None))
     ours = row.get(PROGRAM, "C")
     if startup and ours and ours.median and ours.median < STARTUP_BOUND * startup:
         return (name, "start-up decides", ", ".join(
             "%s %+.1f %%" % (locale, cost) for locale, cost in costs if cost is not None))
-    return per_locale(name, costs, 100 * HOLIDAYS_COST_LIMIT, "%", 2)
+    return per_locale(name, costs, 100 * limit, "%", 2)
 
 
 def peer_targets(args, row, startup):

@@ -64,6 +64,8 @@ std::int32_t listedYear(const Today& today, const DayKey& key) {
   return kYearBase + today.yearCount + key.yearCarry;
 }
 
+int weekdayOfDays(std::int64_t days) { return static_cast<int>(((days + 4) % 7 + 7) % 7); }
+
 int weekdayOf(const Today& today, const DayKey& key) {
   const std::int64_t listed = daysFromCivil({listedYear(today, key), key.month, key.day});
   const std::int64_t shift = (listed - daysFromCivil(todayDate(today))) % 7;

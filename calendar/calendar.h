@@ -56,6 +56,10 @@ std::int64_t daysFromCivil(const CivilDate& date);
 /// The date `days` days after 1 January 1970; the inverse of `daysFromCivil`.
 CivilDate civilFromDays(std::int64_t days);
 
+/// The weekday (0 = Sunday to 6 = Saturday) of the day `days` days after 1 January 1970, a
+/// Thursday.
+int weekdayOfDays(std::int64_t days);
+
 /// The day `dayNumber` of month `baseMonth` (0 to 11) of Today's year: day 1 is the first of
 /// the base month, day 0 the last of the month before it, and numbers past the month's end run
 /// on into the months and years after it.

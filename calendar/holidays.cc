@@ -19,13 +19,10 @@ struct Day {
 constexpr int kSunday = 0;
 constexpr int kMonday = 1;
 
-// 1 January 1970 was a Thursday.
-int weekdayOfNumber(std::int64_t number) { return static_cast<int>(((number + 4) % 7 + 7) % 7); }
-
 Day dayOf(std::int64_t number) {
   const CivilDate date = civilFromDays(number);
   return {number, static_cast<std::int32_t>(date.year), date.month, date.day,
-          weekdayOfNumber(number)};
+          weekdayOfDays(number)};
 }
 
 // The days the law starts from: 20 July 1948, and the amendments that added the day off for a
@@ -219,7 +216,7 @@ Holiday holidayOn(const CivilDate& date) {
   }
   const std::int64_t number = daysFromCivil(date);
   const Day day{number, static_cast<std::int32_t>(date.year), date.month, date.day,
-                weekdayOfNumber(number)};
+                weekdayOfDays(number)};
   const Holiday named = namedHoliday(day);
   if (named != Holiday::kNone) return named;
   // Both kinds of day off follow a named holiday: most days end here.

@@ -25,7 +25,7 @@ _pirsut() {
       ;;
     '' | [/-]*)
       local -a words=('/?' /M /D /S /E /B /F '-?' -m -d -s -e -b -f
-                      --help --version --check --json --ics --holidays)
+                      --help --version --check --json --ics --holidays --month)
       for word in "${words[@]}"; do
         [[ $word == "$cur"* ]] && COMPREPLY+=("$word")
       done

@@ -25,7 +25,8 @@ function __pirsut_complete
             -b\t'leave the birthdays out' -f\t'name the schedule file (-ffile)' \
             --help\t'show the usage with the long words' --version\t'show the version' \
             --check\t'check the schedule file' --json\t'write the days as JSON Lines' \
-            --ics\t'write the schedule as iCalendar' --holidays\t'show the national holidays'
+            --ics\t'write the schedule as iCalendar' --holidays\t'show the national holidays' \
+            --month\t'draw the months above the listing'
     end
 end
 

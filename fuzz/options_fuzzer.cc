@@ -36,7 +36,7 @@ std::vector<std::string> wordsOf(std::string_view data) {
 bool isOption(const std::string& word) {
   if (word.starts_with("--")) {
     return word == "--help" || word == "--version" || word == "--check" || word == "--json" ||
-           word == "--ics" || word == "--holidays";
+           word == "--ics" || word == "--holidays" || word == "--month";
   }
   return !word.empty() && (word[0] == '/' || word[0] == '-');
 }
@@ -69,11 +69,19 @@ std::string shownBy(const std::string& word) {
     const std::string longWords = std::string{pirsut::texts::kUsageCheck.bytes} +
                                   std::string{pirsut::texts::kUsageJson.bytes} +
                                   std::string{pirsut::texts::kUsageCalendar.bytes} +
-                                  std::string{pirsut::texts::kUsageHolidays.bytes};
+                                  std::string{pirsut::texts::kUsageHolidays.bytes} +
+                                  std::string{pirsut::texts::kUsageMonth.bytes};
     text.insert(text.size() - last.size(), longWords);
     return text;
   }
   return usage();
+}
+
+// Whether `words` hold --month and ask for another output than the listing.
+bool monthWithoutListing(const std::vector<std::string>& words) {
+  bool month = false;
+  for (const std::string& word : words) month = month || word == "--month";
+  return month && pirsut::requestedOutput(words) != pirsut::OutputKind::kListing;
 }
 
 void checkRead(const std::vector<std::string>& words, const pirsut::Today& today) {
@@ -100,8 +108,10 @@ void checkRead(const std::vector<std::string>& words, const pirsut::Today& today
               "/? and --help write the banner and the usage text, --version the banner");
         return;
       case 2:
-        check(ending < words.size() && !isOption(words[ending]),
-              "status 2 comes from a word that is not an option");
+        // Once all words are read, --month with an output other than the listing.
+        check((ending < words.size() && !isOption(words[ending])) ||
+                  (ending == words.size() && monthWithoutListing(words)),
+              "status 2 comes from a word that is not an option, or --month with another output");
         check(output == banner + std::string{pirsut::texts::kBadOptionMessage.bytes} + usage(),
               "a word that is not an option is reported with the usage text");
         return;
@@ -129,6 +139,10 @@ void checkRead(const std::vector<std::string>& words, const pirsut::Today& today
   bool holidays = false;
   for (const std::string& word : words) holidays = holidays || word == "--holidays";
   check(settings.showHolidays == holidays, "only --holidays names the holidays");
+  check(!monthWithoutListing(words), "--month goes on with the listing alone");
+  bool month = false;
+  for (const std::string& word : words) month = month || word == "--month";
+  check(settings.showMonths == month, "only --month draws the months");
 }
 
 }  // namespace

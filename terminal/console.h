@@ -31,6 +31,9 @@ bool standardOutputIsTerminal();
 
 /// Whether standard error is a terminal (on Windows a console), where a person reads it.
 bool standardErrorIsTerminal();
+/// Whether what is written keeps its colour sequences: not with NO_COLOR, nor on a terminal that
+/// shows none (TERM=dumb, a Windows console without them).
+bool colourShown();
 
 /// Writes `bytes`, in `encoding`, to standard output, converted for the console's character
 /// set. Output to a terminal goes out a line at a time, each line in one write; other output may

@@ -36,6 +36,7 @@ class ConsoleEncoder {
 
   /// Leaves out the colour and attribute sequences, ESC "[" parameters "m".
   void setColourOff(bool off) { colourOff_ = off; }
+  bool colourOff() const { return colourOff_; }
 
   /// Whether bytes in `encoding` become themselves: `encode` only appends them, whatever came
   /// before, and holds nothing back.

@@ -422,6 +422,7 @@ void initConsole(int failureStatus) {
 bool standardOutputIsTerminal() { return outputIsTerminal; }
 
 bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+bool colourShown() { return !encoder.colourOff(); }
 
 void writeText(std::string_view bytes, TextEncoding encoding) {
   signals::actOnPending();

@@ -390,6 +390,7 @@ void initConsole(int failureStatus) {
 bool standardOutputIsTerminal() { return standardOutput.console; }
 
 bool standardErrorIsTerminal() { return standardError.console; }
+bool colourShown() { return !encoder.colourOff(); }
 
 void writeText(std::string_view bytes, TextEncoding encoding) {
   encoded.clear();

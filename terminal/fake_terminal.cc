@@ -1,6 +1,7 @@
 #include "terminal/fake_terminal.h"
 
 #include "terminal/console.h"
+#include "terminal/screen.h"
 #include "terminal/system.h"
 
 namespace pirsut {
@@ -20,6 +21,9 @@ void initConsole(int /*failureStatus*/) {}
 bool standardOutputIsTerminal() { return fake::terminal().outputIsTerminal; }
 
 bool standardErrorIsTerminal() { return fake::terminal().errorIsTerminal; }
+bool colourShown() { return fake::terminal().colourShown; }
+
+int systemScreenColumns() { return fake::terminal().screenColumns; }
 
 void writeText(std::string_view bytes, TextEncoding /*encoding*/) {
   fake::Terminal& state = fake::terminal();

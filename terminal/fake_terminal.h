@@ -24,6 +24,8 @@ struct Terminal {
   bool textToError = false;      ///< sendTextToStandardError was called: writeText goes to `errors`
   bool outputIsTerminal = true;  ///< what standardOutputIsTerminal answers
   bool errorIsTerminal = false;  ///< what standardErrorIsTerminal answers
+  bool colourShown = true;       ///< what colourShown answers
+  int screenColumns = 0;         ///< what systemScreenColumns answers
   std::string keys;              ///< keys still to be read, first first
   int keysRead = 0;              ///< how many times a key was waited for
   Today today{126, 11, 20, 0};   ///< Sunday 20 December 2026

@@ -31,6 +31,21 @@ constexpr bool isShiftJisHalfWidthKatakana(unsigned char byte) {
   return byte >= 0xa1 && byte <= 0xdf;
 }
 
+/// The columns a console gives the Shift_JIS text `bytes` (one without escape sequences): two
+/// for a two-byte character, one for an ASCII byte and for a half-width katakana.
+constexpr std::size_t shiftJisColumns(std::string_view bytes) {
+  std::size_t columns = 0;
+  for (std::size_t at = 0; at < bytes.size(); ++columns) {
+    if (isShiftJisLeadByte(static_cast<unsigned char>(bytes[at])) && at + 1 < bytes.size()) {
+      at += 2;
+      ++columns;
+    } else {
+      ++at;
+    }
+  }
+  return columns;
+}
+
 /// One of the program's own texts: the Shift_JIS bytes that are written, and the same text in
 /// UTF-8 to read in the source. A unit test re-encodes every readable form and compares.
 struct SjisText {

@@ -12,6 +12,10 @@
 # year; the README's picture starts on 22 December, its picture of the holidays is made by
 #
 #   ROWS=19 tools/screenshot.sh build/pirsut docs/holidays.png /M /D5/1 /S0 /E6 --holidays
+#
+# and its picture of the month grid by
+#
+#   ROWS=23 tools/screenshot.sh build/pirsut docs/month.png --month --holidays /D1/29 /S0 /E3
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

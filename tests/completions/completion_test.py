@@ -42,7 +42,7 @@ LINE_CASES = [
 LIST_CASES = [
     ("pirsut /", ["/?", "/M", "/D", "/S", "/E", "/B", "/F"]),
     ("pirsut -", ["-?", "-m", "-d", "-s", "-e", "-b", "-f", "--help", "--version", "--check",
-                  "--json", "--ics", "--holidays"]),
+                  "--json", "--ics", "--holidays", "--month"]),
     ("pirsut /Fp", ["/Fplan.dat", "/Fplanets.dat"]),
 ]
 

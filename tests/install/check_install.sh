@@ -47,6 +47,7 @@ cat >"$work/expected" <<'LIST'
 ./share/doc/pirsut/LICENSE
 ./share/doc/pirsut/README.md
 ./share/doc/pirsut/docs/holidays.png
+./share/doc/pirsut/docs/month.png
 ./share/doc/pirsut/docs/screenshot.png
 ./share/doc/pirsut/examples/Welmar.dat
 ./share/fish/vendor_completions.d/pirsut.fish

@@ -70,6 +70,7 @@ cat >"$work/expected" <<'LIST'
 -rw-r--r-- ./usr/share/doc/pirsut/changelog.gz
 -rw-r--r-- ./usr/share/doc/pirsut/copyright
 -rw-r--r-- ./usr/share/doc/pirsut/docs/holidays.png
+-rw-r--r-- ./usr/share/doc/pirsut/docs/month.png
 -rw-r--r-- ./usr/share/doc/pirsut/docs/screenshot.png
 -rw-r--r-- ./usr/share/doc/pirsut/examples/Welmar.dat
 -rw-r--r-- ./usr/share/fish/vendor_completions.d/pirsut.fish

@@ -44,6 +44,7 @@ struct RunSetup {
   // discards a stop sent to it).
   bool asJob = false;
   const std::string* program = &programPath;  // what is run
+  unsigned short columns = 80;                // the terminal's width
 };
 
 // One run of the program with its standard input, output and error on a new pseudo-terminal.
@@ -66,7 +67,7 @@ class PtyRun {
     initial.c_cc[VQUIT] = 28;
     initial.c_cc[VSUSP] = 26;
     before_ = initial;
-    winsize size{24, 80, 0, 0};
+    winsize size{24, setup.columns, 0, 0};
     int output[2] = {-1, -1};
     int report[2] = {-1, -1};
     if ((setup.outputToPipe && pipe(output) != 0) || (setup.asJob && pipe(report) != 0)) {
@@ -702,6 +703,55 @@ TEST(PagerOnATerminal, InterruptDuringOutputEndsWithStatusOne) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_LT(count(run.rest(), kSeparator), 65536u);
+}
+
+// The month grid above the listing, from 20 December: December and January, whose grids take
+// eight lines (January 2027 has six weeks) and a blank one, each counted as a listing line is.
+const std::string kJanuaryTitle = "2027\x94N 1\x8c\x8e";
+const std::string kListingTitle = "\x1b[33m====\x1b[37m ";
+
+TEST(MonthGridOnATerminal, GridLinesAreCountedByThePager) {
+  PtyRun run("12/24 x\n", {"--month", "/S2", "/E20"});
+  const std::string page = run.readUntil(kPromptLine);
+  ASSERT_NE(page.find(kPromptLine), std::string::npos) << page;
+  // In 80 columns the two grids stand side by side: January's title on December's line.
+  EXPECT_NE(page.find("12\x8c\x8e            " + kJanuaryTitle + "\r\n"), std::string::npos)
+      << page;
+  EXPECT_LT(page.find(kJanuaryTitle), page.find(kListingTitle));
+  // 9 lines of the grids, then 12 of the listing: six days, the entry of 24 December among them,
+  // which makes the 21st line the date line of the sixth day, 27 December.
+  EXPECT_EQ(count(page, kSeparator), 5u);
+  EXPECT_NE(page.find("2026\x94N12\x8c\x8e"
+                      "27\x93\xfa  \x1b[31m\x93\xfa\x97j\x93\xfa\x1b[m\r\n" +
+                      kPrompt),
+            std::string::npos)
+      << page;
+  EXPECT_TRUE(run.quietFor(300)) << "the listing did not wait";
+  run.type("x");
+  const std::string next = run.readUntil(kPromptLine);
+  EXPECT_EQ(count(next, kSeparator), 11u);  // 21 lines more: ten days and a half
+  run.type("x");
+  EXPECT_EQ(WEXITSTATUS(run.finish()), 0);
+}
+
+TEST(MonthGridOnATerminal, TheWidthComesFromTheTerminal) {
+  RunSetup narrow;
+  narrow.columns = 40;
+  PtyRun run("", {"--month", "/S2", "/E20", "/M"}, narrow);
+  EXPECT_EQ(WEXITSTATUS(run.finish()), 0);
+  const std::string output = run.rest();
+  // One grid a row: January's below December's, after the blank line that ends a row.
+  EXPECT_NE(output.find("\r\n\r\n     " + kJanuaryTitle + "\r\n"), std::string::npos) << output;
+  EXPECT_EQ(count(output, kPrompt), 0u);
+}
+
+TEST(MonthGridOnATerminal, PagingOffNeverPrompts) {
+  PtyRun run("", {"--month", "/M", "/S0", "/E365"});
+  EXPECT_EQ(WEXITSTATUS(run.finish()), 0);
+  const std::string output = run.rest();
+  EXPECT_EQ(count(output, kPrompt), 0u);
+  EXPECT_EQ(count(output, kSeparator), 366u);
+  EXPECT_EQ(count(output, "2027\x94N12\x8c\x8e\r\n"), 1u);
 }
 
 }  // namespace

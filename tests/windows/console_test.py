@@ -11,7 +11,8 @@ Exits 77 (skipped) when tmux is not installed.
 For each of the console's code pages 932, 65001 and 437 (set with chcp): the texts and a UTF-8
 schedule file's entries come out right, in colour; a key answers the prompt without showing, an
 arrow key answers it too and Escape ends the run; the console's modes are as they were before.
-Then keys from a file answer the prompts a byte each; standard error holds one encoding on the
+In 932 and 65001 the month grid's columns stand where they should. Then keys from a file answer
+the prompts a byte each; standard error holds one encoding on the
 console and in a file, for a failed write and a missing file with a Japanese name; Ctrl-C during
 the output ends the run with status 1, and NO_COLOR leaves colour out.
 """
@@ -127,6 +128,32 @@ def main():
                 after = [row for row in rows if row.startswith("console modes:")][-1:]
                 check(after == [before], "%d: the console's modes are back: %r, then %r"
                       % (page, before, after))
+            finally:
+                tmux.stop()
+
+        # The month grid in the console's code page: December and January side by side, their
+        # columns counted in the console's cells, the holidays under January's grid.
+        for page in (932, 65001):
+            inside = "chcp %d >nul & %s --month --holidays /M /D12/30 /S0 /E2" % (
+                page, windows_path(program))
+            command = ("cd %s && PIRSUT_TEST_TODAY=2026-12-20 PIRSUT=%s %s cmd /c %s; "
+                       "echo finished; sleep 30"
+                       % (shlex.quote(work), shlex.quote(windows_path(schedule)),
+                          shlex.quote(wine_run), shlex.quote(inside)))
+            try:
+                tmux.start(command)
+                check(tmux.wait_for("finished"), "%d: the month grid: the run ends" % page)
+                rows = [row.rstrip() for row in tmux.screen().split("\n")]
+                check(rows[0] == "     2026年12月            2027年 1月",
+                      "%d: the months' titles side by side: %r" % (page, rows[0]))
+                check(rows[1] == "日 月 火 水 木 金 土  日 月 火 水 木 金 土",
+                      "%d: the weekdays from Sunday: %r" % (page, rows[1]))
+                january = [row for row in rows if row.strip() == "1日 元日"]
+                check(len(january) == 1 and width(january[0]) == 31,
+                      "%d: 元日 under January's grid: %r" % (page, january))
+                coloured = tmux.screen(escapes=True).split("\n")
+                check("\x1b[31m日" in coloured[1] and "\x1b[36m土" in coloured[1],
+                      "%d: the weekend in its colours: %r" % (page, coloured[1]))
             finally:
                 tmux.stop()
 

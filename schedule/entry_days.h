@@ -1,0 +1,42 @@
+// Which days of the year hold an entry: the marks of the month grid.
+//
+// An entry is tied to a month and a day, never to a year, so one pass over the schedule file
+// tells every year's days at once.
+#ifndef PIRSUT_SCHEDULE_ENTRY_DAYS_H_
+#define PIRSUT_SCHEDULE_ENTRY_DAYS_H_
+
+#include <array>
+#include <cstdint>
+
+namespace pirsut {
+
+class ScheduleFile;
+
+/// Of each month, the days on which at least one entry shows.
+class EntryDays {
+ public:
+  /// Whether an entry shows on `day` (1 to 31) of `month` (1 = January).
+  bool holds(int month, int day) const {
+    return (days_[static_cast<std::size_t>(month - 1)] >> day & 1u) != 0;
+  }
+  /// Notes that an entry shows on `day` of each month of `months` (bit 0 = January).
+  void add(std::uint16_t months, int day);
+  /// Notes every day that `other` holds.
+  void add(const EntryDays& other);
+
+ private:
+  std::array<std::uint32_t, 12> days_{};  // bit d: day d
+};
+
+/// The days of the months `months` (bit 0 = January) on which the listing shows at least one
+/// entry of `file`, read in one pass from its first line (a large file in parts at once, as the
+/// listing reads it): a record that the comma switches off
+/// holds none, nor, when `hideBirthdays` is set, one that the listing leaves out as a birthday.
+/// False when a read fails on the way (ScheduleFile::readFailed tells why): what was found is
+/// then not all there is.
+[[nodiscard]] bool findEntryDays(ScheduleFile& file, std::uint16_t months, bool hideBirthdays,
+                                 EntryDays& found);
+
+}  // namespace pirsut
+
+#endif  // PIRSUT_SCHEDULE_ENTRY_DAYS_H_
