@@ -26,6 +26,8 @@ std::int64_t timeLeft(FileTime last, std::int64_t settle, FileTime now) {
 }  // namespace
 
 std::int64_t settleTimeLeft(const FileIdentity& identity, FileTime now) {
+  // The cut has not ended, and its time is not stamped yet: it is a change going on now.
+  if (identity.cutUnderWay) return ScheduleFile::kSettleTime;
   FileTime last{identity.modifiedSeconds, identity.modifiedNanoseconds};
   if (identity.changedSeconds > last.seconds ||
       (identity.changedSeconds == last.seconds && identity.changedNanoseconds > last.nanoseconds)) {

@@ -57,7 +57,7 @@ enum class ScheduleFailure {
 /// Microseconds from `now` until the last change that `identity` tells (of its bytes or of any
 /// kind, whichever is later) lies ScheduleFile's settle time back; 0 when it does, and when it
 /// lies ahead of `now` by as much, where the clocks disagree (a file server's) and the time
-/// tells nothing.
+/// tells nothing. A cut to nothing under way is a change now: the whole settle time.
 std::int64_t settleTimeLeft(const FileIdentity& identity, FileTime now);
 
 class ScheduleFile {

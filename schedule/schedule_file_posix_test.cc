@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -232,6 +233,31 @@ TEST_F(ScheduleFileTest, AChangeSeenCountsFromWhenItWasSeen) {
     EXPECT_FALSE(file.rewrittenSinceLoad()) << empty;
   }
 }
+
+#ifdef FALLOC_FL_KEEP_SIZE
+// A file of no bytes that still holds blocks looks like one being cut to nothing, whose times
+// are not stamped yet (here the blocks are kept by fallocate): it is not trusted while so.
+TEST_F(ScheduleFileTest, AnEmptyFileThatHoldsBlocksIsNotStill) {
+  const std::string path = write("");
+  const int descriptor = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(descriptor, 0);
+  const int kept = fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, 1 << 20);
+  const int error = errno;
+  ::close(descriptor);
+  if (kept != 0 && error == EOPNOTSUPP) GTEST_SKIP() << "no fallocate on this file system";
+  ASSERT_EQ(kept, 0) << std::strerror(error);
+  EXPECT_TRUE(pathIdentity(path).cutUnderWay);
+  const FileIdentity written = pathIdentity(path);
+  testClock = {written.changedSeconds + 3600, written.changedNanoseconds};
+  ScheduleFile file;
+  file.judgeTimesBy(&readTestClock);
+  ASSERT_TRUE(file.open(path));
+  advanceTestClock(ScheduleFile::kSettleTime);  // past the wait for an empty file
+  EXPECT_EQ(file.unsettledFor(), ScheduleFile::kSettleTime);
+  ASSERT_TRUE(file.loadAgain());
+  EXPECT_TRUE(file.rewrittenSinceLoad());
+}
+#endif
 
 }  // namespace
 }  // namespace pirsut

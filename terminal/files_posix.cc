@@ -29,7 +29,8 @@ FileIdentity identityOf(const struct stat& status) {
           std::int64_t{modified.tv_sec},
           std::int64_t{modified.tv_nsec},
           std::int64_t{changed.tv_sec},
-          std::int64_t{changed.tv_nsec}};
+          std::int64_t{changed.tv_nsec},
+          status.st_size == 0 && status.st_blocks > 0};
 }
 
 }  // namespace
