@@ -560,8 +560,8 @@ def out_of_memory(rows, problems):
         problems.append("no limit made an allocation fail")
     # From 4 to 64 MiB, a step of 1 MiB at a time: over the small file, and over one large enough
     # to be read in parts, each on a thread of its own. Every limit below one ends the run with
-    # that line, and every limit from it on lets the run through: how many threads the limit let
-    # start changes nothing.
+    # that line (or, below those, does not let the loader start it), and every limit from it on
+    # lets the run through: how many threads the limit let start changes nothing.
     comments = b"# " + b"-" * 61 + b"\n"
     large = b"12/22 x\n" + comments * (4 * 1024 * 1024 // len(comments)) + b"*1/03 y\n"
     for name, bytes_ in (("small", schedule), ("read in parts", large)):
@@ -574,12 +574,21 @@ def out_of_memory(rows, problems):
                 outcomes.append("listed")
             elif result.returncode == 1 and not result.stdout and result.stderr == OUT_OF_MEMORY:
                 outcomes.append("out of memory")
+            elif (result.returncode == 127 and (
+                    b"error while loading shared libraries" in result.stderr
+                    or b"cannot allocate TLS data" in result.stderr)) or (
+                    result.returncode == -signal.SIGSEGV and not result.stdout
+                    and not result.stderr):
+                outcomes.append("not loaded")  # the loader, short of room to start it at all
             else:
                 problems.append("%s file, ulimit -v %d MiB: status %d, standard error %r"
                                 % (name, mib, result.returncode, result.stderr[-300:]))
                 outcomes.append("other")
+        loaded = next((at for at, outcome in enumerate(outcomes) if outcome != "not loaded"),
+                      len(outcomes))
         first = outcomes.index("listed") if "listed" in outcomes else len(outcomes)
-        if outcomes != ["out of memory"] * first + ["listed"] * (len(outcomes) - first):
+        if outcomes != (["not loaded"] * loaded + ["out of memory"] * (first - loaded)
+                        + ["listed"] * (len(outcomes) - first)):
             problems.append("%s file, ulimit -v 4 to 64 MiB: %s" % (
                 name, " ".join("%d:%s" % (mib, outcome[0])
                                for mib, outcome in zip(range(4, 65), outcomes))))
