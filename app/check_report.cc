@@ -42,6 +42,10 @@ const SjisText& reasonText(CheckReason reason, TextEncoding encoding) {
       return texts::kCheckPeriodOneDigit;
     case CheckReason::kNoBlankAfterDate:
       return texts::kCheckNoBlankAfterDate;
+    case CheckReason::kWideBlankAfterDate:
+      return texts::kCheckWideBlankAfterDate;
+    case CheckReason::kTextAtSeparator:
+      return texts::kCheckTextAtSeparator;
     case CheckReason::kRemovedByComma:
       return texts::kCheckRemovedByComma;
     case CheckReason::kLeapYearsOnly:
@@ -63,8 +67,8 @@ void appendCount(std::string& out, std::size_t count) {
 constexpr StagedOutput::Kind kConsoleText = StagedOutput::Kind::kShiftJisText;
 
 // The report's lines, held in `out` until the pass is over. A line is shown as an entry would
-// be: its escapes cannot act on the terminal either. The text of a line longer than a piece is
-// held aside as it comes, and listed behind each of its findings' heads.
+// be: its control characters cannot act on the terminal either. The text of a line longer than a
+// piece is held aside as it comes, and listed behind each of its findings' heads.
 class ReportWriter final : public CheckSink {
  public:
   ReportWriter(StagedOutput& out, TextEncoding encoding)
@@ -91,7 +95,7 @@ class ReportWriter final : public CheckSink {
     if (finding.inPieces) {
       out_.list(textStart_, textEnd_);
     } else {
-      appendShownEntry(shown_, finding.text);
+      appendShownEntry(shown_, finding.text, encoding());
     }
     shown_ += '\n';
     out_.add(shown_, text_);
@@ -105,7 +109,7 @@ class ReportWriter final : public CheckSink {
       textStart_ = out_.end();
     }
     shown_.clear();
-    pieces_.add(shown_, piece);
+    pieces_.add(shown_, piece, encoding());
     if (!shown_.empty()) out_.addAside(shown_, text_);
   }
 
@@ -124,7 +128,7 @@ class ReportWriter final : public CheckSink {
   void endText() {
     if (ended_) return;
     shown_.clear();
-    pieces_.finish(shown_);
+    pieces_.finish(shown_, encoding());
     if (!shown_.empty()) out_.addAside(shown_, text_);
     textEnd_ = out_.end();
     ended_ = true;

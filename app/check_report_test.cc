@@ -140,7 +140,7 @@ TEST_F(CheckReportTest, ALongLineIsReportedWhole) {
       file += "# x\x80";
       const CheckCounts counts = check(file);
       std::string shown;
-      appendShownEntry(shown, text);
+      appendShownEntry(shown, text, TextEncoding::kShiftJis);
       ASSERT_NE(shown.find("\x1b[31mred\x1b[m^[]0;title"), std::string::npos);
       std::string expected;
       for (const std::string* reason : {&noBlank, &notShiftJis}) {

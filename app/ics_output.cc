@@ -247,15 +247,21 @@ std::optional<CalendarEvent> calendarEvent(std::string_view line, std::int32_t y
 }
 
 void appendCalendarText(std::string& out, std::string_view text) {
-  for (const char c : text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
     const auto byte = static_cast<unsigned char>(c);
+    // A C1 control, U+0080 to U+009F: 0xC2 and its code.
+    const bool c1 = byte == 0xc2 && at + 1 < text.size() &&
+                    static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[at + 1]) <= 0x9f;
     if (c == '\\' || c == ';' || c == ',') {
       out += '\\';
       out += c;
     } else if (c == '\n') {
       out += "\\n";
-    } else if ((byte < 0x20 && c != '\t') || byte == 0x7f) {
+    } else if ((byte < 0x20 && c != '\t') || byte == 0x7f || c1) {
       out += kReplacementCharacter;
+      at += c1 ? 1 : 0;
     } else {
       out += c;
     }

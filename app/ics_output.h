@@ -34,8 +34,8 @@ std::optional<CalendarEvent> calendarEvent(std::string_view line, std::int32_t y
                                            TextEncoding encoding = TextEncoding::kShiftJis);
 
 /// Appends `text`, valid UTF-8, as an iCalendar TEXT value: "\", ";" and "," behind a "\", a
-/// line feed as "\n", and every other control character but the tab, which a TEXT value cannot
-/// hold, as U+FFFD.
+/// line feed as "\n", and every other control character but the tab (U+0000 to U+001F, DEL and
+/// the C1 controls U+0080 to U+009F), which a TEXT value cannot hold, as U+FFFD.
 void appendCalendarText(std::string& out, std::string_view text);
 
 /// Appends the content line `line` (valid UTF-8, without its line end) and CR LF, folded into

@@ -83,6 +83,10 @@ TEST(CalendarText, EscapesAsTextValuesNeed) {
       {"line\nnext", "line\\nnext"},
       {"tab\tkept", "tab\tkept"},
       {"\x01\x1b[m\r\x7f", "\xef\xbf\xbd\xef\xbf\xbd[m\xef\xbf\xbd\xef\xbf\xbd"},
+      {"\xc2\x9b"
+       "2J\xc2\x80\xc2\x9f\xc2\xa0",
+       "\xef\xbf\xbd"
+       "2J\xef\xbf\xbd\xef\xbf\xbd\xc2\xa0"},
       {"\"quoted\": ok", "\"quoted\": ok"},
       {"元日", "元日"},
   };

@@ -1,5 +1,7 @@
 #include "app/json_output.h"
 
+#include <array>
+
 #include "app/window.h"
 #include "calendar/holidays.h"
 #include "terminal/console.h"
@@ -38,15 +40,36 @@ void appendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
+// Of every byte, whether it may be escaped: a control byte, the quote, the backslash, DEL, and
+// 0xC2, which begins the C1 controls U+0080 to U+009F.
+constexpr std::array<bool, 256> kMayBeEscaped = [] {
+  std::array<bool, 256> table{};
+  for (std::size_t byte = 0; byte < 0x20; ++byte) table[byte] = true;
+  for (const unsigned char byte : {'"', '\\', '\x7f', '\xc2'}) table[byte] = true;
+  return table;
+}();
+
 void appendJsonEscaped(std::string& out, std::string_view text) {
   // The bytes between two that are escaped go out together.
   std::size_t plain = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
     const char c = text[at];
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && c != '"' && c != '\\') continue;
+    if (!kMayBeEscaped[byte]) continue;
+    // A C1 control, U+0080 to U+009F: its second byte is its code.
+    const bool c1 = byte == 0xc2 && at + 1 < text.size() &&
+                    static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[at + 1]) <= 0x9f;
+    if (byte == 0xc2 && !c1) continue;
     out.append(text.substr(plain, at - plain));
     plain = at + 1;
+    if (c1) {
+      out += "\\u00";
+      out += kHexDigits[static_cast<unsigned char>(text[at + 1]) >> 4];
+      out += kHexDigits[static_cast<unsigned char>(text[at + 1]) & 0xf];
+      plain = ++at + 1;
+      continue;
+    }
     switch (c) {
       case '"':
         out += "\\\"";

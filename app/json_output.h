@@ -15,7 +15,9 @@ namespace pirsut {
 class ScheduleFile;
 
 /// Appends `text`, valid UTF-8, as a JSON string: in quotes, with the quote, the backslash and
-/// the control characters U+0000 to U+001F escaped.
+/// the control characters escaped: U+0000 to U+001F, as JSON requires, and DEL and the C1
+/// controls U+0080 to U+009F, as "\u007f" and "\u0080" to "\u009f", so that no reader's
+/// terminal acts on them.
 void appendJsonString(std::string& out, std::string_view text);
 
 /// Appends `text` as the inside of a JSON string, escaped as `appendJsonString` escapes it.

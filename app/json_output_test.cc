@@ -24,7 +24,7 @@ std::string jsonString(std::string_view text) {
   return out;
 }
 
-TEST(JsonString, EscapesWhatJsonRequiresAndNothingElse) {
+TEST(JsonString, EscapesWhatJsonRequiresAndTheControlsBeyondIt) {
   const struct {
     std::string_view text;
     std::string_view json;
@@ -35,7 +35,11 @@ TEST(JsonString, EscapesWhatJsonRequiresAndNothingElse) {
       {R"(C:\dir\)", R"("C:\\dir\\")"},
       {"\b\f\n\r\t", R"("\b\f\n\r\t")"},
       {std::string_view{"\x00\x01\x1b\x1f", 4}, R"("\u0000\u0001\u001b\u001f")"},
-      {"\x7f / ' <", "\"\x7f / ' <\""},  // DEL, the solidus and the rest stay as they are
+      {"\x7f / ' <", R"("\u007f / ' <")"},  // DEL escaped; the solidus and the rest stay
+      // The C1 controls, but not the characters after them.
+      {"\xc2\x80\xc2\x9b"
+       "2J\xc2\x9f\xc2\xa0\xc3\x80",
+       "\"\\u0080\\u009b2J\\u009f\xc2\xa0\xc3\x80\""},
       {"クリスマスイブ", "\"クリスマスイブ\""},
       {"\xef\xbf\xbd", "\"\xef\xbf\xbd\""},
   };

@@ -14,6 +14,7 @@
 #include "schedule/schedule_file.h"
 #include "terminal/console.h"
 #include "text/decimal.h"
+#include "text/line_end.h"
 #include "text/shown_text.h"
 
 namespace pirsut {
@@ -26,15 +27,24 @@ constexpr std::string_view kDateLineEnd = "\x1b[m\n";
 constexpr std::string_view kEntryLineEnd = "\n\x1b[m";
 static_assert(kEntryLineEnd.substr(1) == texts::kEntryEnd.bytes);
 
-// The entry text `text` without its line end: what differs from one entry line to the next.
-std::string_view entryBody(std::string_view text) {
-  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-  return text;
+// The entry text `text` without its line end: what differs from one entry line to the next. The
+// carriage return of a CR LF line end stays, before the line feed that ends every entry line.
+struct EntryBody {
+  std::string_view text;
+  bool carriageReturn = false;
+};
+
+EntryBody entryBody(std::string_view text) {
+  if (text.empty() || text.back() != '\n') return {text};
+  const std::string_view body = withoutLineEnd(text);
+  return {body, body.size() + 2 == text.size()};
 }
 
 // The shown form of the entry's body.
-void appendEntryBody(std::string_view text, std::string& out) {
-  appendShownEntry(out, entryBody(text));
+void appendEntryBody(std::string_view text, TextEncoding encoding, std::string& out) {
+  const EntryBody body = entryBody(text);
+  appendShownEntry(out, body.text, encoding);
+  if (body.carriageReturn) out += '\r';
 }
 
 // The bytes of whole lines that go to the console together, all in one encoding: a day's lines
@@ -106,27 +116,30 @@ class DayWriter final : public DayVisitor {
   }
   // What is kept of an entry is its shown text alone; the indent and colour before it and the
   // line end after it, alike for every entry, are put around it as it is written.
-  void formatEntry(std::string_view text, TextEncoding /*encoding*/, std::string& out) override {
-    appendEntryBody(text, out);
+  void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) override {
+    appendEntryBody(text, encoding, out);
   }
   bool formatsOnAnyThread() const override { return true; }
-  std::size_t formatEntryInto(std::string_view text, TextEncoding /*encoding*/,
+  std::size_t formatEntryInto(std::string_view text, TextEncoding encoding,
                               std::span<char> out) override {
-    const std::size_t size = writeShownEntry(out, entryBody(text));
-    return size <= out.size() ? size : kDoesNotFit;
+    const EntryBody body = entryBody(text);
+    std::size_t size = writeShownEntry(out, body.text, encoding);
+    if (size >= out.size() + (body.carriageReturn ? 0 : 1)) return kDoesNotFit;
+    if (body.carriageReturn) out[size++] = '\r';
+    return size;
   }
   // A colour sequence that a piece ends within is held back for the next, so that the pieces
   // are shown as the whole text is.
-  void formatPiece(std::string_view text, TextEncoding /*encoding*/, Part part,
+  void formatPiece(std::string_view text, TextEncoding encoding, Part part,
                    std::string& out) override {
     if (part == Part::kFirst) {
       out += texts::kEntryStart.bytes;
       pieces_ = {};  // nothing held back from a text that was left unfinished
     }
     const std::size_t start = out.size();
-    pieces_.add(out, text);
+    pieces_.add(out, text, encoding);
     if (part == Part::kLast) {
-      pieces_.finish(out);
+      pieces_.finish(out, encoding);
       // No piece but the last ends its line: an empty last piece follows one that does not.
       if (out.size() == start || out.back() != '\n') out += '\n';
       out += texts::kEntryEnd.bytes;
@@ -196,7 +209,6 @@ class DayWriter final : public DayVisitor {
   bool waitedForKey() override { return pager_.takeKeyWait(); }
   void linesNeverShown(std::size_t count) override { neverShown_ = count; }
   std::size_t neverShown() const { return neverShown_; }
-  bool formatsAlikeInBothEncodings() const override { return true; }
 
   // Writes out what a day left unwritten when its visit ended early.
   void finish() { batch_.writeOut(); }
@@ -245,9 +257,9 @@ std::string dateLine(const Today& today, const DayKey& key, bool showHolidays) {
   return line;
 }
 
-void entryLine(std::string_view text, std::string& line) {
+void entryLine(std::string_view text, std::string& line, TextEncoding encoding) {
   line += texts::kEntryStart.bytes;
-  appendEntryBody(text, line);
+  appendEntryBody(text, encoding, line);
   line += kEntryLineEnd;
 }
 

@@ -18,16 +18,20 @@ class ScheduleFile;
 /// `showHolidays`, on a national holiday the weekday is red and the holiday's name follows it.
 std::string dateLine(const Today& today, const DayKey& key, bool showHolidays = false);
 
-/// Appends the entry line of `text` to `line`: indented and white, and always ending its console
-/// line, whether or not the text has a line end; bytes in the text's own encoding. An escape in
-/// the text that does not begin a colour sequence is shown as "^[" (see appendShownEntry), so
-/// that colour written into a schedule file works and nothing else in it acts on the terminal.
-void entryLine(std::string_view text, std::string& line);
+/// Appends the entry line of `text`, in `encoding`, to `line`: indented and white, and always
+/// ending its console line, whether or not the text has a line end; bytes in the text's own
+/// encoding. A control character in the text (an escape that does not begin a colour sequence, a
+/// carriage return but that of a CR LF line end) is shown in caret form, "^[", "^M" (see
+/// appendShownEntry), so that colour written into a schedule file works and nothing else in it
+/// acts on the terminal.
+void entryLine(std::string_view text, std::string& line,
+               TextEncoding encoding = TextEncoding::kShiftJis);
 
 /// The entry line of `text` alone.
-inline std::string entryLine(std::string_view text) {
+inline std::string entryLine(std::string_view text,
+                             TextEncoding encoding = TextEncoding::kShiftJis) {
   std::string line;
-  entryLine(text, line);
+  entryLine(text, line, encoding);
   return line;
 }
 

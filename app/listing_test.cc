@@ -210,6 +210,14 @@ TEST(CauseLines, ControlBytesOfAWordOrValueAreShownAsHexadecimal) {
   EXPECT_EQ(keptChangingCause("a\x1b]0;t\a.dat"), std::string{texts::kKeptChangingStart} +
                                                       "a\\x1b]0;t\\x07.dat" +
                                                       std::string{texts::kKeptChangingEnd});
+  // What is no text in the terminal's character set, C1 controls and bidirectional overrides.
+  fake::reset().errorCharset = ShownCharset::kUtf8;
+  EXPECT_EQ(
+      badOptionCause("\xc2\x9b"
+                     "2J\xe2\x80\xae\x9b\xe4\xba\x88"),
+      "pirsut: '\\u009b2J\\u202e\\x9b\xe4\xba\x88' is not an option (options begin with / or -)");
+  fake::reset();
+  EXPECT_EQ(cannotReadCause("\x80\x97\x5c", "x"), "pirsut: cannot read \\x80\x97\x5c: x");
 }
 
 TEST(EntryLine, WritesOneWholeConsoleLine) {
@@ -224,9 +232,23 @@ TEST(EntryLine, WritesOneWholeConsoleLine) {
       {"%s %d\n", "        \x1b[37m%s %d\n\x1b[m"},
       // Colour written into the file works; any other escape is only shown.
       {"\x1b[31mred\x1b[m \x1b]0;title\a \x1b[2J\x1b\n",
-       "        \x1b[37m\x1b[31mred\x1b[m ^[]0;title\a ^[[2J^[\n\x1b[m"},
+       "        \x1b[37m\x1b[31mred\x1b[m ^[]0;title^G ^[[2J^[\n\x1b[m"},
+      // A carriage return but that of a CR LF line end, and the other control bytes, are shown.
+      {"OVERWRITE\rEND\r\n", "        \x1b[37mOVERWRITE^MEND\r\n\x1b[m"},
+      {"x\r", "        \x1b[37mx^M\n\x1b[m"},
+      {"x\r\r\n", "        \x1b[37mx^M\r\n\x1b[m"},
+      {"\a\b\x0e\x0f\x7f\x1b[8mhidden\n", "        \x1b[37m^G^H^N^O^?^[[8mhidden\n\x1b[m"},
   };
   for (const auto& c : cases) EXPECT_EQ(entryLine(c.text), c.written);
+  // A C1 control is one in UTF-8 alone.
+  EXPECT_EQ(entryLine("\xc2\x9b"
+                      "2J\r\n",
+                      TextEncoding::kUtf8),
+            "        \x1b[37m^[[2J\r\n\x1b[m");
+  EXPECT_EQ(entryLine("\xc2\x9b"
+                      "2J\r\n"),
+            "        \x1b[37m\xc2\x9b"
+            "2J\r\n\x1b[m");
 }
 
 TEST_F(ListingTest, HiddenBirthdaysAreNotCounted) {
@@ -252,7 +274,7 @@ TEST_F(ListingTest, AKeyWaitInTheMiddleOfADayOrAtItsEnd) {
     return bytes + "12/21 " + name + " next\n12/22 " + name + " last\n";
   };
   const std::string prompt =
-      std::string{texts::kPrompt.bytes} + "\n" + std::string{texts::kCursorUp.bytes};
+      std::string{texts::kPrompt.bytes} + std::string{texts::kPromptErased.bytes};
   const std::string path = (dir_ / "schedule.dat").string();
 #ifdef _WIN32
   constexpr bool kRenamedOver = false;  // an open file is not renamed over there

@@ -37,14 +37,14 @@ std::string noFileCause(std::string_view path, std::string_view reason) {
     line = texts::kCannotOpenUnnamed;
   } else {
     line = texts::kCannotOpenStart;
-    appendShownWord(line, path);
+    appendShownWord(line, path, standardErrorCharset());
     line += ": ";
     line += reason;
   }
   constexpr std::string_view kHome = "~/";
   if (path.starts_with(kHome) && !texts::kTildeHintStart.empty()) {
     line += texts::kTildeHintStart;
-    appendShownWord(line, path.substr(kHome.size()));
+    appendShownWord(line, path.substr(kHome.size()), standardErrorCharset());
     line += texts::kTildeHintEnd;
   } else {
     line += texts::kCannotOpenHint;
@@ -56,23 +56,23 @@ std::string noFileCause(std::string_view path, std::string_view reason, std::str
                         std::string_view userReason) {
 #ifdef _WIN32  // the places tried, then the hint
   std::string line{texts::kCannotOpenStart};
-  appendShownWord(line, path);
+  appendShownWord(line, path, standardErrorCharset());
   line += ": ";
   line += reason;
   line += texts::kCannotOpenNor;
-  appendShownWord(line, userPath);
+  appendShownWord(line, userPath, standardErrorCharset());
   line += ": ";
   line += userReason;
   line += texts::kCannotOpenHint;
 #else  // the user's own place first, the example, the other ways, then the places tried
   std::string line{texts::kNoScheduleStart};
-  appendShownWord(line, userPath);
+  appendShownWord(line, userPath, standardErrorCharset());
   line += texts::kNoScheduleExample;
-  appendShownWord(line, path);
+  appendShownWord(line, path, standardErrorCharset());
   line += ": ";
   line += reason;
   line += texts::kNoScheduleBetween;
-  appendShownWord(line, userPath);
+  appendShownWord(line, userPath, standardErrorCharset());
   line += ": ";
   line += userReason;
   line += texts::kNoScheduleEnd;
@@ -82,7 +82,7 @@ std::string noFileCause(std::string_view path, std::string_view reason, std::str
 
 std::string noCopyCause(std::string_view folder, std::string_view reason) {
   std::string line{texts::kCannotKeepCopyStart};
-  appendShownWord(line, folder);
+  appendShownWord(line, folder, standardErrorCharset());
   line += ": ";
   line += reason;
   return line;
@@ -90,7 +90,7 @@ std::string noCopyCause(std::string_view folder, std::string_view reason) {
 
 std::string cannotReadCause(std::string_view path, std::string_view reason) {
   std::string line{texts::kCannotReadStart};
-  appendShownWord(line, path);
+  appendShownWord(line, path, standardErrorCharset());
   line += ": ";
   line += reason;
   return line;
@@ -100,7 +100,7 @@ std::string cannotReadTemporaryCause() { return std::string{texts::kCannotReadTe
 
 std::string cannotWriteTemporaryCause(std::string_view folder, std::string_view reason) {
   std::string line{texts::kCannotWriteTemporaryStart};
-  appendShownWord(line, folder);
+  appendShownWord(line, folder, standardErrorCharset());
   line += ": ";
   line += reason;
   return line;
@@ -108,7 +108,7 @@ std::string cannotWriteTemporaryCause(std::string_view folder, std::string_view 
 
 std::string keptChangingCause(std::string_view path) {
   std::string line{texts::kKeptChangingStart};
-  appendShownWord(line, path);
+  appendShownWord(line, path, standardErrorCharset());
   line += texts::kKeptChangingEnd;
   return line;
 }
@@ -117,21 +117,21 @@ std::string neverShownHint(std::size_t count, std::string_view path) {
   std::string line{texts::kNeverShownStart};
   line += std::to_string(count);
   line += count == 1 ? texts::kNeverShownOneLine : texts::kNeverShownLines;
-  appendShownWord(line, path);
+  appendShownWord(line, path, standardErrorCharset());
   line += texts::kNeverShownEnd;
   return line;
 }
 
 std::string badOptionCause(std::string_view word) {
   std::string line{texts::kNotAnOptionStart};
-  appendShownWord(line, word);
+  appendShownWord(line, word, standardErrorCharset());
   line += texts::kNotAnOptionEnd;
   return line;
 }
 
 std::string unknownLongWordCause(std::string_view word, std::string_view closest) {
   std::string line{texts::kNotAnOptionStart};
-  appendShownWord(line, word);
+  appendShownWord(line, word, standardErrorCharset());
   if (closest.empty()) {
     line += texts::kNotALongOptionEnd;
   } else {
@@ -144,21 +144,21 @@ std::string unknownLongWordCause(std::string_view word, std::string_view closest
 
 std::string fileWordCause(std::string_view word, std::string_view name) {
   std::string line{texts::kNotAnOptionStart};
-  appendShownWord(line, word);
+  appendShownWord(line, word, standardErrorCharset());
   line += texts::kNameFileAs;
   if (name.empty()) {
     line += texts::kFileFormUnnamed;
   } else {
-    appendShownWord(line, name);
+    appendShownWord(line, name, standardErrorCharset());
   }
   return line;
 }
 
 std::string nameApartCause(std::string_view name) {
   std::string line{texts::kNotAnOptionStart};
-  appendShownWord(line, name);
+  appendShownWord(line, name, standardErrorCharset());
   line += texts::kNameApartMiddle;
-  appendShownWord(line, name);
+  appendShownWord(line, name, standardErrorCharset());
   return line;
 }
 
@@ -172,7 +172,7 @@ std::string monthWithoutListingCause(OutputKind output) {
 
 std::string badDateCause(std::string_view value, std::int32_t year) {
   std::string line{texts::kNotADateStart};
-  appendShownWord(line, value);
+  appendShownWord(line, value, standardErrorCharset());
   line += texts::kNotADateMiddle;
   line += std::to_string(year);
   line += texts::kNotADateEnd;

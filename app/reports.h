@@ -26,8 +26,10 @@ void printUsage();
 /// Writes the usage text with the long options among its lines.
 void printHelp();
 
-// In the lines for standard error, a control byte of a path, word or value (below 32, or 127) is
-// written as "\xNN" (see appendShownWord): the line stays one line, and the terminal only shows it.
+// In the lines for standard error, a control character of a path, word or value (a byte below 32
+// or 127, a byte that is no character in the terminal's set, a C1 control) and a character that
+// turns the direction of writing are written as "\xNN" or "\uNNNN" (see appendShownWord): the
+// line stays one line, and the terminal only shows it.
 
 /// The line for standard error when the schedule file `path` cannot be opened, for the system's
 /// `reason`.

@@ -180,11 +180,17 @@ inline constexpr SjisText kEntryEnd{
 inline constexpr SjisText kPrompt{
     "\x1b[45m\x83\x4c\x81\x5b\x82\xf0\x82\xa8\x82\xb5\x82\xc4\x82\xcb\x81\x99\x1b[0m",
     "\x1b[45mキーをおしてね☆\x1b[0m"};
-/// Up to the prompt's line, and erased to its end: a shorter line written there next leaves
-/// nothing of the prompt beside it.
-inline constexpr SjisText kCursorUp{
-    "\x1bM\x1b[K",
-    "\x1bM\x1b[K"};
+/// The prompt's line erased, from its start: a shorter line written there next leaves nothing of
+/// the prompt beside it. The cursor stays behind the prompt while the key is waited for, so that
+/// the prompt takes the screen's last row and no more.
+inline constexpr SjisText kPromptErased{
+    "\r\x1b[K",
+    "\r\x1b[K"};
+/// The same on a terminal that takes no control sequences (TERM=dumb): blanks as wide as the
+/// prompt cover it.
+inline constexpr SjisText kPromptBlankedOut{
+    "\r                \r",
+    "\r                \r"};
 inline constexpr SjisText kAbortText{
     "\x1b[43m\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb7\x81\x99\x1b[0m    \n",
     "\x1b[43m中断します☆\x1b[0m    \n"};
@@ -234,6 +240,12 @@ inline constexpr SjisText kCheckPeriodOneDigit{
 inline constexpr SjisText kCheckNoBlankAfterDate{
     "\x93\xfa\x95\x74\x82\xc6\x96\x7b\x95\xb6\x82\xcc\x8a\xd4\x82\xc9\x82\xcd\x8b\xf3\x94\x92\x82\xf0\x93\xfc\x82\xea\x82\xdc\x82\xb7(6\x83\x6f\x83\x43\x83\x67\x96\xda\x82\xcd\x95\x5c\x8e\xa6\x82\xb5\x82\xdc\x82\xb9\x82\xf1)",
     "日付と本文の間には空白を入れます(6バイト目は表示しません)"};
+inline constexpr SjisText kCheckWideBlankAfterDate{
+    "\x91\x53\x8a\x70\x82\xcc\x8b\xf3\x94\x92\x82\xf0\x8b\xe6\x90\xd8\x82\xe8\x82\xc6\x82\xb5\x82\xc4\x93\xc7\x82\xdd\x82\xdc\x82\xb7",
+    "全角の空白を区切りとして読みます"};
+inline constexpr SjisText kCheckTextAtSeparator{
+    "\x93\xfa\x95\x74\x82\xc6\x96\x7b\x95\xb6\x82\xcc\x8a\xd4\x82\xc9\x8b\xf3\x94\x92\x82\xaa\x82\xc8\x82\xa2\x82\xc5\x82\xb7(6\x83\x6f\x83\x43\x83\x67\x96\xda\x82\xcc\x95\xb6\x8e\x9a\x82\xa9\x82\xe7\x95\x5c\x8e\xa6\x82\xb5\x82\xdc\x82\xb7)",
+    "日付と本文の間に空白がないです(6バイト目の文字から表示します)"};
 inline constexpr SjisText kCheckRemovedByComma{
     "18\x83\x6f\x83\x43\x83\x67\x96\xda\x82\xcc\x83\x4a\x83\x93\x83\x7d\x82\xc5\x8f\xc1\x82\xa6\x82\xc4\x82\xa2\x82\xdc\x82\xb7",
     "18バイト目のカンマで消えています"};
@@ -306,7 +318,8 @@ inline constexpr std::array kAllTexts{
     &kEntryStart,
     &kEntryEnd,
     &kPrompt,
-    &kCursorUp,
+    &kPromptErased,
+    &kPromptBlankedOut,
     &kAbortText,
     &kCheckLineMark,
     &kCheckFaultMark,
@@ -322,6 +335,8 @@ inline constexpr std::array kAllTexts{
     &kCheckLeadingBlank,
     &kCheckPeriodOneDigit,
     &kCheckNoBlankAfterDate,
+    &kCheckWideBlankAfterDate,
+    &kCheckTextAtSeparator,
     &kCheckRemovedByComma,
     &kCheckLeapYearsOnly,
     &kCheckOddMonthsOnly,

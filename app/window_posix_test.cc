@@ -26,7 +26,10 @@ std::string twoReadings() {
   std::string bytes =
       "\xef\xbb\xbf"
       "12/25 after a byte-order mark: a record in UTF-8 alone\n";
-  bytes += "12/25" + sun + "entry text where the readings start it apart\n";
+  // A half-width katakana at byte 6: dropped as UTF-8, the start of a character as Shift_JIS.
+  bytes +=
+      "12/25\xef\xbd\xb1"
+      "entry text where the readings start it apart\n";
   // The "," is byte 18 of the bytes, column 15 of the UTF-8 reading's Shift_JIS form.
   bytes += "12/25 " + sun + sun + sun + "xx,switched off as Shift_JIS\n";
   bytes += "12/25 \xe8\xaa\x95\xe7\x94\x9f\xe6\x97\xa5 a birthday in UTF-8\n";
@@ -93,7 +96,7 @@ TEST_F(WindowStreamTest, AStreamReadOnceIsListedAsTheFileIs) {
         const std::string expected =
             window.end - window.start < 100 ? oneByOne(path, window) : visited(path, window, {});
         // The readings do differ.
-        EXPECT_EQ(expected.find("\x97\xa5"
+        EXPECT_EQ(expected.find("\xbd\xb1"
                                 "entry text") == std::string::npos,
                   utf8Wins);
         EXPECT_EQ(expected.find("byte-order mark") != std::string::npos, utf8Wins) << window.name;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/listing.h"
 #include "app/options.h"
@@ -81,11 +82,49 @@ void checkMatch(std::string_view line, const pirsut::DayKey& key) {
   check(matched == selected, "a period record shows in exactly the months its digit selects");
 }
 
+// Where the entry text of the Shift_JIS `record` starts, from 0: at byte 7, but where a
+// two-byte character begins at byte 6, there, or behind it when it is the full-width blank.
+std::size_t entryStart(std::string_view record) {
+  if (record.size() < 7) return 6;
+  const auto lead = static_cast<unsigned char>(record[5]);
+  const auto trail = static_cast<unsigned char>(record[6]);
+  const bool pair = ((lead >= 0x81 && lead <= 0x9f) || (lead >= 0xe0 && lead <= 0xfc)) &&
+                    ((trail >= 0x40 && trail <= 0x7e) || (trail >= 0x80 && trail <= 0xfc));
+  if (!pair) return 6;
+  return lead == 0x81 && trail == 0x40 ? 7 : 5;
+}
+
+// Whether the parameters of a colour sequence hide the text: an 8 that is no colour number
+// (behind 38, 48 or 58 and then 5 and one number, or 2 and three), nor in the form with ":".
+bool conceals(std::string_view parameters) {
+  std::vector<std::string_view> numbers;
+  for (std::size_t semicolon; (semicolon = parameters.find(';')) != std::string_view::npos;) {
+    numbers.push_back(parameters.substr(0, semicolon));
+    parameters.remove_prefix(semicolon + 1);
+  }
+  numbers.push_back(parameters);
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    std::string_view digits = numbers[i];
+    if (digits.find(':') != std::string_view::npos) continue;
+    while (!digits.empty() && digits.front() == '0') digits.remove_prefix(1);
+    if (digits == "8") return true;
+    const bool colour = digits == "38" || digits == "48" || digits == "58";
+    if (colour && i + 1 < numbers.size() && numbers[i + 1] == "5") {
+      i += 2;
+    } else if (colour && i + 1 < numbers.size() && numbers[i + 1] == "2") {
+      i += 4;
+    }
+  }
+  return false;
+}
+
 void checkEntry(std::string_view line, bool hideBirthdays) {
   const std::string_view record = !line.empty() && line[0] == 'p' ? line.substr(1) : line;
   const std::string_view text = pirsut::record::entryText(line);
-  const std::string_view rest = record.size() < 7 ? std::string_view{} : record.substr(6);
-  check(rest.substr(0, text.size()) == text, "the entry text starts at byte 7");
+  const std::size_t start = entryStart(record);
+  const std::string_view rest = record.size() < start ? std::string_view{} : record.substr(start);
+  check(rest.substr(0, text.size()) == text,
+        "the entry text starts at byte 7, or at a two-byte character at byte 6");
   check(text.find('\0') == std::string_view::npos, "the entry text holds no zero byte");
   check(text.size() == rest.size() || rest[text.size()] == '\0',
         "the entry text ends only at a zero byte or the record's end");
@@ -98,26 +137,37 @@ void checkEntry(std::string_view line, bool hideBirthdays) {
   if (hideBirthdays && birthday) return;
   const std::string written = pirsut::entryLine(text);
   std::string expected = "        \x1b[37m";
-  // An escape keeps its byte only before the rest of a colour sequence: '[', digits, ';' and
-  // ':', then 'm'.
+  // A control byte is shown in caret form, but the tab, the line feed and a carriage return
+  // before it; an escape keeps its byte only before the rest of a colour sequence that does not
+  // conceal: '[', digits, ';' and ':', then 'm'.
   for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] != '\x1b') {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
+      expected += '\r';
+    } else if (byte == 0x7f) {
+      expected += "^?";
+    } else if (byte == 0x1b) {
+      std::size_t end = at + 1;
+      const bool bracket = end < text.size() && text[end] == '[';
+      for (end += 1; end < text.size() &&
+                     std::string_view{"0123456789;:"}.find(text[end]) != std::string_view::npos;) {
+        ++end;
+      }
+      const bool colour = bracket && end < text.size() && text[end] == 'm' &&
+                          !conceals(text.substr(at + 2, end - at - 2));
+      expected += colour ? "\x1b" : "^[";
+    } else if (byte < 0x20 && byte != '\t' && byte != '\n') {
+      expected += '^';
+      expected += static_cast<char>(byte + 0x40);
+    } else {
       expected += text[at];
-      continue;
     }
-    std::size_t end = at + 1;
-    const bool bracket = end < text.size() && text[end] == '[';
-    for (end += 1; end < text.size() &&
-                   std::string_view{"0123456789;:"}.find(text[end]) != std::string_view::npos;) {
-      ++end;
-    }
-    expected += bracket && end < text.size() && text[end] == 'm' ? "\x1b" : "^[";
   }
   if (text.empty() || text.back() != '\n') expected += '\n';
   expected += "\x1b[m";
   check(written == expected,
         "the entry line is the text, whole, on a console line of its own, "
-        "only its colour sequences left to act");
+        "only its characters and colour sequences left to act");
 }
 
 }  // namespace

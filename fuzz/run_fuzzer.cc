@@ -40,6 +40,7 @@
 #include "app/settings.h"
 #include "calendar/calendar.h"
 #include "fuzz/check.h"
+#include "terminal/console.h"
 #include "terminal/fake_terminal.h"
 
 namespace {
@@ -159,28 +160,64 @@ constexpr std::array<std::string_view, 7> kWeekdays{"\x1b[31m\x93\xfa", "\x8c\x8
 constexpr std::string_view kEntryStart = "        \x1b[37m";
 constexpr std::string_view kEntryEnd = "\x1b[m";
 
-// An entry's text as the terminal gets it: an escape keeps its byte only where a colour
-// sequence follows it (ESC, '[', digits, ';' and ':', then 'm'); elsewhere it is shown as "^[".
-std::string shownEntry(std::string_view text) {
+// Whether the parameters of a colour sequence hide the text: an 8 that is no colour number
+// (behind 38, 48 or 58 and then 5 and one number, or 2 and three), nor in the form with ":".
+bool conceals(std::string_view parameters) {
+  std::vector<std::string> numbers(1);
+  for (const char c : parameters) {
+    if (c == ';') {
+      numbers.emplace_back();
+    } else {
+      numbers.back() += c;
+    }
+  }
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    const std::string& number = numbers[i];
+    if (number.find(':') != std::string::npos || number.size() > 4) continue;
+    const int value = number.empty() ? 0 : std::stoi(number);
+    if (value == 8) return true;
+    if ((value == 38 || value == 48 || value == 58) && i + 1 < numbers.size()) {
+      i += numbers[i + 1] == "5" ? 2 : numbers[i + 1] == "2" ? 4 : 0;
+    }
+  }
+  return false;
+}
+
+// An entry's text as the terminal gets it: a control byte in caret form ("^M", "^?", a C1
+// control of UTF-8 as "^[" and its 7-bit letter), but the tab, the line feed and a carriage
+// return before it; an escape keeps its byte only where a colour sequence follows it (ESC, '[',
+// digits, ';' and ':', then 'm') that does not conceal; elsewhere it is shown as "^[".
+std::string shownEntry(std::string_view text, bool utf8) {
   std::string shown;
   for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] != '\x1b') {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    const auto next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0U;
+    if (byte == '\x1b') {
+      const std::size_t end = text.find_first_not_of("0123456789;:", at + 2);
+      const bool colour = text.substr(at + 1, 1) == "[" && end != std::string_view::npos &&
+                          text[end] == 'm' && !conceals(text.substr(at + 2, end - at - 2));
+      shown += colour ? "\x1b" : "^[";
+    } else if (byte == '\r' && next == '\n') {
+      shown += '\r';
+    } else if ((byte < 0x20 && byte != '\t' && byte != '\n') || byte == 0x7f) {
+      shown += '^';
+      shown += byte == 0x7f ? '?' : static_cast<char>(byte + 0x40);
+    } else if (utf8 && byte == 0xc2 && next >= 0x80 && next <= 0x9f) {
+      shown += "^[";
+      shown += static_cast<char>(next - 0x40);
+      ++at;
+    } else {
       shown += text[at];
-      continue;
     }
-    const std::size_t end = text.find_first_not_of("0123456789;:", at + 2);
-    const bool colour =
-        text.substr(at + 1, 1) == "[" && end != std::string_view::npos && text[end] == 'm';
-    shown += colour ? "\x1b" : "^[";
   }
   return shown;
 }
 
-// The pager: "キーをおしてね☆" and a line feed; cursor-up and erase to the line end; "中断します☆"
-// when the key is Escape.
+// The pager: "キーをおしてね☆"; back to the line's start and erase to its end; "中断します☆"
+// when the key ends the run.
 constexpr std::string_view kPrompt =
-    "\x1b[45m\x83\x4c\x81\x5b\x82\xf0\x82\xa8\x82\xb5\x82\xc4\x82\xcb\x81\x99\x1b[0m\n";
-constexpr std::string_view kCursorUp = "\x1bM\x1b[K";
+    "\x1b[45m\x83\x4c\x81\x5b\x82\xf0\x82\xa8\x82\xb5\x82\xc4\x82\xcb\x81\x99\x1b[0m";
+constexpr std::string_view kPromptErased = "\r\x1b[K";
 constexpr std::string_view kAbortText =
     "\x1b[43m\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb7\x81\x99\x1b[0m    \n";
 
@@ -247,10 +284,22 @@ bool isUtf8File(std::string_view file) {
   return utf8 > other;
 }
 
+bool isShiftJisLead(char byte) {
+  const auto value = static_cast<unsigned char>(byte);
+  return (value >= 0x81 && value <= 0x9f) || (value >= 0xe0 && value <= 0xfc);
+}
+
+bool isShiftJisTrail(char byte) {
+  const auto value = static_cast<unsigned char>(byte);
+  return (value >= 0x40 && value <= 0x7e) || (value >= 0x80 && value <= 0xfc);
+}
+
 // A line of the file as a record: its bytes after one leading "p", counted from 1. A UTF-8
 // record is counted in the bytes of its Shift_JIS form: one for ASCII, for a half-width katakana
 // (U+FF61 to U+FF9F) and for a byte that starts no character, two for any other character; its
-// text starts at the first character that starts at byte 7 or after.
+// text starts at the first character that starts at byte 7 or after. Where a character of two
+// bytes (of the Shift_JIS form) starts at byte 6, the text starts with it, or after it when it
+// is the full-width blank U+3000.
 class Record {
  public:
   Record(std::string_view line, bool utf8)
@@ -258,6 +307,9 @@ class Record {
     if (!utf8) {
       columns_ = bytes_;
       textStart_ = bytes_.size() < 7 ? std::string_view::npos : 6;
+      if (bytes_.size() >= 7 && isShiftJisLead(bytes_[5]) && isShiftJisTrail(bytes_[6])) {
+        textStart_ = bytes_.substr(5, 2) == "\x81\x40" ? 7 : 5;
+      }
       return;
     }
     for (std::size_t at = 0; at < bytes_.size();) {
@@ -271,7 +323,11 @@ class Record {
         const bool halfWidth =
             length == 3 && ((character.substr(0, 2) == "\xef\xbd" && third >= 0xa1) ||
                             (character.substr(0, 2) == "\xef\xbe" && third <= 0x9f));
-        columns_.append(length == 0 || halfWidth ? 1 : 2, '\x80');
+        const std::size_t width = length == 0 || halfWidth ? 1 : 2;
+        if (columns_.size() == 5 && width == 2) {
+          textStart_ = bytes_.substr(at, length) == "\xe3\x80\x80" ? at + length : at;
+        }
+        columns_.append(width, '\x80');
       }
       at += length > 0 ? length : 1;
     }
@@ -315,11 +371,6 @@ bool belongsToDay(const Record& record, const chrono::year_month_day& date) {
   const bool monthMatches =
       record.at(1) == '*' ? periodSelects(record.at(2), month) : fieldIs(record, 1, month);
   return monthMatches && fieldIs(record, 4, static_cast<unsigned>(date.day()));
-}
-
-bool isShiftJisLead(char byte) {
-  const auto value = static_cast<unsigned char>(byte);
-  return (value >= 0x81 && value <= 0x9f) || (value >= 0xe0 && value <= 0xfc);
 }
 
 bool isBirthday(std::string_view text, bool utf8) {
@@ -407,7 +458,7 @@ class ExpectedRun {
       const std::string_view text = record.text();
       if (settings_.hideBirthdays && isBirthday(text, utf8_)) continue;
       out_ += bytes::kEntryStart;
-      out_ += bytes::shownEntry(text);
+      out_ += bytes::shownEntry(text, utf8_);
       if (text.empty() || text.back() != '\n') out_ += '\n';
       out_ += bytes::kEntryEnd;
       if (!countLine()) return false;
@@ -416,17 +467,28 @@ class ExpectedRun {
     return countLine();
   }
 
-  // Every 21st counted line the prompt waits for a key; false when the key is Escape. The end
-  // of the keys is a key too, and no Escape.
+  // Every 21st counted line the prompt waits for a key; false when the key is Escape alone, q or
+  // Q. An Escape and the bytes of its sequence are one key, and one that goes on. The end of the
+  // keys is a key too, and none that ends the run.
   bool countLine() {
     constexpr std::int64_t kPageLines = 21;
     constexpr char kEscape = 27;
     if (settings_.pagingOff || ++counted_ % kPageLines != 0) return true;
     out_ += bytes::kPrompt;
-    out_ += bytes::kCursorUp;
-    const bool escape = keysRead_ < keys_.size() && keys_[keysRead_] == kEscape;
-    ++keysRead_;
-    if (!escape) return true;
+    out_ += bytes::kPromptErased;
+    bool ends = false;
+    if (keysRead_ < keys_.size()) {
+      const char key = keys_[keysRead_++];
+      ends = key == 'q' || key == 'Q';
+      if (key == kEscape) {
+        std::string sequence;
+        while (keysRead_ < keys_.size() && pirsut::keySequenceGoesOn(sequence)) {
+          sequence += keys_[keysRead_++];
+        }
+        ends = sequence.find_first_not_of(kEscape) == std::string::npos;
+      }
+    }
+    if (!ends) return true;
     out_ += bytes::kAbortText;
     return false;
   }

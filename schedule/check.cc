@@ -1,6 +1,7 @@
 #include "schedule/check.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "calendar/calendar.h"
@@ -128,15 +129,29 @@ std::string_view shownText(std::string_view line) {
   return line.substr(0, line.find('\0'));
 }
 
-// Byte 6 is never shown: where the text starts there ("07/02テキスト"), its first character, or
-// half of it, is lost. A blank, a tab, the line end and punctuation are taken for a separator.
-// `record`: the layout bytes, where a UTF-8 character stands as its Shift_JIS form's bytes.
-bool textAtSeparator(std::string_view record) {
-  constexpr std::size_t kSeparatorColumn = record::kDayFieldEnd + 1;
-  if (record.size() < kSeparatorColumn) return false;
-  const auto byte = static_cast<unsigned char>(record::at(record, kSeparatorColumn));
+// What is said of byte 6, if anything. A byte of its own there is never shown: where the text
+// starts with it ("07/02text", "07/02ｱｲｳ"), its first character is lost. A blank, a tab, the line
+// end and punctuation are taken for a separator. A two-byte character there shows as the
+// separator or as the start of the text: either is told, since it is easily misread. `line` is
+// the line without its "p"; `layout` its layout bytes, where a UTF-8 character stands as its
+// Shift_JIS form's bytes.
+std::optional<CheckReason> separatorNote(std::string_view line, std::string_view layout,
+                                         TextEncoding encoding) {
+  switch (record::separatorOf(line, encoding)) {
+    case record::Separator::kWideBlank:
+      return CheckReason::kWideBlankAfterDate;
+    case record::Separator::kWideText:
+      return CheckReason::kTextAtSeparator;
+    case record::Separator::kByte:
+      break;
+  }
+  if (layout.size() < record::kSeparatorColumn) return std::nullopt;
+  const auto byte = static_cast<unsigned char>(record::at(layout, record::kSeparatorColumn));
   const bool letter = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
-  return byte >= 0x80 || letter || isDigit(static_cast<char>(byte));
+  if (byte >= 0x80 || letter || isDigit(static_cast<char>(byte))) {
+    return CheckReason::kNoBlankAfterDate;
+  }
+  return std::nullopt;
 }
 
 // Only a line whose record starts with "*2" can be the "*2" record of a day.
@@ -211,7 +226,9 @@ LineVerdict judgeRecord(std::string_view line, TextEncoding encoding) {
   verdict.periodMonths = periodic ? record::periodMonths(judged.period) : 0;
   const bool removed = judged.verdict == record::Verdict::kSwitchedOff;
   verdict.kind = removed ? LineKind::kSwitchedOff : LineKind::kShows;
-  if (textAtSeparator(record)) verdict.reasons.push_back(CheckReason::kNoBlankAfterDate);
+  if (const auto note = separatorNote(record::recordStart(line), record, encoding)) {
+    verdict.reasons.push_back(*note);
+  }
   if (removed) verdict.reasons.push_back(CheckReason::kRemovedByComma);
   // kMonthsWithDay counts the 29th of February, which comes only with a leap year.
   if (judged.months == monthBit(2) && judged.day == 29) {

@@ -33,12 +33,14 @@ enum class CheckReason : std::uint8_t {
   kLeadingBlank,     ///< a date behind blanks at the line's start, which make it a comment
   kPeriodOneDigit,   ///< a period of two digits (*10/05): the period is one digit
   // Notes.
-  kNoBlankAfterDate,  ///< byte 6 is text ("07/02テキスト"): the entry shows without it
-  kRemovedByComma,    ///< a "," at byte 18 switches the record off
-  kLeapYearsOnly,     ///< 02/29: shows in leap years only
-  kOddMonthsOnly,     ///< "*1" selects the odd months, not every month
-  kOddPeriod,         ///< a period byte that is not a digit but selects some months
-  kNotInEncoding,     ///< bytes that are not valid in the file's encoding: shown replaced
+  kNoBlankAfterDate,    ///< byte 6 is a letter or digit ("07/02text"): the entry shows without it
+  kWideBlankAfterDate,  ///< a full-width blank at byte 6 is the separator ("07/02　text")
+  kTextAtSeparator,     ///< a two-byte character at byte 6 starts the text ("07/02テキスト")
+  kRemovedByComma,      ///< a "," at byte 18 switches the record off
+  kLeapYearsOnly,       ///< 02/29: shows in leap years only
+  kOddMonthsOnly,       ///< "*1" selects the odd months, not every month
+  kOddPeriod,           ///< a period byte that is not a digit but selects some months
+  kNotInEncoding,       ///< bytes that are not valid in the file's encoding: shown replaced
 };
 
 /// Whether `reason` is a note rather than a fault.

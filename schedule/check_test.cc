@@ -246,13 +246,26 @@ TEST(JudgeLine, NamesMistypedDates) {
       {"*12/25 x\n", "*12/25 x\n", LineKind::kNeverShows, {R::kPeriodOneDigit}},
       {"*1005 x\n", "*1005 x\n", LineKind::kShows, {R::kOddMonthsOnly}},
       {"12/3x x\n", "12/3x x\n", LineKind::kNeverShows, {R::kBadDay}},
-      // The text at byte 6: 07/02テキスト, 12/24あいう, 07/02text. Shows, but not as written.
+      // The text at byte 6: 07/02テキスト, 12/24あいう, 07/02text, 07/02ｱｲｳ. A character of one
+      // byte there is lost, one of two starts the text, a full-width blank is the separator.
       {"07/02\x83\x65\x83\x4c\x83\x58\x83\x67\n",
        "07/02\xe3\x83\x86\xe3\x82\xad\xe3\x82\xb9\xe3\x83\x88\n",
        LineKind::kShows,
-       {R::kNoBlankAfterDate}},
+       {R::kTextAtSeparator}},
       {"12/24\x82\xa0\x82\xa2\x82\xa4\n",
        "12/24\xe3\x81\x82\xe3\x81\x84\xe3\x81\x86\n",
+       LineKind::kShows,
+       {R::kTextAtSeparator}},
+      {"12/24\x81\x40\x82\xa0\n",
+       "12/24\xe3\x80\x80\xe3\x81\x82\n",
+       LineKind::kShows,
+       {R::kWideBlankAfterDate}},
+      {"02/29\x81\x40x\n",
+       "02/29\xe3\x80\x80x\n",
+       LineKind::kShows,
+       {R::kWideBlankAfterDate, R::kLeapYearsOnly}},
+      {"07/02\xb1\xb2\n",
+       "07/02\xef\xbd\xb1\xef\xbd\xb2\n",
        LineKind::kShows,
        {R::kNoBlankAfterDate}},
       {"07/02text\n", "07/02text\n", LineKind::kShows, {R::kNoBlankAfterDate}},
@@ -279,8 +292,9 @@ TEST(JudgeLine, FaultsAndNotesAreToldApart) {
         R::kNoSuchDay, R::kFullWidthDigits, R::kLeadingBlank, R::kPeriodOneDigit}) {
     EXPECT_FALSE(isNote(reason)) << static_cast<int>(reason);
   }
-  for (const CheckReason reason : {R::kNoBlankAfterDate, R::kRemovedByComma, R::kLeapYearsOnly,
-                                   R::kOddMonthsOnly, R::kOddPeriod, R::kNotInEncoding}) {
+  for (const CheckReason reason :
+       {R::kNoBlankAfterDate, R::kWideBlankAfterDate, R::kTextAtSeparator, R::kRemovedByComma,
+        R::kLeapYearsOnly, R::kOddMonthsOnly, R::kOddPeriod, R::kNotInEncoding}) {
     EXPECT_TRUE(isNote(reason)) << static_cast<int>(reason);
   }
 }

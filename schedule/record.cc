@@ -37,6 +37,12 @@ ShiftJisHead shiftJisHead(std::string_view record) {
     } else if (isUtf8HalfWidthKatakana(record.substr(at, length))) {
       width = 1;
     }
+    // A character of two bytes at byte 6: the separator, or the start of the text.
+    if (head.size == kSeparatorColumn - 1 && width == 2) {
+      const bool blank = record.substr(at, length) == kWideBlankUtf8;
+      head.separator = blank ? Separator::kWideBlank : Separator::kWideText;
+      head.entryStart = blank ? at + length : at;
+    }
     for (; width > 0 && head.size < kRemovalColumn; --width) {
       head.bytes[head.size++] = ShiftJisHead::kStandIn;
     }

@@ -11,11 +11,14 @@
 // form (one for ASCII and for the half-width katakana U+FF61 to U+FF9F, two for every other
 // character, two as well for one CP932 cannot hold, and one for a byte that starts no UTF-8
 // character), and the entry text is the UTF-8 text from the first character that starts at
-// byte 7 or later. Byte 6 is dropped whatever it is: where it is the first byte of a two-byte
-// character, the Shift_JIS form's entry text starts with that character's second byte, while the
-// UTF-8 entry text leaves the whole character out, since half a character cannot be shown. Only
-// a line with a byte above 127 among its first 18 bytes needs this counting: up to its first such
-// byte, a UTF-8 line and its Shift_JIS form are the same bytes.
+// byte 7 or later. Only a line with a byte above 127 among its first 18 bytes needs this
+// counting: up to its first such byte, a UTF-8 line and its Shift_JIS form are the same bytes.
+//
+// Byte 6 is the separator, never shown, when it is a character of one byte (a blank by habit).
+// Where a two-byte character begins there, as an input method gives it behind a date, it is the
+// separator when it is the full-width blank, and the text starts after it; any other starts the
+// text, the blank having been left out ("01/11病院" shows 病院). Both encodings go by the
+// character's Shift_JIS form, so a file shows the same in either.
 #ifndef PIRSUT_SCHEDULE_RECORD_H_
 #define PIRSUT_SCHEDULE_RECORD_H_
 
@@ -39,8 +42,20 @@ inline constexpr std::size_t kMonthColumn = 1;
 inline constexpr std::size_t kPeriodColumn = 2;  ///< the period byte, behind kPeriodMark
 inline constexpr std::size_t kDayColumn = 4;
 inline constexpr std::size_t kDayFieldEnd = 5;  ///< a record needs bytes 1 to 5 to name a day
+inline constexpr std::size_t kSeparatorColumn = 6;
 inline constexpr std::size_t kEntryColumn = 7;
 inline constexpr std::size_t kRemovalColumn = 18;
+
+/// The full-width blank (U+3000), the one two-byte character taken for the separator.
+inline constexpr std::string_view kWideBlankShiftJis = "\x81\x40";
+inline constexpr std::string_view kWideBlankUtf8 = "\xe3\x80\x80";
+
+/// What stands at byte 6, between the day field and the entry text.
+enum class Separator : std::uint8_t {
+  kByte,       ///< a character of one byte, or a byte that is none: never shown
+  kWideBlank,  ///< the full-width blank: never shown, the text starts after it
+  kWideText,   ///< the start of any other two-byte character, which starts the text
+};
 
 /// The byte at column `column` (from 1) of `record`; the record must hold it.
 inline char at(std::string_view record, std::size_t column) { return record[column - 1]; }
@@ -175,8 +190,10 @@ struct ShiftJisHead {
   static constexpr char kStandIn = '\x80';
   std::array<char, kRemovalColumn> bytes{};
   std::size_t size = 0;  ///< the bytes of the form, up to kRemovalColumn
-  /// Where the entry text starts in the UTF-8 record; npos when the form is shorter than 7 bytes.
+  /// Where the entry text starts in the UTF-8 record; npos when the form is shorter than 7 bytes
+  /// and no character of two bytes starts at byte 6.
   std::size_t entryStart = std::string_view::npos;
+  Separator separator = Separator::kByte;  ///< what stands at byte 6 of the form
 
   std::string_view view() const { return {bytes.data(), size}; }
 };
@@ -247,15 +264,39 @@ inline RecordDays recordDays(std::string_view line,
 /// February takes to come back.
 std::optional<CivilDate> firstDayOfRecord(const RecordDays& days, std::int32_t yearCount);
 
-/// The entry text of a record: its bytes from byte 7 on (in a UTF-8 file, from the character
-/// that starts there or after), its line end included, up to the first zero byte; empty when the
-/// record is shorter.
+/// What stands at byte 6 of the Shift_JIS `record` (without its skipped "p"). Byte 6 begins a
+/// character wherever the record names a day: bytes 1 to 5 then hold no lead byte of one.
+inline Separator shiftJisSeparator(std::string_view record) {
+  if (record.size() < kEntryColumn ||
+      !isShiftJisLeadByte(static_cast<unsigned char>(at(record, kSeparatorColumn))) ||
+      !isShiftJisTrailByte(static_cast<unsigned char>(at(record, kEntryColumn)))) {
+    return Separator::kByte;
+  }
+  return record.substr(kSeparatorColumn - 1, kWideBlankShiftJis.size()) == kWideBlankShiftJis
+             ? Separator::kWideBlank
+             : Separator::kWideText;
+}
+
+/// What stands at byte 6 of `record` (without its skipped "p") in a file in `encoding`.
+inline Separator separatorOf(std::string_view record, TextEncoding encoding) {
+  if (encoding == TextEncoding::kShiftJis) return shiftJisSeparator(record);
+  return headIsAscii(record) ? Separator::kByte : shiftJisHead(record).separator;
+}
+
+/// The entry text of a record: its bytes from byte 7 on, or from byte 6 or byte 8 where a
+/// two-byte character starts at byte 6 (in a UTF-8 file, from the character that starts at the
+/// column of the Shift_JIS form's byte), its line end included, up to the first zero byte; empty
+/// when the record is shorter.
 inline std::string_view entryText(std::string_view line,
                                   TextEncoding encoding = TextEncoding::kShiftJis) {
   const std::string_view record = recordStart(line);
   std::size_t start = kEntryColumn - 1;
   if (encoding == TextEncoding::kUtf8 && !headIsAscii(record)) {
     start = shiftJisHead(record).entryStart;
+  } else if (encoding == TextEncoding::kShiftJis) {
+    const Separator separator = shiftJisSeparator(record);
+    if (separator == Separator::kWideText) start = kSeparatorColumn - 1;
+    if (separator == Separator::kWideBlank) start = kEntryColumn;
   }
   if (start >= record.size()) return {};
   const std::string_view text = record.substr(start);

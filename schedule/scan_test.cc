@@ -161,7 +161,16 @@ TEST(EntryText, StartsAtByteSevenAndStopsAtAZeroByte) {
   EXPECT_EQ(record::entryText("07/03 x\n"), "x\n");
   EXPECT_EQ(record::entryText("p07/03 x\n"), "x\n");
   EXPECT_EQ(record::entryText("07/03\n"), "");
-  EXPECT_EQ(record::entryText("07/03\x97\x5c\x92\xe8\n"), "\x5c\x92\xe8\n");  // byte 6 is dropped
+  EXPECT_EQ(record::entryText("07/03xy\n"), "y\n");     // byte 6 is dropped
+  EXPECT_EQ(record::entryText("07/03\xb1y\n"), "y\n");  // a half-width katakana too
+  // A two-byte character at byte 6 starts the text, but for the full-width blank.
+  EXPECT_EQ(record::entryText("07/03\x97\x5c\x92\xe8\n"), "\x97\x5c\x92\xe8\n");  // 予定
+  EXPECT_EQ(record::entryText("07/03\x81\x40\x97\x5c\n"), "\x97\x5c\n");
+  EXPECT_EQ(record::entryText("p07/03\x81\x40\x97\x5c\n"), "\x97\x5c\n");
+  EXPECT_EQ(record::entryText("07/03\x81\x40"), "");
+  EXPECT_EQ(record::entryText("07/03\x81\x41x\n"), "\x81\x41x\n");  // 、
+  EXPECT_EQ(record::entryText("07/03\x81\n"), "\n");  // a lead byte without its trail byte
+  EXPECT_EQ(record::entryText("07/03\x81"), "");
   EXPECT_EQ(record::entryText(std::string_view{"07/03 a\0b\n", 10}), "a");
   EXPECT_EQ(record::entryText("07/03 100% \x1b[31m\n"), "100% \x1b[31m\n");
 }
@@ -206,10 +215,16 @@ TEST(Utf8Layout, ColumnsCountTheBytesOfTheShiftJisForm) {
       {"07あ03 x\n", "", " x\n", LineKind::kNeverShows},
       {"07/あ x\n", "", "x\n", LineKind::kNeverShows},
       {"07あ", "", "", LineKind::kNeverShows},  // four bytes of Shift_JIS: too short
-      // Byte 6 a two-byte character: the entry text starts with the character after it.
-      {"07/03あいう\n", "7", "いう\n", LineKind::kShows},
-      {"07/03あ", "7", "", LineKind::kShows},
-      {"07/03ｱいう\n", "7", "いう\n", LineKind::kShows},  // one byte, like a blank
+      // Byte 6 a two-byte character: the entry text starts with it, but after a full-width
+      // blank.
+      {"07/03あいう\n", "7", "あいう\n", LineKind::kShows},
+      {"07/03あ", "7", "あ", LineKind::kShows},
+      {"07/03　いう\n", "7", "いう\n", LineKind::kShows},
+      {"07/03　", "7", "", LineKind::kShows},
+      {"p07/03　　いう\n", "7", "　いう\n", LineKind::kShows},
+      {"07/03😀いう\n", "7", "😀いう\n", LineKind::kShows},
+      {"07/03ｱいう\n", "7", "いう\n", LineKind::kShows},             // one byte, like a blank
+      {"07/03\xe3\x80いう\n", "7", "\x80いう\n", LineKind::kShows},  // a cut character: two bytes
       // A byte that starts no character counts one, like a stray byte of Shift_JIS.
       {"07/03 \xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff,x\n", "",
        "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff,x\n", LineKind::kSwitchedOff},
@@ -229,10 +244,7 @@ TEST(Utf8Layout, ColumnsCountTheBytesOfTheShiftJisForm) {
     if (!sjis) continue;
     EXPECT_EQ(monthsShown(*sjis, 3), c.months) << c.line;
     EXPECT_EQ(judgeLine(*sjis, TextEncoding::kShiftJis).kind, c.kind) << c.line;
-    const std::string_view record = record::recordStart(c.line);
-    if (record.size() > 5 && static_cast<unsigned char>(record[5]) < 0x80) {
-      EXPECT_EQ(shiftJisForm(c.entry), std::string{record::entryText(*sjis)}) << c.line;
-    }
+    EXPECT_EQ(shiftJisForm(c.entry), std::string{record::entryText(*sjis)}) << c.line;
   }
 }
 

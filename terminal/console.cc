@@ -8,4 +8,18 @@ void writeLine(std::string_view text) {
   writeText("\n");
 }
 
+bool keySequenceGoesOn(std::string_view afterEscape) {
+  while (!afterEscape.empty() && afterEscape.front() == '\x1b') afterEscape.remove_prefix(1);
+  if (afterEscape.empty()) return true;
+  const char introducer = afterEscape.front();
+  if (introducer == 'O') return afterEscape.size() < 2;
+  if (introducer != '[') return false;
+  if (afterEscape.size() == 1) return true;
+  if (afterEscape[1] == '[') return afterEscape.size() < 3;
+  // Parameter and intermediate bytes (0x20 to 0x3f) go on; a final byte (0x40 to 0x7e) or
+  // anything else ends the sequence.
+  const auto last = static_cast<unsigned char>(afterEscape.back());
+  return last >= 0x20 && last <= 0x3f;
+}
+
 }  // namespace pirsut

@@ -8,11 +8,32 @@
 #include <string_view>
 
 #include "text/encoding.h"
+#include "text/shown_text.h"
 
 namespace pirsut {
 
 /// What `waitForKey` returns when standard input has no more bytes.
 inline constexpr int kEndOfInput = -1;
+
+/// What `waitForKey` returns for a key that is no character: an arrow, Page Up or Page Down,
+/// Home, End, Insert, Delete, a function key. A terminal sends one as Escape and the bytes that
+/// follow it at once; the Windows console as a key event of its own.
+inline constexpr int kFunctionKey = 256;
+
+/// How long, after an Escape from a terminal, the next byte of a key's sequence is waited for,
+/// and each byte after it: Escape that nothing follows within this time is the Escape key.
+inline constexpr int kKeySequenceGapMilliseconds = 100;
+
+/// Whether a key's sequence that began with Escape and has `afterEscape` behind it so far goes
+/// on: nothing yet; "[" and the parameters of a control sequence up to its final byte ("[A",
+/// "[6~", "[15;2~"); "O" and one more ("OP"); "[[" and one more (the Linux console's F1, "[[A").
+/// An Escape before it (Alt with the key) adds nothing; any other byte (Alt with a letter) is the
+/// sequence's last.
+bool keySequenceGoesOn(std::string_view afterEscape);
+
+/// Whether TERM names a terminal that takes no control sequences at all, "dumb" (an editor's
+/// shell window): no colour, no cursor movement, no erasing.
+bool dumbTerminal();
 
 /// Sets the console up for a run: checks what standard output is, takes the character set from
 /// the locale (from the locale's name where it is not installed) and colour from NO_COLOR and
@@ -22,6 +43,9 @@ inline constexpr int kEndOfInput = -1;
 /// with `failureStatus`. Every other signal whose default action ends the process at once (a
 /// fault, SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS, SIGABRT) still ends it by that
 /// signal, with the terminal put back first; one the run started with ignored stays ignored.
+/// On a terminal, so do SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2 and SIGALRM; and a run that
+/// a signal or the interrupt ends in the middle of a colour there ends that colour first
+/// (ESC "[m"), so that the shell's text after it is not coloured.
 /// Called once, before anything is written.
 void initConsole(int failureStatus);
 
@@ -48,6 +72,10 @@ void writeLine(std::string_view text);
 /// is dropped; the run goes on as it would.
 void writeError(std::string_view line);
 
+/// The character set the lines of standard error are read in: the terminal's, as the locale
+/// tells it (the C locale's is Shift_JIS, as for standard output); on Windows, UTF-8.
+ShownCharset standardErrorCharset();
+
 /// Writes `bytes` to standard output exactly as they are, never converted nor stripped of
 /// colour: output in an encoding of its own, whatever the locale (JSON, iCalendar). Collected
 /// and written out as `writeText` does.
@@ -58,17 +86,20 @@ void writeBytes(std::string_view bytes);
 /// to write there ends the run as one on standard output does.
 void sendTextToStandardError();
 
-/// Waits for one byte of standard input without echo and returns it (0 to 255); Ctrl-C comes
-/// back as 3, Ctrl-\ as 28. The terminal's suspend character (Ctrl-Z) stops the run, unless it
-/// started with SIGTSTP ignored, when it is a key too. `kEndOfInput` when standard input has
-/// ended. Everything written before is out
-/// before the wait begins.
+/// Waits for one key of standard input without echo and returns it: a byte (0 to 255), or
+/// `kFunctionKey`; Ctrl-C comes back as 3, Ctrl-\ as 28. The terminal's suspend character
+/// (Ctrl-Z) stops the run, unless it started with SIGTSTP ignored, when it is a key too.
+/// `kEndOfInput` when standard input has ended. Everything written before is out before the wait
+/// begins.
 ///
-/// From a terminal, the terminal is in its own mode again as soon as the byte is read, whatever
-/// ends the wait: a signal that ends the run (but those the run started with ignored), or a stop,
-/// after which the wait goes on. An Escape from a terminal comes with the rest of its key's
-/// sequence (an arrow key's, a function key's), which is dropped from the terminal's input.
-int waitForKey();
+/// From a terminal, an Escape that other bytes follow at once (`kKeySequenceGapMilliseconds`,
+/// as `keySequenceGoesOn` tells) is read with them as one `kFunctionKey`; Escape alone comes back
+/// as 27, once that time has passed. The terminal is in its own mode again as soon as the key is
+/// read, whatever ends the wait: a signal that ends the run (but those the run started with
+/// ignored), or a stop, after which the wait goes on. Once the run is continued after a stop,
+/// `shownBefore` (the prompt the wait answers) is written again, since whoever had the terminal
+/// meanwhile has written over the screen.
+int waitForKey(std::string_view shownBefore = {});
 
 /// Writes `line`, then a line feed, to standard error, restores the terminal and ends the process
 /// with `status` at once, taking no memory on the way: output not written yet is dropped. For a

@@ -110,6 +110,13 @@ bool ConsoleEncoder::setTarget(std::string_view localeName, std::string_view cod
   return true;
 }
 
+ShownCharset ConsoleEncoder::shownCharset() const {
+  if (converters_ == nullptr || converters_->shiftJisUnchanged) return ShownCharset::kShiftJis;
+  if (converters_->targetIsUtf8) return ShownCharset::kUtf8;
+  return canonical(converters_->target) == "EUCJP" ? ShownCharset::kEucJp
+                                                   : ShownCharset::kOtherBytes;
+}
+
 bool ConsoleEncoder::passesUnchanged(TextEncoding encoding) const {
   if (colourOff_) return false;
   return converters_ == nullptr ||

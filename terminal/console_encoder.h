@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "text/encoding.h"
+#include "text/shown_text.h"
 
 namespace pirsut {
 
@@ -37,6 +38,10 @@ class ConsoleEncoder {
   /// Leaves out the colour and attribute sequences, ESC "[" parameters "m".
   void setColourOff(bool off) { colourOff_ = off; }
   bool colourOff() const { return colourOff_; }
+
+  /// The character set the terminal shows text in, as the target tells it: where bytes go out
+  /// as they are, Shift_JIS.
+  ShownCharset shownCharset() const;
 
   /// Whether bytes in `encoding` become themselves: `encode` only appends them, whatever came
   /// before, and holds nothing back.

@@ -5,7 +5,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -35,12 +34,12 @@ constexpr std::size_t kConvertedAtOnce = kOutputChunk / 2;
 constexpr std::size_t kPipeRoom = std::size_t{1024} * 1024;
 #endif
 
-// After an Escape from a terminal, the rest of its key's sequence (an arrow key's "[A") comes
-// within this time of the byte before it.
-constexpr int kSequenceGapMilliseconds = 50;
-// The most that is waited for and dropped, so that a stream of bytes cannot hold the run.
-constexpr int kSequenceBytesAtMost = 256;
+// The most bytes after an Escape read as one key's, so that a stream of bytes cannot hold the
+// run; the longest sequence a key sends ("[1;2P", "[15;2~") is far shorter.
+constexpr std::size_t kSequenceBytesAtMost = 32;
 constexpr int kEscape = 27;
+// What ends a colour on the terminal.
+constexpr std::string_view kColourReset = "\x1b[m";
 
 int failedStatus = 1;
 
@@ -54,6 +53,9 @@ TextEncoding unconvertedEncoding = TextEncoding::kShiftJis;
 // Where writeText's bytes go: standard output, or standard error once machine output is asked for.
 int textDescriptor = STDOUT_FILENO;
 std::string collectedText;  // for standard error, written out line by line
+// Bytes that came from a terminal in one read with a key's sequence, typed ahead: they answer the
+// next prompts.
+std::string typedAhead;
 bool outputIsTerminal = false;
 ConsoleEncoder encoder;
 
@@ -65,6 +67,67 @@ volatile std::sig_atomic_t continued = 0;
 void noteSignal(int signal) { signals::pending = signal; }
 void noteStop(int /*signal*/) { stopAsked = 1; }
 void noteContinue(int /*signal*/) { continued = 1; }
+
+// Follows the colour sequences (ESC "[" parameters "m") in what has gone out to the terminal, a
+// sequence cut between two writes included, so that a run ended in the middle of a colour can
+// end it. Read by signal handlers.
+class ColourOnTerminal {
+ public:
+  // Before a write of `bytes`: a signal whose handler ends the run while it is written cannot
+  // know how far it came.
+  void writing(std::string_view bytes) {
+    if (bytes.find('\x1b') != std::string_view::npos) mayBeOn_ = 1;
+  }
+
+  // After a write, with what it wrote.
+  void follow(std::string_view written) {
+    for (const char byte : written) {
+      switch (state_) {
+        case State::kText:
+          if (byte == '\x1b') state_ = State::kAfterEscape;
+          break;
+        case State::kAfterEscape:
+          state_ = byte == '[' ? State::kParameters : State::kText;
+          resetsSoFar_ = true;
+          if (byte == '\x1b') state_ = State::kAfterEscape;
+          break;
+        case State::kParameters:
+          if (byte == 'm') {
+            on_ = !resetsSoFar_;
+            state_ = State::kText;
+          } else if (byte == '\x1b') {
+            state_ = State::kAfterEscape;
+          } else if (byte >= 0x40 && byte <= 0x7e) {
+            state_ = State::kText;  // a sequence other than colour (the erase, "[K")
+          } else if (byte != '0' && byte != ';') {
+            resetsSoFar_ = false;
+          }
+          break;
+      }
+    }
+    // A sequence cut short may be a colour's.
+    mayBeOn_ = on_ || state_ != State::kText ? 1 : 0;
+  }
+
+  // Whether a colour is on, or may be.
+  bool mayBeOn() const { return mayBeOn_ != 0; }
+
+ private:
+  enum class State : unsigned char { kText, kAfterEscape, kParameters };
+  State state_ = State::kText;
+  bool resetsSoFar_ = true;  // the parameters so far are those of a reset: none, 0 or ;
+  bool on_ = false;
+  volatile std::sig_atomic_t mayBeOn_ = 0;
+};
+
+ColourOnTerminal colourOnTerminal;
+
+// Ends a colour left on the terminal; only what a signal handler may do.
+void endColourOnTerminal() {
+  if (!colourOnTerminal.mayBeOn()) return;
+  [[maybe_unused]] const ssize_t written =
+      write(STDOUT_FILENO, kColourReset.data(), kColourReset.size());
+}
 
 // Standard error gets whole lines, unconverted, each in as few writes as it takes.
 void writeErrorBytes(std::string_view bytes) {
@@ -163,9 +226,11 @@ bool raisedByTheFault(int signal, const siginfo_t* info) {
   return fault && info != nullptr && info->si_code > 0;
 }
 
-// Only what may be done in a signal handler: tcsetattr, sigaction, raise, sigprocmask, _exit.
+// Only what may be done in a signal handler: write, tcsetattr, sigaction, raise, sigprocmask,
+// _exit.
 void endAtOnce(int signal, siginfo_t* info, void* /*context*/) {
   const int error = errno;
+  endColourOnTerminal();
   if (savedTerminal.active) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal.attributes);
   std::size_t at = 0;
   while (at < kEndingAtOnce.size() && kEndingAtOnce[at] != signal) ++at;
@@ -209,6 +274,7 @@ void catchEndingSignals() {
 // with its default action, so the parent sees how the run ended. Caught signals are handled
 // only with the caught ones blocked, or nowhere near a wait: the signal is let through here.
 [[noreturn]] void endBySignal(int signal) {
+  endColourOnTerminal();
   restoreTerminal();
   if (signal == SIGINT) std::_Exit(failedStatus);
   struct sigaction action {};
@@ -233,14 +299,17 @@ void waitUntilWritable(int descriptor) {
 }
 
 void flushCollected(int descriptor, std::string& bytes) {
+  const bool followed = descriptor == STDOUT_FILENO && outputIsTerminal;
   std::size_t done = 0;
   while (done < bytes.size()) {
     // A write that a signal cuts short once it has taken some bytes returns their count, not
     // EINTR: the signal is looked for before every write, or the next one would wait for the
     // reader with the signal taken and not acted on.
     signals::actOnPending();
+    if (followed) colourOnTerminal.writing({bytes.data() + done, bytes.size() - done});
     const ssize_t written = write(descriptor, bytes.data() + done, bytes.size() - done);
     if (written < 0) {
+      if (followed) colourOnTerminal.follow({});     // nothing went out
       if (errno == EPIPE) std::_Exit(failedStatus);  // the reader has gone: end quietly
       if (errno == EAGAIN || errno == EWOULDBLOCK) {
         waitUntilWritable(descriptor);
@@ -250,6 +319,7 @@ void flushCollected(int descriptor, std::string& bytes) {
       continue;
     }
     if (written == 0) failOutput(EIO);  // output that takes nothing would be tried forever
+    if (followed) colourOnTerminal.follow({bytes.data() + done, static_cast<std::size_t>(written)});
     done += static_cast<std::size_t>(written);
   }
   bytes.clear();
@@ -304,59 +374,94 @@ void stopHere(const CaughtSignal& stop) {
   enterKeyMode();
 }
 
+void flushText() {
+  convertCollected();
+  encoder.finish(textDescriptor == STDOUT_FILENO ? collected : collectedText);
+  flushCollected();
+}
+
 // Waits for one byte of standard input. Acts on signals that come meanwhile. `stop`: the
-// catching of SIGTSTP, on a terminal.
-int readByte(bool fromTerminal, const CaughtSignal* stop) {
+// catching of SIGTSTP, on a terminal, where `shownBefore` is written again once the run goes on
+// after a stop.
+int readByte(bool fromTerminal, const CaughtSignal* stop, std::string_view shownBefore) {
+  if (fromTerminal && !typedAhead.empty()) {
+    const auto byte = static_cast<unsigned char>(typedAhead.front());
+    typedAhead.erase(0, 1);
+    return byte;
+  }
   for (;;) {
-    const signals::Blocked blocked;
-    if (signals::pending != 0) endBySignal(signals::pending);
-    if (stopAsked != 0) {
-      stopAsked = 0;
-      if (stop != nullptr) stopHere(*stop);
-      continue;
-    }
-    if (continued != 0) {
+    {
+      const signals::Blocked blocked;
+      if (signals::pending != 0) endBySignal(signals::pending);
+      if (stopAsked != 0) {
+        stopAsked = 0;
+        if (stop != nullptr) stopHere(*stop);
+        continue;
+      }
+      if (continued == 0 || !fromTerminal) {
+        continued = 0;
+        pollfd watched{STDIN_FILENO, POLLIN, 0};
+        const int ready = signals::pollWithMask(&watched, 1, -1, blocked.waitMask());
+        if (ready < 0) {
+          if (errno == EINTR || errno == EAGAIN) continue;
+          return kEndOfInput;
+        }
+        if (watched.revents == 0) continue;
+        unsigned char byte = 0;
+        const ssize_t got = read(STDIN_FILENO, &byte, 1);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        return got == 1 ? byte : kEndOfInput;
+      }
       continued = 0;
-      if (fromTerminal) enterKeyMode();  // whoever had the terminal may have changed it
+      enterKeyMode();  // whoever had the terminal may have changed it
     }
-    pollfd watched{STDIN_FILENO, POLLIN, 0};
-    const int ready = signals::pollWithMask(&watched, 1, -1, blocked.waitMask());
-    if (ready < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return kEndOfInput;
-    }
-    if (watched.revents == 0) continue;
-    unsigned char byte = 0;
-    const ssize_t got = read(STDIN_FILENO, &byte, 1);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    return got == 1 ? byte : kEndOfInput;
+    // Written with the signals let through, so that one that ends the run is not held up by a
+    // terminal that does not take output (Ctrl-S).
+    writeText(shownBefore);
+    flushText();
   }
 }
 
-// An Escape from a terminal may be the first byte of a key's sequence (an arrow key, Page Down,
-// a function key). The rest of it is read as it comes and dropped, and whatever else the
-// terminal holds with it, so that none of it reaches whoever reads the terminal next.
-void dropRestOfSequence() {
-  for (int dropped = 0; dropped < kSequenceBytesAtMost;) {
+// Waits up to `milliseconds` for more of a key's sequence from a terminal, and reads what has
+// come, but no more than `most` bytes; returns the first of them, and keeps the rest for the next
+// reads. kEndOfInput when none comes.
+int readSequenceByteWithin(int milliseconds, std::size_t most) {
+  if (!typedAhead.empty()) {
+    const auto byte = static_cast<unsigned char>(typedAhead.front());
+    typedAhead.erase(0, 1);
+    return byte;
+  }
+  for (;;) {
     pollfd input{STDIN_FILENO, POLLIN, 0};
     int ready = 0;
     {
       const signals::Blocked blocked;
       if (signals::pending != 0) endBySignal(signals::pending);
-      ready = signals::pollWithMask(&input, 1, kSequenceGapMilliseconds, blocked.waitMask());
+      ready = signals::pollWithMask(&input, 1, milliseconds, blocked.waitMask());
     }
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || (input.revents & POLLIN) == 0) break;
-    std::array<char, 64> bytes{};
-    // No more than the longest sequence still holds.
-    const std::size_t wanted =
-        std::min(bytes.size(), static_cast<std::size_t>(kSequenceBytesAtMost - dropped));
-    const ssize_t got = read(STDIN_FILENO, bytes.data(), wanted);
+    if (ready <= 0 || (input.revents & POLLIN) == 0) return kEndOfInput;
+    std::array<char, kSequenceBytesAtMost> bytes{};
+    const ssize_t got = read(STDIN_FILENO, bytes.data(), most);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    dropped += static_cast<int>(got);
+    if (got <= 0) return kEndOfInput;
+    typedAhead.append(bytes.data() + 1, static_cast<std::size_t>(got) - 1);
+    return static_cast<unsigned char>(bytes[0]);
   }
-  tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+// An Escape from a terminal may be the first byte of a key's sequence (an arrow key, Page Down,
+// a function key), whose other bytes follow at once. They are read with it as one key, so that
+// none of them is left to answer the next prompt or reach whoever reads the terminal next.
+int readRestOfKey() {
+  std::string sequence;
+  while (sequence.size() < kSequenceBytesAtMost && keySequenceGoesOn(sequence)) {
+    const int byte =
+        readSequenceByteWithin(kKeySequenceGapMilliseconds, kSequenceBytesAtMost - sequence.size());
+    if (byte == kEndOfInput) break;
+    sequence += static_cast<char>(byte);
+  }
+  return sequence.find_first_not_of('\x1b') == std::string::npos ? kEscape : kFunctionKey;
 }
 
 // A run started with a standard descriptor closed gets /dev/null there, opened for reading only.
@@ -411,12 +516,21 @@ void initConsole(int failureStatus) {
   outputIsTerminal = isatty(STDOUT_FILENO) == 1;
   signals::endRunBySignal = endBySignal;
   catchSignal(SIGINT, noteSignal);  // for the whole run
+  if (outputIsTerminal) {
+    // Acted on where the run looks, so that a colour it cuts short on the terminal is ended.
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) {
+      catchSignal(signal, noteSignal);
+    }
+  }
   catchEndingSignals();
   takeCharacterSet();
   const char* noColour = std::getenv("NO_COLOR");
-  const char* terminalType = std::getenv("TERM");
-  const bool dumbTerminal = terminalType != nullptr && std::string_view{terminalType} == "dumb";
-  encoder.setColourOff((noColour != nullptr && noColour[0] != '\0') || dumbTerminal);
+  encoder.setColourOff((noColour != nullptr && noColour[0] != '\0') || dumbTerminal());
+}
+
+bool dumbTerminal() {
+  const char* type = std::getenv("TERM");
+  return type != nullptr && std::string_view{type} == "dumb";
 }
 
 bool standardOutputIsTerminal() { return outputIsTerminal; }
@@ -463,6 +577,8 @@ void writeError(std::string_view line) {
   writeErrorBytes(message);
 }
 
+ShownCharset standardErrorCharset() { return encoder.shownCharset(); }
+
 void writeBytes(std::string_view bytes) {
   signals::actOnPending();
   convertCollected();
@@ -478,13 +594,11 @@ void sendTextToStandardError() {
   textDescriptor = STDERR_FILENO;
 }
 
-int waitForKey() {
-  convertCollected();
-  encoder.finish(textDescriptor == STDOUT_FILENO ? collected : collectedText);
-  flushCollected();
+int waitForKey(std::string_view shownBefore) {
+  flushText();
   termios attributes{};
   if (tcgetattr(STDIN_FILENO, &attributes) != 0) {  // not a terminal
-    const int key = readByte(false, nullptr);
+    const int key = readByte(false, nullptr, {});
     signals::actOnPending();
     return key;
   }
@@ -511,8 +625,8 @@ int waitForKey() {
   stopAsked = 0;
   continued = 0;
   enterKeyMode();
-  const int key = readByte(true, stop.installed ? &stop : nullptr);
-  if (key == kEscape) dropRestOfSequence();
+  int key = readByte(true, stop.installed ? &stop : nullptr, shownBefore);
+  if (key == kEscape) key = readRestOfKey();
   restoreTerminal();
   for (const CaughtSignal& signal : caught) release(signal);
   signals::actOnPending();
@@ -527,9 +641,7 @@ void endRunAtOnce(std::string_view line, int status) {
 }
 
 void endRun(int status) {
-  convertCollected();
-  encoder.finish(textDescriptor == STDOUT_FILENO ? collected : collectedText);
-  flushCollected();
+  flushText();
   restoreTerminal();
   std::exit(status);
 }

@@ -33,9 +33,8 @@ constexpr std::string_view kReverseIndex = "\x1bM";
 constexpr std::string_view kEraseToLineEnd = "\x1b[K";
 
 constexpr int kEscape = 27;
-// What an extended key (an arrow, a function key) answers: the first byte of such a key on the
-// old console, which was never the Escape byte.
-constexpr int kExtendedKey = 0;
+// The most characters after an Escape read as one key's.
+constexpr std::size_t kSequenceBytesAtMost = 32;
 
 // Standard output or standard error, and what kind of thing it is.
 struct Output {
@@ -328,6 +327,50 @@ std::string inputBytes(const wchar_t* text, int length) {
   return {bytes, static_cast<std::size_t>(count)};
 }
 
+// Whether `key` is one more character of a key's sequence: one that a terminal sent and the
+// console did not make a key event of its own, so that its characters come as key events right
+// behind the Escape.
+bool continuesSequence(const KEY_EVENT_RECORD& key) {
+  const wchar_t character = key.uChar.UnicodeChar;
+  return key.bKeyDown &&
+         (key.wVirtualKeyCode == VK_ESCAPE || (character >= 0x20 && character <= 0x7e));
+}
+
+// Whether `record` answers no prompt and may be passed over while a sequence is read: a key's
+// release, but for the Alt that ends a character composed on the number pad; a modifier; any
+// other event.
+bool answersNothing(const INPUT_RECORD& record) {
+  if (record.EventType != KEY_EVENT) return true;
+  const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+  if (!key.bKeyDown) return !(key.wVirtualKeyCode == VK_MENU && key.uChar.UnicodeChar != 0);
+  return key.uChar.UnicodeChar == 0 && isModifierOrLockKey(key.wVirtualKeyCode);
+}
+
+// An Escape and the characters that follow it at once, each within the gap after the one before,
+// are one key, as from a terminal elsewhere; Escape alone is the Escape key.
+int readRestOfKey() {
+  std::string sequence;
+  ULONGLONG last = GetTickCount64();
+  while (sequence.size() < kSequenceBytesAtMost && keySequenceGoesOn(sequence)) {
+    const ULONGLONG waited = GetTickCount64() - last;
+    if (waited >= kKeySequenceGapMilliseconds) break;
+    const auto left = static_cast<DWORD>(kKeySequenceGapMilliseconds - waited);
+    if (WaitForSingleObject(input, left) != WAIT_OBJECT_0) break;
+    INPUT_RECORD record{};
+    DWORD count = 0;
+    if (PeekConsoleInputW(input, &record, 1, &count) == 0 || count == 0) continue;
+    const bool passedOver = answersNothing(record);
+    if (!passedOver && !continuesSequence(record.Event.KeyEvent)) break;  // the next key
+    ReadConsoleInputW(input, &record, 1, &count);
+    if (passedOver) continue;
+    const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+    sequence +=
+        key.wVirtualKeyCode == VK_ESCAPE ? '\x1b' : static_cast<char>(key.uChar.UnicodeChar);
+    last = GetTickCount64();
+  }
+  return sequence.find_first_not_of('\x1b') == std::string::npos ? kEscape : kFunctionKey;
+}
+
 // Reads key events until one answers the prompt, and returns its first byte; the others answer
 // the prompts that follow, one each, as typed characters did on the old console.
 int readConsoleKey() {
@@ -342,10 +385,10 @@ int readConsoleKey() {
     // A character composed with Alt and the number pad comes with the release of Alt.
     const bool composed = !key.bKeyDown && key.wVirtualKeyCode == VK_MENU && character != 0;
     if (!key.bKeyDown && !composed) continue;
-    if (key.wVirtualKeyCode == VK_ESCAPE) return kEscape;
+    if (key.wVirtualKeyCode == VK_ESCAPE || character == kEscape) return readRestOfKey();
     if (character == 0) {
       if (isModifierOrLockKey(key.wVirtualKeyCode)) continue;
-      return kExtendedKey;
+      return kFunctionKey;
     }
     if (character >= 0xd800 && character <= 0xdbff) {
       highSurrogate = character;
@@ -380,14 +423,17 @@ void initConsole(int failureStatus) {
   DWORD mode = 0;
   standardError.console = GetConsoleMode(standardError.handle, &mode) != 0;
   const char* noColour = std::getenv("NO_COLOR");
-  const char* terminalType = std::getenv("TERM");
-  const bool dumbTerminal = terminalType != nullptr && std::string_view{terminalType} == "dumb";
-  noColourAsked = (noColour != nullptr && noColour[0] != '\0') || dumbTerminal;
+  noColourAsked = (noColour != nullptr && noColour[0] != '\0') || dumbTerminal();
   setUpText(standardOutput);
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
 bool standardOutputIsTerminal() { return standardOutput.console; }
+
+bool dumbTerminal() {
+  const char* type = std::getenv("TERM");
+  return type != nullptr && std::string_view{type} == "dumb";
+}
 
 bool standardErrorIsTerminal() { return standardError.console; }
 bool colourShown() { return !encoder.colourOff(); }
@@ -402,6 +448,9 @@ void writeText(std::string_view bytes, TextEncoding encoding) {
   const bool lineDone = lineNow && !collected.empty() && collected.back() == '\n';
   if (lineDone || collected.size() >= kOutputChunk) flush(*textOutput);
 }
+
+// Names come from the wide API as UTF-8, and the lines of standard error are written from it.
+ShownCharset standardErrorCharset() { return ShownCharset::kUtf8; }
 
 void writeError(std::string_view line) {
   std::string message{line};
@@ -427,7 +476,8 @@ void sendTextToStandardError() {
   setUpText(standardError);
 }
 
-int waitForKey() {
+// A console's program is not stopped and continued, so there is no prompt to write again.
+int waitForKey(std::string_view /*shownBefore*/) {
   finishText();
   flushAll();
   if (!pendingKeys.empty()) {

@@ -31,6 +31,8 @@ void writeText(std::string_view bytes, TextEncoding /*encoding*/) {
   (state.textToError ? state.errors : state.output).append(bytes);
 }
 
+ShownCharset standardErrorCharset() { return fake::terminal().errorCharset; }
+
 void writeBytes(std::string_view bytes) {
   fake::Terminal& state = fake::terminal();
   if (state.onWrite) state.onWrite();
@@ -44,14 +46,25 @@ void writeError(std::string_view line) {
   fake::terminal().errors += '\n';
 }
 
-int waitForKey() {
+bool dumbTerminal() { return fake::terminal().dumb; }
+
+int systemScreenRows() { return fake::terminal().rows; }
+
+// Keys come as a terminal sends them, all at once: an Escape with the bytes of its sequence.
+int waitForKey(std::string_view shownBefore) {
   fake::Terminal& state = fake::terminal();
   ++state.keysRead;
+  state.shownBefore = shownBefore;
   if (state.onKeyWait) state.onKeyWait();
   if (state.keys.empty()) return kEndOfInput;
   const auto key = static_cast<unsigned char>(state.keys.front());
   state.keys.erase(0, 1);
-  return key;
+  if (key != '\x1b') return key;
+  std::size_t length = 0;
+  while (length < state.keys.size() && keySequenceGoesOn(state.keys.substr(0, length))) ++length;
+  const std::string sequence = state.keys.substr(0, length);
+  state.keys.erase(0, length);
+  return sequence.find_first_not_of('\x1b') == std::string::npos ? key : kFunctionKey;
 }
 
 void endRun(int status) { throw fake::RunEnded{status}; }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "calendar/calendar.h"
+#include "text/shown_text.h"
 
 namespace pirsut::fake {
 
@@ -26,9 +27,12 @@ struct Terminal {
   bool errorIsTerminal = false;  ///< what standardErrorIsTerminal answers
   bool colourShown = true;       ///< what colourShown answers
   int screenColumns = 0;         ///< what systemScreenColumns answers
-  std::string keys;              ///< keys still to be read, first first
-  int keysRead = 0;              ///< how many times a key was waited for
-  Today today{126, 11, 20, 0};   ///< Sunday 20 December 2026
+  int rows = 0;                  ///< what systemScreenRows answers
+  bool dumb = false;             ///< what dumbTerminal answers
+  std::string keys;  ///< keys still to be read, first first; an Escape and its sequence is one
+  int keysRead = 0;  ///< how many times a key was waited for
+  std::string shownBefore;            ///< what the last key wait was told it answers
+  Today today{126, 11, 20, 0};        ///< Sunday 20 December 2026
   std::int64_t clock = 1797768000;    ///< 20 December 2026, 12:00:00 UTC
   std::int64_t clockNanoseconds = 0;  ///< within the second of `clock`
   std::int64_t paused = 0;            ///< microseconds waited, each moving the clock on as much
@@ -37,6 +41,8 @@ struct Terminal {
   std::string userDataDirectory;                   ///< with its separator, or empty
   std::function<void()> onWrite;    ///< called before every write to standard output, when set
   std::function<void()> onKeyWait;  ///< called at every key wait, before the key is read
+  /// What standardErrorCharset answers.
+  ShownCharset errorCharset = ShownCharset::kShiftJis;
 };
 
 /// The fake's state, reset to its defaults.

@@ -1,4 +1,4 @@
-// The width of the terminal that standard output goes to.
+// The size of the terminal that standard output goes to.
 #ifndef PIRSUT_TERMINAL_SCREEN_H_
 #define PIRSUT_TERMINAL_SCREEN_H_
 
@@ -10,6 +10,10 @@ namespace pirsut {
 /// The columns of the terminal (on Windows the console window) that standard output goes to, as
 /// the system tells them; 0 where it tells none (output to a file or a pipe).
 int systemScreenColumns();
+
+/// The rows of the same terminal or console window, as the system tells them; 0 where it tells
+/// none.
+int systemScreenRows();
 
 /// The width to lay text out in: `systemColumns` where it is not 0, else the value of COLUMNS
 /// when it is a number from 1 to 9999, else 80.

@@ -4,11 +4,19 @@
 #include "terminal/screen.h"
 
 namespace pirsut {
+namespace {
 
-int systemScreenColumns() {
+// The terminal's size; all 0 where standard output is none, or the system does not tell it.
+winsize screenSize() {
   winsize size{};
-  if (isatty(STDOUT_FILENO) != 1 || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
-  return size.ws_col;
+  if (isatty(STDOUT_FILENO) != 1 || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return {};
+  return size;
 }
+
+}  // namespace
+
+int systemScreenColumns() { return screenSize().ws_col; }
+
+int systemScreenRows() { return screenSize().ws_row; }
 
 }  // namespace pirsut

@@ -57,8 +57,9 @@ TITLE = (b"\x1b[33m====\x1b[37m " + sjis("ぺるねちゃんの予定表") + b"(
 SEPARATOR = b"\x1b[33m" + b"=" * 78 + b"\x1b[m\n"
 WEEKDAYS = [b"\x1b[31m" + sjis("日"), sjis("月"), sjis("火"), sjis("水"), sjis("木"), sjis("金"),
             b"\x1b[36m" + sjis("土")]  # Sunday first
-PROMPT_LINE = b"\x1b[45m" + sjis("キーをおしてね☆") + b"\x1b[0m\n"
-CURSOR_UP = b"\x1bM\x1b[K"  # up over the prompt, and its line erased
+PROMPT = b"\x1b[45m" + sjis("キーをおしてね☆") + b"\x1b[0m"  # the cursor waits behind it
+PROMPT_ERASED = b"\r\x1b[K"  # back to the prompt line's start, and the line erased
+PROMPT_BLANKED_OUT = b"\r" + b" " * 16 + b"\r"  # the same where TERM=dumb
 ABORT = b"\x1b[43m" + sjis("中断します☆") + b"\x1b[0m    \n"
 PAGE_LINES = 21
 
@@ -83,13 +84,57 @@ def records(schedule):
         record = line[1:] if line.startswith(b"p") else line
         if len(record) < 5 or record[17:18] == b",":
             continue
-        found.append((record[0:2], record[3:5], record[6:].split(b"\0")[0]))
+        found.append((record[0:2], record[3:5], record[entry_start(record):].split(b"\0")[0]))
     return found
 
 
+def entry_start(record):
+    """Where the entry text of a Shift_JIS record starts: at byte 7, but where a two-byte
+    character begins at byte 6, at byte 6, or behind it when it is the full-width blank."""
+    lead, trail = record[5:6], record[6:7]
+    if (lead and trail and (0x81 <= lead[0] <= 0x9f or 0xe0 <= lead[0] <= 0xfc)
+            and (0x40 <= trail[0] <= 0x7e or 0x80 <= trail[0] <= 0xfc)):
+        return 7 if record[5:7] == sjis("\u3000") else 5
+    return 6
+
+
+def conceals(parameters):
+    """Whether the parameters of a colour sequence hide the text: an 8 that is no colour number
+    (behind 38, 48 or 58 and 5, or 2 and three of them), nor in the form with colons."""
+    numbers = parameters.split(b";")
+    i = 0
+    while i < len(numbers):
+        number = numbers[i]
+        i += 1
+        if b":" in number:
+            continue
+        value = int(number or b"0")
+        if value == 8:
+            return True
+        if value in (38, 48, 58) and i < len(numbers) and numbers[i] in (b"5", b"2"):
+            i += 2 if numbers[i] == b"5" else 4
+    return False
+
+
 def shown_entry(text):
-    """An entry's text as it is written: an escape that starts no colour sequence as "^["."""
-    return re.sub(rb"\x1b(?!\[[0-9;:]*m)", b"^[", text)
+    """A Shift_JIS entry's text as it is written: only its characters and its colour act. A
+    control byte (but the tab, the line feed and a carriage return before it) and 127 in caret
+    form, "^M", "^?"; an escape that starts no colour sequence, or one that conceals, as "^["."""
+    out = bytearray()
+    at = 0
+    while at < len(text):
+        byte = text[at]
+        colour = re.match(rb"\x1b\[([0-9;:]*)m", text[at:])
+        if byte == 0x1b and colour and not conceals(colour.group(1)):
+            out += b"\x1b"
+        elif byte == 0x0d and text[at + 1:at + 2] == b"\n":
+            out += b"\r"
+        elif (byte < 0x20 and byte not in (0x09, 0x0a)) or byte == 0x7f:
+            out += b"^" + (b"?" if byte == 0x7f else bytes([byte + 0x40]))
+        else:
+            out.append(byte)
+        at += 1
+    return bytes(out)
 
 
 def period_selects(period, month):
@@ -110,7 +155,7 @@ def listing(schedule, start, end, paged=False):
         nonlocal counted
         counted += 1
         if paged and counted % PAGE_LINES == 0:
-            out.append(PROMPT_LINE + CURSOR_UP)
+            out.append(PROMPT + PROMPT_ERASED)
 
     for offset in range(start, end + 1):
         day = TODAY + datetime.timedelta(days=offset)
@@ -427,9 +472,8 @@ def lines_longer_than_a_piece(rows, problems):
     for cut in range(1, 8):
         line = (b"12/22 " + b"x" * (65536 - 6 - cut) + b"\x1b[31;1mred\x1b[m \x1b]0;title\x07"
                 + b"y" * 70000 + b"\x1b[2J\x1b\n")
-        shown = re.sub(rb"\x1b(?!\[[0-9;:]*m)", b"^[", line)
         expect(problems, rows.run(rows.write("colour.dat", line), ["/M"]), 0,
-               listing(shown, 2, 10))
+               listing(line, 2, 10))
 
 
 @row
@@ -701,18 +745,22 @@ def standard_input_closed(rows, problems):
 
 @row
 def keys_from_a_pipe(rows, problems):
-    """Standard input a pipe, output a terminal: each prompt takes one byte, Escape ends the run
-    with the abort text, and the prompts follow NO_COLOR and TERM=dumb like the rest."""
+    """Standard input a pipe, output a terminal: each prompt takes one byte, Escape, q and Q end
+    the run with the abort text, and the prompts follow NO_COLOR and TERM=dumb like the rest
+    (where TERM=dumb, blanks cover the prompt)."""
     schedule = b"".join(b"12/%02d entry %d\n" % (day, day) for day in range(20, 32))
     plan = rows.write("plan.dat", schedule)
     paged = listing(schedule, 0, 30, paged=True)
-    second = paged.index(PROMPT_LINE, paged.index(PROMPT_LINE) + 1) + len(PROMPT_LINE)
-    ended = paged[:second] + CURSOR_UP + ABORT
+    second = paged.index(PROMPT, paged.index(PROMPT) + 1) + len(PROMPT)
+    ended = paged[:second] + PROMPT_ERASED + ABORT
     for keys, extra, expected in [
             (b"a\x1bzzz", {}, ended),     # a key, then Escape at the second prompt
             (b"\x03\xe0", {}, paged),    # Ctrl-C and a lead byte are keys like any other
             (b"a\x1b", {"NO_COLOR": "1"}, uncoloured(ended)),
-            (b"a\x1b", {"TERM": "dumb"}, uncoloured(ended)),
+            (b"a\x1b", {"TERM": "dumb"},
+             uncoloured(ended).replace(PROMPT_ERASED, PROMPT_BLANKED_OUT)),
+            (b"aq", {}, ended),          # q and Q end the run as Escape does
+            (b"aQ", {}, ended),
             (b"a\x1b", {"TERM": "xterm", "NO_COLOR": ""}, ended)]:
         child = rows.start_on_terminal(plan, ["/S0", "/E30"], stdin=subprocess.PIPE,
                                        env=dict(rows.env(plan), **extra))
@@ -870,7 +918,7 @@ def interrupt_during_output_to_a_pipe(rows, problems):
 
 def read_until_prompt(child):
     page = b""
-    while PROMPT_LINE not in page:  # written out before the wait begins
+    while PROMPT not in page:  # written out before the wait begins
         chunk = child.stdout.read1(65536)
         if not chunk:
             break
@@ -919,7 +967,7 @@ def signals_during_a_key_wait_on_a_pipe(rows, problems):
         page = read_until_prompt(child)
         child.send_signal(number)
         rest, stderr = finish(child, problems, signal.Signals(number).name)
-        if not page.endswith(PROMPT_LINE) or child.returncode != status or stderr or rest:
+        if not page.endswith(PROMPT) or child.returncode != status or stderr or rest:
             problems.append("%s: status %d, standard error %r, output ends %r, then %r"
                             % (signal.Signals(number).name, child.returncode, stderr,
                                page[-60:], rest[:60]))
@@ -1015,7 +1063,7 @@ def file_that_changes_between_days(rows, problems):
         plan = rows.write("plan.dat", old)
         child = rows.start_on_terminal(plan, ["/S0", "/E11"], stdin=subprocess.PIPE)
         page = b""
-        while PROMPT_LINE not in page:
+        while PROMPT not in page:
             chunk = child.stdout.read1(65536)
             if not chunk:
                 break
@@ -1030,7 +1078,7 @@ def file_that_changes_between_days(rows, problems):
         else:
             rows.write("plan.dat", later)
         rest, stderr = communicate(child, b"k")
-        expected = (listing(old, 0, 6) + PROMPT_LINE + CURSOR_UP
+        expected = (listing(old, 0, 6) + PROMPT + PROMPT_ERASED
                     + listing(later, 7, 11)[len(TITLE):])
         if child.returncode != 0 or stderr or page + rest != expected:
             problems.append("%s: status %d, standard error %r; %s"

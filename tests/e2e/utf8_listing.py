@@ -7,9 +7,8 @@ it, and writes it as JSON and as iCalendar (leaving out the UIDs, made from the 
 and the two runs must give the same bytes and the same status. The lines are made to be
 misread when a UTF-8 line is counted in its own bytes: fields and commas shifted by characters of
 two bytes (three or four in UTF-8), half-width katakana (one byte, three in UTF-8), commas put at
-byte 18 of the Shift_JIS form, birthdays. Byte 6 of every record is a character of one byte: where
-it is the first byte of a two-byte character, the two forms are meant to differ (see
-schedule/record.h).
+byte 18 of the Shift_JIS form, birthdays; at byte 6 a blank, a letter, a half-width katakana, a
+full-width blank (the separator) or a kanji or kana (which starts the text).
 
   utf8_listing.py --program PIRSUT_E2E [--files N] [--seed S]
 """
@@ -70,7 +69,7 @@ def record_line(rng):
     if width(head) != 5:
         head = (head.encode("cp932")[:5]).decode("cp932", errors="ignore")
         head = head + "0" * (5 - width(head))
-    head += rng.choice("   \t:x")  # byte 6: a character of one byte
+    head += rng.choice(["  ", " ", "\t", ":", "x", "ｱ", "　", "　", "予", "あ"])  # byte 6
     text = text_of(rng, rng.randint(0, 30))
     if rng.random() < 0.3:
         text = with_comma_at_byte_18(rng, head, text)
@@ -80,18 +79,6 @@ def record_line(rng):
     return prefix + head + text
 
 
-def byte6_is_one_byte_character(line):
-    record = line[1:] if line.startswith("p") else line
-    at = 0
-    for char in record:
-        if at == 5:
-            return width(char) == 1 and ord(char) < 0x80
-        at += width(char)
-        if at > 5:
-            return False
-    return True  # shorter than 6 bytes
-
-
 def schedule(rng, lines):
     out = []
     while len(out) < lines:
@@ -99,9 +86,7 @@ def schedule(rng, lines):
         if roll < 0.05:
             out.append(rng.choice(["", "# " + text_of(rng, 20), "; " + text_of(rng, 10)]))
             continue
-        line = record_line(rng)
-        if byte6_is_one_byte_character(line):
-            out.append(line)
+        out.append(record_line(rng))
     ending = "\r\n" if rng.random() < 0.3 else "\n"
     return (ending.join(out) + ending).encode("cp932")
 

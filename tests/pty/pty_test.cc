@@ -26,13 +26,13 @@ std::string faultPath;    // pirsut_fault, from the command line
 
 const std::string kPrompt =
     "\x1b[45m\x83L\x81[\x82\xf0\x82\xa8\x82\xb5\x82\xc4\x82\xcb\x81\x99\x1b[0m";
-const std::string kPromptLine = kPrompt + "\r\n";
 const std::string kAbort =
     "\x1b[43m\x92\x86\x92"
     "f\x82\xb5\x82\xdc\x82\xb7\x81\x99\x1b[0m    ";
 const std::string kSeparator = "\x1b[33m" + std::string(78, '=') + "\x1b[m";
-// Up over the prompt, and its line erased, so that a shorter line leaves nothing of it.
-const std::string kUpAndErase = "\x1bM\x1b[K";
+// The cursor waits behind the prompt. After the key, back to the start of the prompt's line, and
+// the line erased, so that a shorter line leaves nothing of it.
+const std::string kErase = "\r\x1b[K";
 
 // How a run is started, where it differs from a plain run on the terminal.
 struct RunSetup {
@@ -44,7 +44,9 @@ struct RunSetup {
   // discards a stop sent to it).
   bool asJob = false;
   const std::string* program = &programPath;  // what is run
-  unsigned short columns = 80;                // the terminal's width
+  unsigned short rows = 24;                   // the terminal's size
+  unsigned short columns = 80;
+  std::vector<std::string> environment;  // variables besides the test's own
 };
 
 // One run of the program with its standard input, output and error on a new pseudo-terminal.
@@ -67,7 +69,7 @@ class PtyRun {
     initial.c_cc[VQUIT] = 28;
     initial.c_cc[VSUSP] = 26;
     before_ = initial;
-    winsize size{24, setup.columns, 0, 0};
+    winsize size{setup.rows, setup.columns, 0, 0};
     int output[2] = {-1, -1};
     int report[2] = {-1, -1};
     if ((setup.outputToPipe && pipe(output) != 0) || (setup.asJob && pipe(report) != 0)) {
@@ -90,7 +92,7 @@ class PtyRun {
         close(file);
       }
       if (setup.asJob) standInShell(report);
-      execProgram(*setup.program, words, path);
+      execProgram(*setup.program, words, path, setup.environment);
     }
     program_ = pid_;
     if (setup.outputToPipe) {
@@ -264,18 +266,22 @@ class PtyRun {
 
   [[noreturn]] static void execProgram(const std::string& program,
                                        const std::vector<std::string>& words,
-                                       const std::string& schedule) {
+                                       const std::string& schedule,
+                                       const std::vector<std::string>& environment) {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     const std::string variable = "PIRSUT=" + schedule;
     // A sanitized build would otherwise take the faults for itself and end with a report.
-    char* env[] = {const_cast<char*>(variable.c_str()), const_cast<char*>("LC_ALL=C"),
-                   const_cast<char*>("PIRSUT_TEST_TODAY=2026-12-20"),
-                   const_cast<char*>("ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:"
-                                     "handle_sigill=0:handle_abort=0:handle_sigtrap=0"),
-                   nullptr};
-    execve(program.c_str(), argv.data(), env);
+    std::vector<char*> env{const_cast<char*>(variable.c_str()), const_cast<char*>("LC_ALL=C"),
+                           const_cast<char*>("PIRSUT_TEST_TODAY=2026-12-20"),
+                           const_cast<char*>("ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:"
+                                             "handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
+                                             "handle_sigtrap=0")};
+    for (const std::string& setting : environment)
+      env.push_back(const_cast<char*>(setting.c_str()));
+    env.push_back(nullptr);
+    execve(program.c_str(), argv.data(), env.data());
     _exit(127);
   }
 
@@ -357,8 +363,8 @@ const std::string kJanuaryFirst = "2027\x94N 1\x8c\x8e 1\x93\xfa";
 
 TEST(PagerOnATerminal, FirstPromptComesRightAfterTheTwentyFirstCountedLine) {
   PtyRun run("", {"/S2", "/E20"});
-  const std::string page = run.readUntil(kPromptLine);
-  ASSERT_NE(page.find(kPromptLine), std::string::npos) << page;
+  const std::string page = run.readUntil(kPrompt);
+  ASSERT_NE(page.find(kPrompt), std::string::npos) << page;
   EXPECT_EQ(count(page, kSeparator), 10u);  // ten days of two lines, and one date line
   EXPECT_EQ(count(page, "\x97j\x93\xfa\x1b[m"), 11u);
   EXPECT_NE(page.find(kJanuaryFirst + "  \x8b\xe0\x97j\x93\xfa\x1b[m\r\n" + kPrompt),
@@ -368,14 +374,14 @@ TEST(PagerOnATerminal, FirstPromptComesRightAfterTheTwentyFirstCountedLine) {
   const std::string next = run.readUntil(kSeparator);
   // No echo: the cursor goes up over the prompt, its line is erased, and the listing goes on
   // on that line.
-  EXPECT_EQ(next, kUpAndErase + kSeparator);
+  EXPECT_EQ(next, kErase + kSeparator);
   EXPECT_EQ(WEXITSTATUS(run.finish()), 0);
   expectSameAttributes(run.attributesBefore(), run.attributes());
 }
 
 TEST(PagerOnATerminal, CtrlCAtThePromptGoesOn) {
   PtyRun run("", {"/S2", "/E12"});
-  run.readUntil(kPromptLine);
+  run.readUntil(kPrompt);
   run.type("\x03");
   const int status = run.finish();
   ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
@@ -387,7 +393,7 @@ TEST(PagerOnATerminal, CtrlCAtThePromptGoesOn) {
 // The key-reading mode keeps the terminal's signals for the suspend character alone.
 TEST(PagerOnATerminal, CtrlBackslashAtThePromptIsAKeyToo) {
   PtyRun run("", {"/S2", "/E12"});
-  run.readUntil(kPromptLine);
+  run.readUntil(kPrompt);
   ASSERT_TRUE(run.waitForKeyWait());
   const termios keyMode = run.attributes();
   EXPECT_NE(keyMode.c_lflag & ISIG, 0u);
@@ -402,69 +408,134 @@ TEST(PagerOnATerminal, CtrlBackslashAtThePromptIsAKeyToo) {
 }
 
 // Ctrl-Z typed at the prompt of a job stops it, the terminal as it was; once continued, the
-// prompt waits again for its key.
+// prompt is drawn again and waits for its key.
 TEST(PagerOnATerminal, CtrlZAtThePromptStopsTheRun) {
   RunSetup setup;
   setup.asJob = true;
   PtyRun run("", {"/S2", "/E12"}, setup);
-  run.readUntil(kPromptLine);
+  run.readUntil(kPrompt);
   run.type("\x1a");
   ASSERT_TRUE(run.waitUntilStopped());
   expectSameAttributes(run.attributesBefore(), run.attributes());
   run.signal(SIGCONT);
   ASSERT_TRUE(run.waitForKeyWait());
+  // The shell has written over the screen meanwhile: the prompt is drawn again, and nothing else.
+  EXPECT_EQ(run.readUntil(kPrompt), kPrompt);
   EXPECT_TRUE(run.quietFor(100));
   run.type("k");
   const int status = run.finish();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(run.rest().substr(0, kUpAndErase.size()), kUpAndErase);
+  EXPECT_EQ(run.rest().substr(0, kErase.size()), kErase);  // the prompt drawn again
   expectSameAttributes(run.attributesBefore(), run.attributes());
 }
 
 TEST(PagerOnATerminal, EscapeWritesTheAbortTextAndEndsTheRun) {
   PtyRun run("", {"/S2", "/E40"});
-  run.readUntil(kPromptLine);
+  run.readUntil(kPrompt);
   run.type("\x1b");
   const int status = run.finish();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(run.rest(), kUpAndErase + kAbort + "\r\n");
+  EXPECT_EQ(run.rest(), kErase + kAbort + "\r\n");
   expectSameAttributes(run.attributesBefore(), run.attributes());
 }
 
-// A key whose sequence starts with Escape ends the run, and the rest of the sequence is not left
-// for the shell to read (it would run "[6~" as a command). Typed ahead behind another key, it
-// answers the next prompt.
-TEST(PagerOnATerminal, AnEscapeSequenceLeavesNothingInTheTerminalsInput) {
+// Keys as terminals send them. A key whose sequence starts with Escape (in its CSI form, ESC "[",
+// or its SS3 form, ESC "O", as a terminal in application mode sends it) is one key and goes on,
+// and none of its bytes is left to answer the next prompt or for the shell to read (it would run
+// "[6~" as a command). Escape alone, once nothing has followed it for a moment, and q and Q end
+// the run. 40 days are 80 counted lines, so that a key that goes on meets a second prompt, which
+// q answers.
+TEST(PagerOnATerminal, KeysAsTerminalsSendThem) {
   const struct {
-    const char* keys;
-    std::size_t promptsAfterTheFirst;
-  } cases[] = {{"\x1b[6~", 0},  // Page Down
-               {"\x1b[A", 0},   // an arrow key
-               {"\x1bOP", 0},   // F1
-               {"\x1b[15;2~", 0}, {"\x1b", 0},
-               {"k\x1b[B", 1}};  // a key, then an arrow key at the second prompt
+    const char* name;
+    std::string keys;
+    bool goesOn;
+  } cases[] = {
+      {"Down", "\x1b[B", true},
+      {"Up", "\x1b[A", true},
+      {"Down, SS3", "\x1bOB", true},
+      {"PageDown", "\x1b[6~", true},
+      {"PageUp", "\x1b[5~", true},
+      {"Home", "\x1b[H", true},
+      {"Home, SS3", "\x1bOH", true},
+      {"Home, vt", "\x1b[1~", true},
+      {"End", "\x1b[F", true},
+      {"End, vt", "\x1b[4~", true},
+      {"F1", "\x1bOP", true},
+      {"F1, Linux console", "\x1b[[A", true},
+      {"F5", "\x1b[15~", true},
+      {"Shift-F5", "\x1b[15;2~", true},
+      {"Insert", "\x1b[2~", true},
+      {"Delete", "\x1b[3~", true},
+      {"Ctrl-Down", "\x1b[1;5B", true},
+      {"Alt-x", "\x1bx", true},
+      {"Escape", "\x1b", false},
+      {"q", "q", false},
+      {"Q", "Q", false},
+  };
   for (const auto& c : cases) {
     PtyRun run("", {"/S2", "/E40"});
     run.holdTerminal();
-    run.readUntil(kPromptLine);
+    run.readUntil(kPrompt);
     run.type(c.keys);
+    if (c.goesOn) {
+      const std::string page = run.readUntil(kPrompt);
+      EXPECT_EQ(page.substr(0, kErase.size() + kSeparator.size()), kErase + kSeparator) << c.name;
+      EXPECT_EQ(count(page, kPrompt), 1u) << c.name << ": one key, one prompt";
+      run.type("q");
+    }
     const int status = run.finish();
-    ASSERT_TRUE(WIFEXITED(status)) << c.keys;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << c.keys;
-    const std::string rest = run.rest();
-    EXPECT_EQ(count(rest, kPromptLine), c.promptsAfterTheFirst) << c.keys;
-    const std::string end = kUpAndErase + kAbort + "\r\n";
-    EXPECT_EQ(rest.substr(rest.size() - std::min(rest.size(), end.size())), end) << c.keys;
+    ASSERT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.name;
+    EXPECT_EQ(run.rest(), kErase + kAbort + "\r\n") << c.name;
     expectSameAttributes(run.attributesBefore(), run.attributes());
-    EXPECT_EQ(run.leftInInput(), "") << c.keys;
+    EXPECT_EQ(run.leftInInput(), "") << c.name;
+  }
+}
+
+// The bytes of a key's sequence need not come in one piece, as over a network: each that comes
+// within a moment of the one before belongs to the key.
+TEST(PagerOnATerminal, AKeysSequenceInPiecesIsOneKey) {
+  for (const std::string rest : {"[B", "O", "[6"}) {
+    PtyRun run("", {"/S2", "/E40"});
+    run.holdTerminal();
+    run.readUntil(kPrompt);
+    run.type("\x1b");
+    usleep(30000);
+    run.press(rest.substr(0, 1));
+    usleep(30000);
+    run.press(rest.substr(1) + (rest == "O" ? "B" : rest == "[6" ? "~" : ""));
+    const std::string page = run.readUntil(kPrompt);
+    EXPECT_EQ(page.substr(0, kErase.size()), kErase) << rest;
+    EXPECT_EQ(page.find(kAbort), std::string::npos) << rest << ": taken for Escape";
+    run.type("q");
+    EXPECT_EQ(WEXITSTATUS(run.finish()), 0) << rest;
+    EXPECT_EQ(run.rest(), kErase + kAbort + "\r\n") << rest;
+    EXPECT_EQ(run.leftInInput(), "") << rest;
+  }
+}
+
+// Keys typed ahead answer one prompt each, whole: two arrows, a letter and an arrow.
+TEST(PagerOnATerminal, KeysTypedAheadAnswerOnePromptEach) {
+  for (const std::string keys : {"\x1b[B\x1b[B", "k\x1b[B", "\x1b[Bk"}) {
+    PtyRun run("", {"/S0", "/E40"});  // 82 counted lines: prompts after 21, 42 and 63
+    run.holdTerminal();
+    run.readUntil(kPrompt);
+    run.type(keys);
+    run.readUntil(kPrompt);
+    run.readUntil(kPrompt);
+    run.type("Q");
+    EXPECT_EQ(WEXITSTATUS(run.finish()), 0) << keys;
+    EXPECT_EQ(run.rest(), kErase + kAbort + "\r\n") << keys;
+    EXPECT_EQ(run.leftInInput(), "") << keys;
   }
 }
 
 TEST(PagerOnATerminal, KeysTypedAheadAnswerTheNextPrompts) {
   PtyRun run("", {"/S0", "/E30"});  // 62 counted lines: prompts after 21 and 42
-  run.readUntil(kPromptLine);
+  run.readUntil(kPrompt);
   run.type("ab");  // one key that yields two bytes, say
   EXPECT_EQ(WEXITSTATUS(run.finish()), 0);
   EXPECT_EQ(count(run.rest(), kPrompt), 1u);
@@ -485,7 +556,7 @@ TEST(PagerOnATerminal, OutputToAPipeOrAFileNeverWaits) {
     ASSERT_TRUE(WIFEXITED(status)) << toFile;
     EXPECT_EQ(WEXITSTATUS(status), 0) << toFile;
     EXPECT_EQ(count(listing, kPrompt), 0u) << toFile;
-    EXPECT_EQ(count(listing, "\x1bM"), 0u) << toFile;
+    EXPECT_EQ(count(listing, "\x1b[K"), 0u) << toFile;
     EXPECT_EQ(count(listing, kSeparator + "\n"), 39u) << toFile;
     EXPECT_EQ(run.rest(), "") << toFile;  // nothing on the terminal
     expectSameAttributes(run.attributesBefore(), run.attributes());
@@ -494,14 +565,14 @@ TEST(PagerOnATerminal, OutputToAPipeOrAFileNeverWaits) {
 
 // A stop at the prompt: SIGTSTP from another process, which the run takes after giving the
 // terminal back as it was, or SIGSTOP, which no one can catch and after which the shell puts its
-// own attributes back. When the run is continued, the terminal is in the key-reading mode again
-// and the wait goes on.
+// own attributes back. When the run is continued, the terminal is in the key-reading mode again,
+// the prompt is drawn again and the wait goes on; the next key erases the prompt drawn last.
 TEST(PagerOnATerminal, AStopAtThePromptGivesTheTerminalBackUntilTheRunGoesOn) {
   for (const int stop : {SIGTSTP, SIGSTOP}) {
     RunSetup setup;
     setup.asJob = true;
     PtyRun run("", {"/S2", "/E12"}, setup);
-    run.readUntil(kPromptLine);
+    run.readUntil(kPrompt);
     ASSERT_TRUE(run.waitForKeyWait());
     run.signal(stop);
     ASSERT_TRUE(run.waitUntilStopped()) << stop;
@@ -512,12 +583,13 @@ TEST(PagerOnATerminal, AStopAtThePromptGivesTheTerminalBackUntilTheRunGoesOn) {
     }
     run.signal(SIGCONT);
     ASSERT_TRUE(run.waitForKeyWait()) << stop;
+    EXPECT_EQ(run.readUntil(kPrompt), kPrompt) << stop;  // drawn again
     EXPECT_TRUE(run.quietFor(100)) << stop;
     run.type("k");
     const int status = run.finish();
     ASSERT_TRUE(WIFEXITED(status)) << stop;
     EXPECT_EQ(WEXITSTATUS(status), 0) << stop;
-    EXPECT_EQ(run.rest().substr(0, kUpAndErase.size()), kUpAndErase) << stop;
+    EXPECT_EQ(run.rest().substr(0, kErase.size()), kErase) << stop;
     expectSameAttributes(run.attributesBefore(), run.attributes());
   }
 }
@@ -535,7 +607,7 @@ TEST(PagerOnATerminal, PagingOffNeverPrompts) {
 TEST(PagerOnATerminal, SignalsDuringAKeyWaitRestoreTheTerminal) {
   for (const int number : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGINT}) {
     PtyRun run("", {"/S2", "/E40"});
-    run.readUntil(kPromptLine);
+    run.readUntil(kPrompt);
     ASSERT_TRUE(run.waitForKeyWait());
     run.signal(number);
     const int status = run.finish();
@@ -559,7 +631,7 @@ const int kEndingSignals[] = {SIGPIPE, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIG
 TEST(PagerOnATerminal, SignalsThatEndAProcessAtOnceRestoreTheTerminalDuringAKeyWait) {
   for (const int number : kEndingSignals) {
     PtyRun run("", {"/S2", "/E40"});
-    run.readUntil(kPromptLine);
+    run.readUntil(kPrompt);
     ASSERT_TRUE(run.waitForKeyWait()) << number;
     run.signal(number);
     const int status = run.finish();
@@ -643,7 +715,7 @@ TEST(PagerOnATerminal, SignalsIgnoredFromTheStartStayIgnored) {
     RunSetup setup;
     setup.ignored = {number};
     PtyRun run("", {"/S2", "/E12"}, setup);
-    run.readUntil(kPromptLine);
+    run.readUntil(kPrompt);
     ASSERT_TRUE(run.waitForKeyWait());
     run.signal(number);
     EXPECT_TRUE(run.quietFor(200)) << number;
@@ -651,7 +723,7 @@ TEST(PagerOnATerminal, SignalsIgnoredFromTheStartStayIgnored) {
     const int status = run.finish();
     ASSERT_TRUE(WIFEXITED(status)) << number;
     EXPECT_EQ(WEXITSTATUS(status), 0) << number;
-    EXPECT_EQ(run.rest().substr(0, kUpAndErase.size()), kUpAndErase) << number;
+    EXPECT_EQ(run.rest().substr(0, kErase.size()), kErase) << number;
     expectSameAttributes(run.attributesBefore(), run.attributes());
   }
 }
@@ -660,14 +732,13 @@ TEST(PagerOnATerminal, SignalsIgnoredFromTheStartStayIgnored) {
 // writes an entry far longer than the terminal takes unread.
 TEST(PagerOnATerminal, TheTerminalIsInItsOwnModeRightAfterEachKey) {
   PtyRun run("01/01 " + std::string(300000, 'x') + "\n", {"/S2", "/E22"});  // two prompts
-  run.readUntil(kPromptLine);  // after the date line of 1 January
+  run.readUntil(kPrompt);  // after the date line of 1 January
   run.type("k");
   EXPECT_TRUE(run.waitForAttributesBefore()) << "still in the key-reading mode after the key";
   expectSameAttributes(run.attributesBefore(), run.attributes());
-  const std::string page = run.readUntil(kPromptLine);
-  EXPECT_EQ(page.substr(0, kUpAndErase.size() + 20),
-            kUpAndErase + "        \x1b[37m" + std::string(7, 'x'));
-  EXPECT_NE(page.find(kPromptLine), std::string::npos) << "no second prompt";
+  const std::string page = run.readUntil(kPrompt);
+  EXPECT_EQ(page.substr(0, kErase.size() + 20), kErase + "        \x1b[37m" + std::string(7, 'x'));
+  EXPECT_NE(page.find(kPrompt), std::string::npos) << "no second prompt";
   run.type("k");
   EXPECT_EQ(WEXITSTATUS(run.finish()), 0);
 }
@@ -679,7 +750,7 @@ TEST(PagerOnATerminal, CtrlZDuringOutputAfterAPromptStopsTheRun) {
   RunSetup setup;
   setup.asJob = true;
   PtyRun run("01/01 " + std::string(300000, 'x') + "\n", {"/S2", "/E22"}, setup);
-  run.readUntil(kPromptLine);
+  run.readUntil(kPrompt);
   run.type("k");
   ASSERT_TRUE(run.waitForAttributesBefore());
   termios suspending = run.attributesBefore();
@@ -688,7 +759,7 @@ TEST(PagerOnATerminal, CtrlZDuringOutputAfterAPromptStopsTheRun) {
   run.press("\x1a");
   EXPECT_TRUE(run.waitUntilStopped()) << "Ctrl-Z during the output did not stop the run";
   run.signal(SIGCONT);
-  run.readUntil(kPromptLine);
+  run.readUntil(kPrompt);
   run.type("k");
   const int status = run.finish();
   ASSERT_TRUE(WIFEXITED(status));
@@ -705,6 +776,102 @@ TEST(PagerOnATerminal, InterruptDuringOutputEndsWithStatusOne) {
   EXPECT_LT(count(run.rest(), kSeparator), 65536u);
 }
 
+// A signal that ends the run in the middle of a colour on the terminal ends the colour first, so
+// that the shell's text after it is not coloured: here inside a white entry far longer than the
+// terminal takes unread, while the run waits to write more of it. Those acted on where the run
+// looks (the interrupt, SIGTERM, SIGHUP), and one that ends it from its handler (SIGPROF).
+TEST(PagerOnATerminal, ASignalInTheMiddleOfAColourEndsTheColour) {
+  const std::string entryStart = "        \x1b[37m" + std::string(64, 'x');
+  for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGPROF}) {
+    PtyRun run("12/22 " + std::string(300000, 'x') + "\n", {"/S2", "/E3", "/M"});
+    run.readUntil(entryStart);
+    usleep(100000);  // unread, the terminal soon holds the run in the middle of its write
+    run.signal(number);
+    const int status = run.finish();
+    if (number == SIGINT) {
+      ASSERT_TRUE(WIFEXITED(status)) << number;
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status)) << number;
+      EXPECT_EQ(WTERMSIG(status), number);
+    }
+    const std::string rest = run.rest();
+    EXPECT_LT(count(rest, "x"), 300000u - 64) << number << ": the entry was written whole";
+    EXPECT_EQ(rest.substr(rest.size() - std::min<std::size_t>(rest.size(), 4)), "x\x1b[m")
+        << number;
+    expectSameAttributes(run.attributesBefore(), run.attributes());
+  }
+}
+
+// Where no colour is on, nothing is added: without colour (NO_COLOR), in the middle of the same
+// entry; and to a pipe, which is read by another program, not shown.
+TEST(PagerOnATerminal, ASignalAddsNothingWhereNoColourIsOn) {
+  for (const bool toPipe : {false, true}) {
+    RunSetup setup;
+    setup.outputToPipe = toPipe;
+    if (!toPipe) setup.environment = {"NO_COLOR=1"};
+    PtyRun run("12/22 " + std::string(300000, 'x') + "\n", {"/S2", "/E3", "/M"}, setup);
+    const std::string entryStart = toPipe ? "\x1b[37mxxxx" : "        xxxx";
+    if (toPipe) {
+      run.readPipeUntil(entryStart);
+    } else {
+      run.readUntil(entryStart);
+    }
+    run.signal(SIGINT);
+    const int status = run.finish();
+    ASSERT_TRUE(WIFEXITED(status)) << toPipe;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << toPipe;
+    const std::string output = toPipe ? run.readPipeUntil("(never)") : run.rest();
+    ASSERT_FALSE(output.empty()) << toPipe;
+    EXPECT_EQ(output.back(), 'x') << toPipe;
+    if (!toPipe) {
+      EXPECT_EQ(output.find('\x1b'), std::string::npos);
+    }
+  }
+}
+
+// An editor's shell window (TERM=dumb) takes no control sequences: no colour, no cursor
+// movement and no erasing. The prompt stays on its line and is covered with blanks.
+TEST(PagerOnATerminal, ADumbTerminalGetsNoEscapeAtAll) {
+  const std::string prompt = "\x83L\x81[\x82\xf0\x82\xa8\x82\xb5\x82\xc4\x82\xcb\x81\x99";
+  const std::string erased = "\r" + std::string(16, ' ') + "\r";
+  const std::string abort = "\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb7\x81\x99    \r\n";
+  RunSetup setup;
+  setup.environment = {"TERM=dumb"};
+  PtyRun run("12/22 予定\n", {"/S2", "/E40"}, setup);
+  const std::string page = run.readUntil(prompt);
+  EXPECT_EQ(count(page, "\r\n"), 22u) << page;  // the title and 21 counted lines
+  EXPECT_TRUE(run.quietFor(300)) << "the listing did not wait";
+  run.type("k");
+  const std::string next = run.readUntil(prompt);
+  EXPECT_EQ(next.substr(0, erased.size() + 2), erased + std::string(2, ' '));
+  EXPECT_EQ(count(next, "\r\n"), 21u);
+  run.type("\x1b");
+  const int status = run.finish();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(run.rest(), erased + abort);
+  EXPECT_EQ((page + next + run.rest()).find('\x1b'), std::string::npos);
+}
+
+// On a terminal of 15 rows a page is 13 counted lines: the title, the page and the prompt fill
+// the screen, and nothing scrolls away before the prompt. Every page after it is as long.
+TEST(PagerOnATerminal, APageFitsASmallTerminal) {
+  RunSetup setup;
+  setup.rows = 15;
+  PtyRun run("", {"/S2", "/E40"}, setup);
+  const std::string page = run.readUntil(kPrompt);
+  ASSERT_NE(page.find(kPrompt), std::string::npos) << page;
+  EXPECT_EQ(count(page, "\r\n"), 14u) << page;  // title and 13 lines; the prompt on the 15th
+  EXPECT_EQ(page.find("\x1b[33m===="), 0u) << "the title first";
+  EXPECT_TRUE(run.quietFor(300)) << "the listing did not wait";
+  run.type("k");
+  const std::string next = run.readUntil(kPrompt);
+  EXPECT_EQ(count(next, "\r\n"), 13u) << next;
+  run.type("q");
+  EXPECT_EQ(WEXITSTATUS(run.finish()), 0);
+}
+
 // The month grid above the listing, from 20 December: December and January, whose grids take
 // eight lines (January 2027 has six weeks) and a blank one, each counted as a listing line is.
 const std::string kJanuaryTitle = "2027\x94N 1\x8c\x8e";
@@ -712,8 +879,8 @@ const std::string kListingTitle = "\x1b[33m====\x1b[37m ";
 
 TEST(MonthGridOnATerminal, GridLinesAreCountedByThePager) {
   PtyRun run("12/24 x\n", {"--month", "/S2", "/E20"});
-  const std::string page = run.readUntil(kPromptLine);
-  ASSERT_NE(page.find(kPromptLine), std::string::npos) << page;
+  const std::string page = run.readUntil(kPrompt);
+  ASSERT_NE(page.find(kPrompt), std::string::npos) << page;
   // In 80 columns the two grids stand side by side: January's title on December's line.
   EXPECT_NE(page.find("12\x8c\x8e            " + kJanuaryTitle + "\r\n"), std::string::npos)
       << page;
@@ -728,7 +895,7 @@ TEST(MonthGridOnATerminal, GridLinesAreCountedByThePager) {
       << page;
   EXPECT_TRUE(run.quietFor(300)) << "the listing did not wait";
   run.type("x");
-  const std::string next = run.readUntil(kPromptLine);
+  const std::string next = run.readUntil(kPrompt);
   EXPECT_EQ(count(next, kSeparator), 11u);  // 21 lines more: ten days and a half
   run.type("x");
   EXPECT_EQ(WEXITSTATUS(run.finish()), 0);

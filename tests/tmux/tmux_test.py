@@ -48,26 +48,121 @@ def process_state(pid):
         return ""
 
 
-def suspend_at_the_prompt(tmux, program, schedule, check):
-    """Ctrl-Z at a prompt under an interactive shell with job control: the run stops, the shell
-    has a sane terminal meanwhile, and after fg the prompt waits for its key again."""
-    tmux("new-window", "-t", "run", "-n", "job",
+def shell_window(tmux, name):
+    """A window with an interactive shell, as a person has one; returns screen, wait_for, send."""
+    tmux("new-window", "-t", "run", "-n", name,
          "env -i PATH=/usr/bin:/bin TERM=screen PS1='$ ' bash --norc --noprofile -i")
-    target = "run:job"
+    target = "run:" + name
 
-    def screen():
-        return tmux("capture-pane", "-p", "-t", target)
+    def screen(escapes=False):
+        return tmux("capture-pane", "-p", "-t", target, *(["-e"] if escapes else []))
 
     def wait_for(text):
         deadline = time.time() + 10
         while time.time() < deadline:
             if text in screen():
                 return True
-            time.sleep(0.05)
+            time.sleep(0.02)
         return False
 
     def send(*keys):
         tmux("send-keys", "-t", target, *keys)
+
+    return screen, wait_for, send
+
+
+def keys_at_the_prompt(tmux, program, schedule, check):
+    """Keys as the terminal sends them, by their names in tmux: those whose sequences begin with
+    Escape go on to the next prompt, which q answers; Escape alone, q and Q end the run."""
+    keys = [("Down", True), ("Up", True), ("NPage", True), ("PPage", True), ("Home", True),
+            ("End", True), ("F1", True), ("IC", True), ("Escape", False), ("q", False),
+            ("Q", False)]
+    for number, (key, goes_on) in enumerate(keys):
+        name = "key%d" % number
+        tmux("new-window", "-t", "run", "-n", name,
+             "env LC_ALL=C.UTF-8 PIRSUT_TEST_TODAY=2026-12-20 PIRSUT=%s %s /S0 /E40; "
+             "echo status=$?; sleep 30" % (schedule, program))
+        target = "run:" + name
+
+        def shows(text):
+            deadline = time.time() + 10
+            while time.time() < deadline:
+                if text in tmux("capture-pane", "-p", "-t", target):
+                    return True
+                time.sleep(0.05)
+            return False
+
+        check(shows(PROMPT), "%s: the prompt shows" % key)
+        time.sleep(0.2)
+        tmux("send-keys", "-t", target, key)
+        if goes_on:
+            # The 42nd counted line, the date line of 9 January, and the second prompt below it.
+            shown = shows("2027年 1月 9日")
+            rows = tmux("capture-pane", "-p", "-t", target).split("\n")
+            check(shown and PROMPT in "\n".join(rows) and "中断" not in "\n".join(rows),
+                  "%s goes on to the next prompt: %r" % (key, rows[-8:]))
+            time.sleep(0.2)
+            tmux("send-keys", "-t", target, "q")
+        check(shows("status=0"), "%s: the run ends with status 0" % key)
+        shown = tmux("capture-pane", "-p", "-t", target)
+        check("中断します☆" in shown, "%s: the abort text" % key)
+        check(goes_on == ("2027年 1月 9日" in shown),
+              "%s: %s" % (key, "went on" if goes_on else "ended at the first prompt"))
+        tmux("kill-window", "-t", target)
+
+
+def interrupt_in_a_colour(tmux, program, work, check):
+    """Ctrl-C while long white entries are written: the shell's text after the run is in the
+    terminal's own colours (capture-pane -e shows the attributes of each cell)."""
+    schedule = os.path.join(work, "long.dat")
+    with open(schedule, "wb") as f:
+        f.write(b"".join(b"12/22 " + b"x" * 1000000 + b"\n" for _ in range(20)))
+    screen, wait_for, send = shell_window(tmux, "colour")
+    check(wait_for("$"), "colour: the interactive shell is ready")
+    send("clear; LC_ALL=C.UTF-8 PIRSUT_TEST_TODAY=2026-12-20 PIRSUT=%s %s /S2 /E2 /M; "
+         "echo status=$?" % (schedule, program), "Enter")
+    check(wait_for("x" * 100), "colour: the entries show")
+    send("C-c")
+    check(wait_for("status=1"), "colour: Ctrl-C ended the run with status 1: %r"
+          % screen()[-240:])
+    # A cleared screen is read back from its first cell, so that capture-pane -e shows the
+    # colour every character after it is written in.
+    send("clear; echo after", "Enter")
+    check(wait_for("after"), "colour: the shell takes a command")
+    rows = screen(escapes=True).split("\n")
+    check("\x1b[" not in "".join(rows), "colour: the shell's text after the run has no colour: %r"
+          % rows[:2])
+
+
+def small_terminal(tmux, program, schedule, check):
+    """A pane of 15 rows: the title, 13 counted lines and the prompt, nothing scrolled away."""
+    # A session of its own, its size settled before the run starts in it.
+    tmux("new-session", "-d", "-s", "small", "-x", "100", "-y", "15", "sleep 30")
+    target = "small"
+    height = tmux("display-message", "-p", "-t", target, "#{pane_height}").strip()
+    check(height == "15", "small: the pane has 15 rows (%s)" % height)
+    tmux("respawn-pane", "-k", "-t", target,
+         "env LC_ALL=C.UTF-8 PIRSUT_TEST_TODAY=2026-12-20 PIRSUT=%s %s /S0 /E40; sleep 30"
+         % (schedule, program))
+    deadline = time.time() + 10
+    rows = []
+    while time.time() < deadline:
+        rows = tmux("capture-pane", "-p", "-t", target).split("\n")
+        if any(PROMPT in row for row in rows):
+            break
+        time.sleep(0.05)
+    check("ぺるねちゃんの予定表" in rows[0], "small: the title on the first row: %r" % rows[:2])
+    check(rows[1].strip() == "2026年12月20日  日曜日", "small: the first date line: %r" % rows[1:2])
+    check(len(rows) > 14 and rows[14].strip() == PROMPT,
+          "small: the prompt on the last row: %r" % rows[-3:])
+    tmux("kill-session", "-t", target)
+
+
+def suspend_at_the_prompt(tmux, program, schedule, check):
+    """Ctrl-Z at a prompt under an interactive shell with job control: the run stops, the shell
+    has a sane terminal meanwhile, and after fg the prompt waits for its key again."""
+    screen, wait_for, send = shell_window(tmux, "job")
+    target = "run:job"
 
     # The terminal's line discipline, as the shell's commands find it.
     modes = ("echo modes=$(stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e echo -e isig"
@@ -105,8 +200,15 @@ def suspend_at_the_prompt(tmux, program, schedule, check):
     shown = screen()
     check(process_state(pid) == "S" and "$" not in shown.split("fg")[-1] and "2027" not in shown,
           "job: the prompt still waits after fg: %r" % shown[-240:])
+    # The shell has written its lines meanwhile: below them, the prompt is drawn again.
+    check(PROMPT in shown.split("fg")[-1], "job: the prompt is drawn again after fg: %r"
+          % shown[-240:])
     send("x")
     check(wait_for("2027年 1月 9日"), "job: a key goes on to the next prompt: %r" % screen()[-240:])
+    # The key erased the prompt drawn again, not the line the shell wrote above it for fg.
+    shown = screen()
+    check(shown.count(PROMPT) == 1 and "/E40" in shown.split("fg")[-1],
+          "job: the key erased the prompt drawn after fg: %r" % shown[-400:])
     time.sleep(0.2)
     send("Escape")
     check(wait_for("中断します☆"), "job: Escape ends the run: %r" % screen()[-240:])
@@ -167,6 +269,9 @@ def main():
             check("x" not in rows[22], "the key is not echoed")
 
             suspend_at_the_prompt(tmux, program, schedule, check)
+            keys_at_the_prompt(tmux, program, schedule, check)
+            interrupt_in_a_colour(tmux, program, work, check)
+            small_terminal(tmux, program, schedule, check)
         finally:
             subprocess.run(["tmux", "-L", tmux.socket, "kill-server"], stderr=subprocess.DEVNULL)
     print("%d passed, %d failed" % (0 if failures else 1, 1 if failures else 0))

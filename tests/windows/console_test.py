@@ -10,9 +10,9 @@ Exits 77 (skipped) when tmux is not installed.
 
 For each of the console's code pages 932, 65001 and 437 (set with chcp): the texts and a UTF-8
 schedule file's entries come out right, in colour; a key answers the prompt without showing, an
-arrow key answers it too and Escape ends the run; the console's modes are as they were before.
-In 932 and 65001 the month grid's columns stand where they should. Then keys from a file answer
-the prompts a byte each; standard error holds one encoding on the
+arrow key answers it too and Escape, q or Q ends the run; the console's modes are as they were
+before. In 932 and 65001 the month grid's columns stand where they should. Then keys from a file
+answer the prompts a byte each; standard error holds one encoding on the
 console and in a file, for a failed write and a missing file with a Japanese name; Ctrl-C during
 the output ends the run with status 1, and NO_COLOR leaves colour out.
 """
@@ -120,8 +120,10 @@ def main():
                 check(tmux.wait_for("2027年 1月 7日"), "%d: a key answers the prompt" % page)
                 tmux("send-keys", "-t", "run", "Up")
                 check(tmux.wait_for("2027年 1月16日"), "%d: an arrow key answers it too" % page)
-                tmux("send-keys", "-t", "run", "Escape")
-                check(tmux.wait_for("finished"), "%d: Escape ends the run" % page)
+                # Each code page ends the run with another of the keys that end it.
+                end = {932: "Escape", 65001: "q", 437: "Q"}[page]
+                tmux("send-keys", "-t", "run", end)
+                check(tmux.wait_for("finished"), "%d: %s ends the run" % (page, end))
                 rows = tmux.screen().split("\n")
                 check(ABORT in "\n".join(rows), "%d: with the abort text" % page)
                 check(PROMPT not in "\n".join(rows), "%d: each prompt was written over" % page)
