@@ -116,6 +116,9 @@ def conceals(parameters):
     return False
 
 
+COLOUR_SEQUENCE = re.compile(rb"\x1b\[([0-9;:]*)m")
+
+
 def shown_entry(text):
     """A Shift_JIS entry's text as it is written: only its characters and its colour act. A
     control byte (but the tab, the line feed and a carriage return before it) and 127 in caret
@@ -124,8 +127,9 @@ def shown_entry(text):
     at = 0
     while at < len(text):
         byte = text[at]
-        colour = re.match(rb"\x1b\[([0-9;:]*)m", text[at:])
-        if byte == 0x1b and colour and not conceals(colour.group(1)):
+        # Matched where it stands, not in a copy of the rest: an entry may be megabytes long.
+        colour = COLOUR_SEQUENCE.match(text, at) if byte == 0x1b else None
+        if colour and not conceals(colour.group(1)):
             out += b"\x1b"
         elif byte == 0x0d and text[at + 1:at + 2] == b"\n":
             out += b"\r"
