@@ -13,6 +13,7 @@
 #include "app/settings.h"
 #include "app/texts.h"
 #include "terminal/fake_terminal.h"
+#include "terminal/open_failure_words.h"
 
 namespace pirsut {
 namespace {
@@ -122,8 +123,10 @@ TEST_F(ListingTest, UnreadableFilesAreReportedLikeMissingOnes) {
 // Standard output keeps its report; standard error names the path as it was used and the
 // system's reason, and a run that succeeds writes nothing there.
 TEST_F(ListingTest, TheLineOnStandardErrorNamesThePathAndTheReason) {
-#ifdef _WIN32  // in cmd's syntax
-  const std::string hint = " (name the schedule file with set PIRSUT=FILE or /FFILE)\n";
+#ifdef _WIN32  // in cmd's syntax and PowerShell's
+  const std::string hint =
+      " (name the schedule file with set PIRSUT=FILE in cmd, $env:PIRSUT = \"FILE\" in "
+      "PowerShell, or /FFILE)\n";
 #else
   const std::string hint = " (name the schedule file with PIRSUT=FILE or /FFILE)\n";
 #endif
@@ -134,18 +137,17 @@ TEST_F(ListingTest, TheLineOnStandardErrorNamesThePathAndTheReason) {
   } cases[] = {
       {(dir_ / "missing.dat").string(),
        {},
-       "pirsut: cannot open " + (dir_ / "missing.dat").string() + ": No such file or directory"},
-      {dir_.string(), {"--check"}, "pirsut: cannot open " + dir_.string() + ": Is a directory"},
+       "pirsut: cannot open " + (dir_ / "missing.dat").string() + ": " + noSuchFileWords()},
+      {dir_.string(), {"--check"}, "pirsut: cannot open " + dir_.string() + ": " + aFolderWords()},
       {"", {}, "pirsut: cannot open the schedule file: its name is empty"},
       {"x",
        {"/F" + (dir_ / "x" / "y").string()},
-       "pirsut: cannot open " + (dir_ / "x" / "y").string() + ": No such file or directory"},
+       "pirsut: cannot open " + (dir_ / "x" / "y").string() + ": " + noSuchFolderWords()},
       {writeSchedule("12/22 x\n"), {"/M"}, ""},
       // Control bytes of the name are shown, not sent to the terminal.
       {(dir_ / "a\x1b]0;t\a\nb").string(),
        {},
-       "pirsut: cannot open " + (dir_ / "a\\x1b]0;t\\x07\\x0ab").string() +
-           ": No such file or directory"},
+       "pirsut: cannot open " + (dir_ / "a\\x1b]0;t\\x07\\x0ab").string() + ": " + badNameWords()},
   };
   for (const auto& c : cases) {
     fake::reset().environment["PIRSUT"] = c.path;

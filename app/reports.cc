@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "app/exit_status.h"
+#include "app/missing_file.h"
 #include "app/texts.h"
 #include "terminal/console.h"
 #include "text/shown_text.h"
@@ -54,16 +55,8 @@ std::string noFileCause(std::string_view path, std::string_view reason) {
 
 std::string noFileCause(std::string_view path, std::string_view reason, std::string_view userPath,
                         std::string_view userReason) {
-#ifdef _WIN32  // the places tried, then the hint
-  std::string line{texts::kCannotOpenStart};
-  appendShownWord(line, path, standardErrorCharset());
-  line += ": ";
-  line += reason;
-  line += texts::kCannotOpenNor;
-  appendShownWord(line, userPath, standardErrorCharset());
-  line += ": ";
-  line += userReason;
-  line += texts::kCannotOpenHint;
+#ifdef _WIN32  // the same in Windows' words: app/missing_file_win32.cc
+  std::string line = missingFilesCause(path, reason, userPath, userReason);
 #else  // the user's own place first, the example, the other ways, then the places tried
   std::string line{texts::kNoScheduleStart};
   appendShownWord(line, userPath, standardErrorCharset());

@@ -66,9 +66,8 @@ inline constexpr SjisText kBadDateMessage{
 /// a start and an end as its bytes are, but for its control bytes, written as "\xNN".
 inline constexpr std::string_view kCannotOpenStart = "pirsut: cannot open ";
 inline constexpr std::string_view kCannotOpenUnnamed = "pirsut: cannot open the schedule file: its name is empty";
-#ifdef _WIN32  // cmd's syntax
-inline constexpr std::string_view kCannotOpenNor = ", nor ";
-inline constexpr std::string_view kCannotOpenHint = " (name the schedule file with set PIRSUT=FILE or /FFILE)";
+#ifdef _WIN32  // cmd's syntax and PowerShell's; the line for no schedule file is app/missing_file_win32.cc's
+inline constexpr std::string_view kCannotOpenHint = " (name the schedule file with set PIRSUT=FILE in cmd, $env:PIRSUT = \"FILE\" in PowerShell, or /FFILE)";
 /// cmd expands no "~": a name that begins with "~/" gets the hint above.
 inline constexpr std::string_view kTildeHintStart = "";
 inline constexpr std::string_view kTildeHintEnd = "";

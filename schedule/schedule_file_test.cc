@@ -11,6 +11,7 @@
 
 #include "schedule/encoding_vote.h"
 #include "schedule/schedule_file_fixture.h"
+#include "terminal/open_failure_words.h"
 
 namespace pirsut {
 namespace {
@@ -87,13 +88,13 @@ TEST_F(ScheduleFileTest, EveryPassReadsTheWholeFile) {
 TEST_F(ScheduleFileTest, WhatCannotBeOpenedOrReadIsRefused) {
   ScheduleFile file;
   EXPECT_FALSE(file.open(""));
-  EXPECT_EQ(file.failure(), "No such file or directory");
+  EXPECT_EQ(file.failure(), noSuchFileWords());
   EXPECT_FALSE(file.open((dir_ / "missing.dat").string()));
-  EXPECT_EQ(file.failure(), "No such file or directory");
+  EXPECT_EQ(file.failure(), noSuchFileWords());
   EXPECT_FALSE(file.open((dir_ / "no" / "such" / "dir.dat").string()));
-  EXPECT_EQ(file.failure(), "No such file or directory");
+  EXPECT_EQ(file.failure(), noSuchFolderWords());
   EXPECT_FALSE(file.open(dir_.string()));  // a directory
-  EXPECT_EQ(file.failure(), "Is a directory");
+  EXPECT_EQ(file.failure(), aFolderWords());
 }
 
 TEST_F(ScheduleFileTest, TellsUtf8FromShiftJis) {

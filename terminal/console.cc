@@ -22,4 +22,37 @@ bool keySequenceGoesOn(std::string_view afterEscape) {
   return last >= 0x20 && last <= 0x3f;
 }
 
+void ColourOnTerminal::writing(std::string_view bytes) {
+  if (bytes.find('\x1b') != std::string_view::npos) mayBeOn_ = true;
+}
+
+void ColourOnTerminal::follow(std::string_view written) {
+  for (const char byte : written) {
+    switch (state_) {
+      case State::kText:
+        if (byte == '\x1b') state_ = State::kAfterEscape;
+        break;
+      case State::kAfterEscape:
+        state_ = byte == '[' ? State::kParameters : State::kText;
+        resetsSoFar_ = true;
+        if (byte == '\x1b') state_ = State::kAfterEscape;
+        break;
+      case State::kParameters:
+        if (byte == 'm') {
+          on_ = !resetsSoFar_;
+          state_ = State::kText;
+        } else if (byte == '\x1b') {
+          state_ = State::kAfterEscape;
+        } else if (byte >= 0x40 && byte <= 0x7e) {
+          state_ = State::kText;  // a sequence other than colour (the erase, "[K")
+        } else if (byte != '0' && byte != ';') {
+          resetsSoFar_ = false;
+        }
+        break;
+    }
+  }
+  // A sequence cut short may be a colour's.
+  mayBeOn_ = on_ || state_ != State::kText;
+}
+
 }  // namespace pirsut

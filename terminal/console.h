@@ -5,6 +5,7 @@
 #ifndef PIRSUT_TERMINAL_CONSOLE_H_
 #define PIRSUT_TERMINAL_CONSOLE_H_
 
+#include <atomic>
 #include <string_view>
 
 #include "text/encoding.h"
@@ -30,6 +31,34 @@ inline constexpr int kKeySequenceGapMilliseconds = 100;
 /// An Escape before it (Alt with the key) adds nothing; any other byte (Alt with a letter) is the
 /// sequence's last.
 bool keySequenceGoesOn(std::string_view afterEscape);
+
+/// What ends a colour on a terminal, or on a console that takes escape sequences.
+inline constexpr std::string_view kColourReset = "\x1b[m";
+
+/// Follows the colour sequences (ESC "[" parameters "m") in what has gone out to a terminal, a
+/// sequence cut between two writes included, so that a run ended in the middle of a colour can
+/// end it with `kColourReset`. `mayBeOn` may be read by a signal handler or another thread while
+/// the writer goes on; the rest belongs to the writer.
+class ColourOnTerminal {
+ public:
+  /// Before a write of `bytes`: a handler that ends the run while they are written cannot know
+  /// how far the write came.
+  void writing(std::string_view bytes);
+
+  /// After a write, with what it wrote (nothing, when it failed).
+  void follow(std::string_view written);
+
+  /// Whether a colour is on, or may be.
+  bool mayBeOn() const { return mayBeOn_; }
+
+ private:
+  enum class State : unsigned char { kText, kAfterEscape, kParameters };
+  State state_ = State::kText;
+  bool resetsSoFar_ = true;  // the parameters so far are those of a reset: none, 0 or ;
+  bool on_ = false;
+  std::atomic<bool> mayBeOn_{false};
+  static_assert(std::atomic<bool>::is_always_lock_free, "read by signal handlers");
+};
 
 /// Whether TERM names a terminal that takes no control sequences at all, "dumb" (an editor's
 /// shell window): no colour, no cursor movement, no erasing.

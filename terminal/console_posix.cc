@@ -38,8 +38,6 @@ constexpr std::size_t kPipeRoom = std::size_t{1024} * 1024;
 // run; the longest sequence a key sends ("[1;2P", "[15;2~") is far shorter.
 constexpr std::size_t kSequenceBytesAtMost = 32;
 constexpr int kEscape = 27;
-// What ends a colour on the terminal.
-constexpr std::string_view kColourReset = "\x1b[m";
 
 int failedStatus = 1;
 
@@ -67,58 +65,6 @@ volatile std::sig_atomic_t continued = 0;
 void noteSignal(int signal) { signals::pending = signal; }
 void noteStop(int /*signal*/) { stopAsked = 1; }
 void noteContinue(int /*signal*/) { continued = 1; }
-
-// Follows the colour sequences (ESC "[" parameters "m") in what has gone out to the terminal, a
-// sequence cut between two writes included, so that a run ended in the middle of a colour can
-// end it. Read by signal handlers.
-class ColourOnTerminal {
- public:
-  // Before a write of `bytes`: a signal whose handler ends the run while it is written cannot
-  // know how far it came.
-  void writing(std::string_view bytes) {
-    if (bytes.find('\x1b') != std::string_view::npos) mayBeOn_ = 1;
-  }
-
-  // After a write, with what it wrote.
-  void follow(std::string_view written) {
-    for (const char byte : written) {
-      switch (state_) {
-        case State::kText:
-          if (byte == '\x1b') state_ = State::kAfterEscape;
-          break;
-        case State::kAfterEscape:
-          state_ = byte == '[' ? State::kParameters : State::kText;
-          resetsSoFar_ = true;
-          if (byte == '\x1b') state_ = State::kAfterEscape;
-          break;
-        case State::kParameters:
-          if (byte == 'm') {
-            on_ = !resetsSoFar_;
-            state_ = State::kText;
-          } else if (byte == '\x1b') {
-            state_ = State::kAfterEscape;
-          } else if (byte >= 0x40 && byte <= 0x7e) {
-            state_ = State::kText;  // a sequence other than colour (the erase, "[K")
-          } else if (byte != '0' && byte != ';') {
-            resetsSoFar_ = false;
-          }
-          break;
-      }
-    }
-    // A sequence cut short may be a colour's.
-    mayBeOn_ = on_ || state_ != State::kText ? 1 : 0;
-  }
-
-  // Whether a colour is on, or may be.
-  bool mayBeOn() const { return mayBeOn_ != 0; }
-
- private:
-  enum class State : unsigned char { kText, kAfterEscape, kParameters };
-  State state_ = State::kText;
-  bool resetsSoFar_ = true;  // the parameters so far are those of a reset: none, 0 or ;
-  bool on_ = false;
-  volatile std::sig_atomic_t mayBeOn_ = 0;
-};
 
 ColourOnTerminal colourOnTerminal;
 

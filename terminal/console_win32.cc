@@ -1,12 +1,12 @@
 // The console on Windows.
 //
-// Output to a console goes out as the console's code page asks: the program's Shift_JIS bytes as
-// they are on code page 932, and as UTF-16 through WriteConsoleW on any other, so that 65001
-// (Windows Terminal) and 437 show the same text. Output to a file or a pipe is Shift_JIS: the
-// program's bytes unchanged and a UTF-8 file's entries converted, with CR LF line ends as the
-// program has always written them. Standard error is the same: the lines that name a cause are
-// UTF-8 (names come from the wide API as UTF-8) and go to a console as UTF-16, to a file or a pipe
-// in Shift_JIS.
+// Everything written to a console goes through its wide interface, WriteConsoleW, as UTF-16: the
+// program's Shift_JIS texts, a UTF-8 file's entries, JSON and iCalendar, standard error, so that
+// every character shows whatever the console's code page (932, 437, 65001). Output to a file or
+// a pipe is Shift_JIS: the program's bytes unchanged and a UTF-8 file's entries converted, every
+// line ending in one CR LF; JSON and iCalendar are their own UTF-8 bytes there. Standard error
+// is the same: the lines that name a cause are UTF-8 (names come from the wide API as UTF-8) and
+// go to a console as UTF-16, to a file or a pipe in Shift_JIS.
 #include <windows.h>
 
 #include <atomic>
@@ -15,6 +15,7 @@
 
 #include "terminal/console.h"
 #include "terminal/console_encoder.h"
+#include "terminal/system_message_win32.h"
 #include "terminal/wide_names.h"
 
 namespace pirsut {
@@ -40,12 +41,13 @@ constexpr std::size_t kSequenceBytesAtMost = 32;
 struct Output {
   HANDLE handle = INVALID_HANDLE_VALUE;
   bool console = false;
-  bool wide = false;          // a console whose code page is not 932: written as UTF-16
+  bool wide = false;          // a console: written as UTF-16
   bool moveUpByHand = false;  // a console that takes no escape sequences
   // The mode to put back, read by the handler of Ctrl-C on its own thread.
   DWORD savedMode = 0;
   std::atomic<bool> modeChanged{false};
   std::string collected;
+  bool afterCarriageReturn = false;  // the last byte collected was a CR
 };
 
 Output standardOutput;
@@ -62,23 +64,20 @@ std::string pendingKeys;  // the further bytes of a character typed at an earlie
 ConsoleEncoder encoder;
 bool noColourAsked = false;
 
+// Whether a colour is on in what has gone out to standard output's console. The writes there
+// hold `consoleWrites`, a mutex, so that the handler of Ctrl-C, on a thread of its own, can take
+// it and find the colour as it is, and no write goes on after the colour is ended.
+ColourOnTerminal colourOnConsole;
+HANDLE consoleWrites = nullptr;
+// How long that handler waits for a write to the console to end: one held up (by a selection in
+// the console's window, say) is not waited for, and the colour is ended all the same.
+constexpr DWORD kWriteEndWaitMilliseconds = 500;
+
 void restoreConsoleModes() {
   if (inputModeChanged.exchange(false)) SetConsoleMode(input, savedInputMode);
   for (Output* output : {&standardOutput, &standardError}) {
     if (output->modeChanged.exchange(false)) SetConsoleMode(output->handle, output->savedMode);
   }
-}
-
-// Ctrl-C (at any time but a key wait) and Ctrl-Break end the run with the failure status at
-// once, from the handler's own thread, as an interrupt ends it elsewhere. Closing the console
-// ends it as Windows ends it.
-BOOL WINAPI onConsoleEvent(DWORD event) {
-  restoreConsoleModes();
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(failedStatus));
-    return TRUE;
-  }
-  return FALSE;
 }
 
 [[noreturn]] void endQuietly() {
@@ -144,21 +143,6 @@ void writeErrorBytes(std::string_view utf8) {
   }
 }
 
-// The system's message for `error`, in UTF-8 and without its line end.
-std::string systemMessage(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  if (length == 0) return "error " + std::to_string(error);
-  std::u16string wide(text, text + length);
-  LocalFree(text);
-  while (!wide.empty() && (wide.back() == u'\n' || wide.back() == u'\r' || wide.back() == u' ')) {
-    wide.pop_back();
-  }
-  return narrowName(wide);
-}
-
 [[noreturn]] void failOutput(DWORD error) {
   // The reader has gone, or a named pipe's server has disconnected it: end quietly.
   if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) {
@@ -215,6 +199,44 @@ std::size_t findPagerSequence(std::string_view text, std::size_t& length) {
   return std::string_view::npos;
 }
 
+bool writeToConsoleAsItIs(const Output& output, std::string_view part) {
+  return output.wide ? writeAllWide(output.handle, wideText(part)) : writeAll(output.handle, part);
+}
+
+// Writes `part` to standard output's console, following its colour; false when it fails.
+bool writeFollowed(const Output& output, std::string_view part) {
+  if (consoleWrites == nullptr) return writeToConsoleAsItIs(output, part);
+  WaitForSingleObject(consoleWrites, INFINITE);
+  colourOnConsole.writing(part);
+  const bool written = writeToConsoleAsItIs(output, part);
+  // A write cut short leaves the colour unknown: "may be on" stays.
+  if (written) colourOnConsole.follow(part);
+  ReleaseMutex(consoleWrites);
+  return written;
+}
+
+// Ends a colour left on standard output's console, with no write of the run after it: what the
+// handler of Ctrl-C does before it ends the run. The mutex is not given back.
+void endColourOnConsole() {
+  if (consoleWrites == nullptr) return;
+  WaitForSingleObject(consoleWrites, kWriteEndWaitMilliseconds);
+  if (colourOnConsole.mayBeOn()) writeToConsoleAsItIs(standardOutput, kColourReset);
+}
+
+// Ctrl-C (at any time but a key wait) and Ctrl-Break end the run with the failure status at
+// once, from the handler's own thread, as an interrupt ends it elsewhere; a colour begun on the
+// console is ended first. Closing the console ends the run as Windows ends it.
+BOOL WINAPI onConsoleEvent(DWORD event) {
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+    endColourOnConsole();  // while the console still takes escape sequences
+    restoreConsoleModes();
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(failedStatus));
+    return TRUE;
+  }
+  restoreConsoleModes();
+  return FALSE;
+}
+
 void writeToConsole(const Output& output, std::string_view text) {
   while (!text.empty()) {
     // A console that takes no escape sequences gets the pager's done by the console API.
@@ -222,8 +244,8 @@ void writeToConsole(const Output& output, std::string_view text) {
     const std::size_t at =
         output.moveUpByHand ? findPagerSequence(text, length) : std::string_view::npos;
     const std::string_view part = text.substr(0, at);
-    const bool written =
-        output.wide ? writeAllWide(output.handle, wideText(part)) : writeAll(output.handle, part);
+    const bool written = &output == &standardOutput ? writeFollowed(output, part)
+                                                    : writeToConsoleAsItIs(output, part);
     if (!written) failOutput(GetLastError());
     if (at == std::string_view::npos) return;
     if (text.substr(at, length) == kReverseIndex) {
@@ -252,15 +274,20 @@ void flushAll() {
   flush(standardError);
 }
 
-// Every line feed goes out as CR LF.
-void collect(std::string_view bytes, std::string& into) {
+// Every line goes out ending in exactly one CR LF: a line feed gets a CR before it, unless the
+// text has one there already (an entry of a schedule file whose lines end in CR LF).
+void collect(std::string_view bytes, Output& output) {
+  std::string& into = output.collected;
   for (std::size_t feed = bytes.find('\n'); feed != std::string_view::npos;
        feed = bytes.find('\n')) {
+    const bool carriageReturn = feed > 0 ? bytes[feed - 1] == '\r' : output.afterCarriageReturn;
     into.append(bytes.substr(0, feed));
-    into += "\r\n";
+    into += carriageReturn ? "\n" : "\r\n";
     bytes.remove_prefix(feed + 1);
+    output.afterCarriageReturn = false;
   }
   into.append(bytes);
+  if (!bytes.empty()) output.afterCarriageReturn = bytes.back() == '\r';
 }
 
 // Finds out what `output` is and, for a console, switches on its escape sequences and sets the
@@ -276,11 +303,7 @@ void setUpText(Output& output) {
       output.modeChanged = escapes;
     }
     output.moveUpByHand = !escapes;
-    if (GetConsoleOutputCP() == 932) {
-      encoder.setTarget(kConsoleLocale, "CP932");  // UTF-8 entries to Shift_JIS
-    } else {
-      output.wide = encoder.setTarget(kConsoleLocale, "UTF-8");
-    }
+    output.wide = encoder.setTarget(kConsoleLocale, "UTF-8");
   } else {
     encoder.setTarget("C", "");  // Shift_JIS: the program's bytes as they are, UTF-8 converted
   }
@@ -407,10 +430,43 @@ int readConsoleKey() {
   }
 }
 
+// Started from Explorer (a double click), the program has a console of its own, which closes
+// when the run ends: it waits for a key first, with a line that says so, so that what it wrote
+// can be read. From a shell the console is the shell's as well, and nothing waits.
+constexpr std::wstring_view kPressAKeyToClose = L"(press a key to close this window)";
+
+bool consoleOfItsOwn() {
+  DWORD mode = 0;
+  if ((!standardOutput.console && !standardError.console) || GetConsoleMode(input, &mode) == 0) {
+    return false;
+  }
+  DWORD processes[2] = {};
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
+void waitBeforeTheConsoleCloses() {
+  if (!consoleOfItsOwn()) return;
+  writeAllWide(standardOutput.console ? standardOutput.handle : standardError.handle,
+               kPressAKeyToClose);
+  DWORD mode = 0;
+  GetConsoleMode(input, &mode);
+  SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+  FlushConsoleInputBuffer(input);  // keys typed during the run close nothing
+  for (;;) {
+    INPUT_RECORD record{};
+    DWORD count = 0;
+    if (ReadConsoleInputW(input, &record, 1, &count) == 0) break;
+    if (count == 0 || record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+    const WORD key = record.Event.KeyEvent.wVirtualKeyCode;
+    if (key != VK_SHIFT && key != VK_CONTROL && key != VK_MENU) break;
+  }
+  SetConsoleMode(input, mode);
+}
+
 void finishText() {
   encoded.clear();
   encoder.finish(encoded);
-  collect(encoded, textOutput->collected);
+  collect(encoded, *textOutput);
 }
 
 }  // namespace
@@ -425,6 +481,7 @@ void initConsole(int failureStatus) {
   const char* noColour = std::getenv("NO_COLOR");
   noColourAsked = (noColour != nullptr && noColour[0] != '\0') || dumbTerminal();
   setUpText(standardOutput);
+  if (standardOutput.console) consoleWrites = CreateMutexW(nullptr, FALSE, nullptr);
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
@@ -442,7 +499,7 @@ void writeText(std::string_view bytes, TextEncoding encoding) {
   encoded.clear();
   encoder.encode(bytes, encoding, encoded);
   std::string& collected = textOutput->collected;
-  collect(encoded, collected);
+  collect(encoded, *textOutput);
   // A console, and standard error, show each line as soon as it is whole.
   const bool lineNow = textOutput->console || textOutput == &standardError;
   const bool lineDone = lineNow && !collected.empty() && collected.back() == '\n';
@@ -458,15 +515,13 @@ void writeError(std::string_view line) {
   writeErrorBytes(message);
 }
 
-// Machine output (JSON, iCalendar) is its own bytes: no conversion, no CR added, on a console too.
+// Machine output (JSON, iCalendar) is UTF-8 with no CR added: to a file or a pipe its own bytes,
+// to a console its text, as UTF-16 (a character cut between two pieces waits for the rest).
 void writeBytes(std::string_view bytes) {
-  if (standardOutput.console) {
-    flush(standardOutput);
-    if (!writeAll(standardOutput.handle, bytes)) failOutput(GetLastError());
-    return;
-  }
   standardOutput.collected.append(bytes);
-  if (standardOutput.collected.size() >= kOutputChunk) flush(standardOutput);
+  if (standardOutput.console || standardOutput.collected.size() >= kOutputChunk) {
+    flush(standardOutput);
+  }
 }
 
 void sendTextToStandardError() {
@@ -519,6 +574,7 @@ void endRun(int status) {
   for (Output* output : {&standardOutput, &standardError}) {
     if (!output->collected.empty()) writeToConsole(*output, output->collected);  // cut short
   }
+  waitBeforeTheConsoleCloses();
   restoreConsoleModes();
   std::exit(status);
 }

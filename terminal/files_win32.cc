@@ -1,4 +1,5 @@
-// Files on Windows: opened by their wide names, read through the C library's descriptors.
+// Files on Windows: opened by their wide names, read through the C library's descriptors. A
+// failure is told in the system's words, in the system's language (FormatMessageW).
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "terminal/files.h"
+#include "terminal/system_message_win32.h"
 #include "terminal/wide_names.h"
 
 namespace pirsut {
@@ -31,32 +33,9 @@ int descriptorOf(HANDLE handle, int flags) {
 // editor, by any means, while the run waits for a key, as on other systems.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The C library's number for a Windows error, so that a failure is told in the same words as on
-// other systems ("No such file or directory").
-int errorNumberOf(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_DIRECTORY:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return EACCES;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return ENOMEM;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    default:
-      return EIO;
-  }
-}
+// ERROR_DIRECTORY_NOT_SUPPORTED, which MinGW-w64's headers lack: what a folder named as the
+// schedule file is said to be, where the system itself would only say that access is denied.
+constexpr DWORD kNotOnAFolder = 336;
 
 // Counted in steps of 100 nanoseconds from 1601, here in seconds from 1970 and nanoseconds as
 // elsewhere. The time of the last change of any kind is the system's change time where it
@@ -100,15 +79,19 @@ FileIdentity pathIdentity(const std::string& path) {
 
 InputFile::~InputFile() { static_cast<void>(close()); }
 
-void InputFile::noteFailure(int error) { failure_ = std::strerror(error); }
+// `error` is the system's (GetLastError); the C library's functions leave it set when they fail
+// too. A failure that comes with none is told by the C library's number.
+void InputFile::noteFailure(int error) {
+  failure_ = error != 0 ? systemMessage(static_cast<DWORD>(error)) : std::strerror(errno);
+}
 
-void InputFile::noteFailure() { noteFailure(errno); }
+void InputFile::noteFailure() { noteFailure(static_cast<int>(GetLastError())); }
 
 bool InputFile::open(const std::string& path) {
   static_cast<void>(close());
   // The system would say the same of an empty name; asking it would depend on the system.
   if (path.empty()) {
-    noteFailure(ENOENT);
+    noteFailure(ERROR_FILE_NOT_FOUND);
     return false;
   }
   const std::wstring name = wideString(path);
@@ -120,7 +103,11 @@ bool InputFile::open(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(name.c_str());
     const bool folder =
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    noteFailure(folder ? EISDIR : errorNumberOf(error));
+    if (folder) {
+      failure_ = systemMessage(kNotOnAFolder, std::strerror(EISDIR));
+    } else {
+      noteFailure(static_cast<int>(error));
+    }
     return false;
   }
   descriptor_ = descriptorOf(handle, _O_RDONLY | _O_BINARY);
@@ -141,14 +128,14 @@ bool InputFile::openTemporary() {
   const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
   wchar_t name[MAX_PATH];
   if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"prs", 0, name) == 0) {
-    noteFailure(errorNumberOf(GetLastError()));
+    noteFailure();
     return false;
   }
   const HANDLE handle =
       CreateFileW(name, GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_ALWAYS,
                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    noteFailure(errorNumberOf(GetLastError()));
+    noteFailure();
     DeleteFileW(name);
     return false;
   }
@@ -183,7 +170,7 @@ bool InputFile::write(std::string_view bytes) {
     const auto count = static_cast<unsigned>(bytes.size() < INT_MAX ? bytes.size() : INT_MAX);
     const int written = _write(descriptor_, bytes.data(), count);
     if (written <= 0) {
-      noteFailure(written < 0 ? errno : ENOSPC);
+      noteFailure(written < 0 ? static_cast<int>(GetLastError()) : ERROR_DISK_FULL);
       return false;
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -195,7 +182,7 @@ bool InputFile::write(std::string_view bytes) {
 // does not fail.
 bool InputFile::rewind() {
   if (!isRegular()) {
-    noteFailure(ESPIPE);
+    noteFailure(ERROR_SEEK_ON_DEVICE);
     return false;
   }
   if (_lseeki64(descriptor_, 0, SEEK_SET) == 0) return true;

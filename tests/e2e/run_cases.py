@@ -18,6 +18,9 @@ copied into a fresh temporary folder, which becomes the current directory:
   program-folder  the folder, in the temporary one, that the program and the files of the
                 case's bin/ are copied into (no file: bin)
   program-name  the name the program is copied under, without its extension (no file: pirsut)
+  expected.windows.out, expected.windows.err
+                what the Windows program writes instead, exactly (no file: made from
+                expected.out and expected.err as --windows says)
 
 The program is copied into bin/ of the temporary folder, so the schedule file it looks for
 beside itself is bin/Welmar.dat. The environment is cleared but for PATH, LC_ALL=C and the
@@ -25,10 +28,12 @@ test's Today.
 
 With --windows the program is a Windows one: its output has CR LF line ends where expected.out
 and expected.err have line feeds (but for the standard output of --json and --ics, which are
-their own bytes on every system), the hint on standard error reads "set PIRSUT=FILE", and the
-cases named in --skip are not run. With --launcher, each run goes
-through that command (Wine, for a program cross-built on Linux); a Unix path handed to the
-program then becomes the Z: path Wine gives it.
+their own bytes on every system), the hint on standard error names cmd's and PowerShell's ways
+to set PIRSUT, and the cases named in --skip are not run. An expectation whose lines may end in
+CR LF already (a schedule file's own CR kept in an entry) cannot be told from one with a CR too
+many: such a case must have its Windows output written out in expected.windows.out and .err.
+With --launcher, each run goes through that command (Wine, for a program cross-built on Linux);
+a Unix path handed to the program then becomes the Z: path Wine gives it.
 """
 import argparse
 import datetime
@@ -40,12 +45,13 @@ import sys
 import tempfile
 
 CONTROL = {"args", "today", "env", "keys", "expected.out", "expected.err", "status",
-           "program-folder", "program-name"}
+           "program-folder", "program-name", "expected.windows.out", "expected.windows.err"}
 DEFAULT_TODAY = "2026-12-20"
 # The words that ask for machine output: written as it is, with no CR added on Windows.
 MACHINE_OUTPUT = {"--json", "--ics"}
 # The hint of a report on standard error names the variable in the syntax of the system's shell.
-WINDOWS_HINT = (b"with PIRSUT=FILE", b"with set PIRSUT=FILE")
+WINDOWS_HINT = (b"with PIRSUT=FILE or /FFILE",
+                b"with set PIRSUT=FILE in cmd, $env:PIRSUT = \"FILE\" in PowerShell, or /FFILE")
 
 
 def read(path, default=None):
@@ -198,6 +204,16 @@ def main():
             result = run_case(options.program, case_dir, work, options)
         args = read(os.path.join(case_dir, "args"), b"").decode("utf-8").split("\n")
         text_output = options.windows and not MACHINE_OUTPUT & set(args)
+        windows_out = os.path.join(case_dir, "expected.windows.out")
+        windows_err = os.path.join(case_dir, "expected.windows.err")
+        written_out = options.windows and (os.path.exists(windows_out)
+                                           or os.path.exists(windows_err))
+        if written_out and options.update:
+            for path, data in ((windows_out, result.stdout), (windows_err, result.stderr)):
+                with open(path, "wb") as f:
+                    f.write(data)
+            print("updated %s (Windows output)" % name)
+            continue
         if options.windows and options.update:
             if text_output:
                 result.stdout = result.stdout.replace(b"\r\n", b"\n")
@@ -221,12 +237,18 @@ def main():
             continue
         expected = read(os.path.join(case_dir, "expected.out"), b"")
         expected_err = read(os.path.join(case_dir, "expected.err"), b"")
-        if text_output:
-            expected = expected.replace(b"\n", b"\r\n")
-        if options.windows:
+        problems = []
+        if written_out:
+            expected = read(windows_out, b"")
+            expected_err = read(windows_err, b"")
+        elif options.windows:
+            if (text_output and b"\r\n" in expected) or b"\r\n" in expected_err:
+                problems.append("lines that end in CR LF already: write the Windows output"
+                                " out in expected.windows.out and expected.windows.err")
+            if text_output:
+                expected = expected.replace(b"\n", b"\r\n")
             expected_err = expected_err.replace(b"\n", b"\r\n").replace(*WINDOWS_HINT)
         status = int(read(os.path.join(case_dir, "status"), b"0").decode().strip())
-        problems = []
         if result.returncode != status:
             problems.append("status %d, expected %d" % (result.returncode, status))
         if result.stdout != expected:

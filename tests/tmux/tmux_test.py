@@ -119,8 +119,9 @@ def interrupt_in_a_colour(tmux, program, work, check):
         f.write(b"".join(b"12/22 " + b"x" * 1000000 + b"\n" for _ in range(20)))
     screen, wait_for, send = shell_window(tmux, "colour")
     check(wait_for("$"), "colour: the interactive shell is ready")
+    # The status on a line of its own: behind the ^C the terminal echoes it could wrap.
     send("clear; LC_ALL=C.UTF-8 PIRSUT_TEST_TODAY=2026-12-20 PIRSUT=%s %s /S2 /E2 /M; "
-         "echo status=$?" % (schedule, program), "Enter")
+         "printf '\\nstatus=%%d\\n' $?" % (schedule, program), "Enter")
     check(wait_for("x" * 100), "colour: the entries show")
     send("C-c")
     check(wait_for("status=1"), "colour: Ctrl-C ended the run with status 1: %r"

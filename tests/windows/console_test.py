@@ -11,10 +11,15 @@ Exits 77 (skipped) when tmux is not installed.
 For each of the console's code pages 932, 65001 and 437 (set with chcp): the texts and a UTF-8
 schedule file's entries come out right, in colour; a key answers the prompt without showing, an
 arrow key answers it too and Escape, q or Q ends the run; the console's modes are as they were
-before. In 932 and 65001 the month grid's columns stand where they should. Then keys from a file
-answer the prompts a byte each; standard error holds one encoding on the
-console and in a file, for a failed write and a missing file with a Japanese name; Ctrl-C during
-the output ends the run with status 1, and NO_COLOR leaves colour out.
+before. In 932 and 65001 the month grid's columns stand where they should. Then a UTF-8 file
+with characters of many scripts under each code page: its entries in the listing, in --json and
+in --ics show as they are; into a file --json keeps its UTF-8 bytes and the listing is
+Shift_JIS. Then keys from a file answer the prompts a byte each; standard error holds one
+encoding on the console and in a file, for a failed write and a missing file with a Japanese
+name. A program with a console of its own (started from Explorer) waits for a key at its end;
+one started from cmd does not. Ctrl-C during the output ends the run with status 1, and
+NO_COLOR leaves colour out; Ctrl-C inside a colour ends that colour, so the shell's text after
+the run has none; into a pipe it adds nothing.
 """
 import os
 import shlex
@@ -159,6 +164,48 @@ def main():
             finally:
                 tmux.stop()
 
+        # Characters that no one code page holds, under each: a UTF-8 file's entries in the
+        # listing, and --json and --ics as text; --json into a file is its UTF-8 bytes, the same
+        # as into a pipe, and the listing there is Shift_JIS.
+        world = os.path.join(work, "world.dat")
+        entries = ["café é ü ß ç", "한국어 简 ≈", "燃えないゴミの日"]
+        with open(world, "wb") as f:
+            f.write("".join("12/%d %s\n" % (21 + i, e) for i, e in enumerate(entries))
+                    .encode("utf-8"))
+        piped = subprocess.run([wine_run, program, "--json", "/S0", "/E10",
+                                "/F" + windows_path(world)],
+                               env=dict(os.environ, PIRSUT_TEST_TODAY="2026-12-20"),
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, timeout=120).stdout
+        check(all(e.encode("utf-8") in piped for e in entries), "--json into a pipe is UTF-8")
+        for page in (932, 437, 65001):
+            run = "%s %%s /S0 /E10 /F%s" % (windows_path(program), windows_path(world))
+            inside = "chcp %d >nul & %s & %s & %s & %s > json-%d.txt & %s > list-%d.txt" % (
+                page, run % "/M", run % "--json", run % "--ics", run % "--json", page, run % "/M",
+                page)
+            command = ("cd %s && PIRSUT_TEST_TODAY=2026-12-20 %s cmd /c %s; echo finished; "
+                       "sleep 30" % (shlex.quote(work), shlex.quote(wine_run),
+                                     shlex.quote(inside)))
+            try:
+                tmux.start(command)
+                check(tmux.wait_for("finished"), "%d: the runs end" % page)
+                screen = tmux("capture-pane", "-p", "-J", "-S", "-", "-t", "run")
+                rows = [row.strip() for row in screen.split("\n")]
+                for entry in entries:
+                    check(entry in rows, "%d: the listing shows %s" % (page, entry))
+                    check(any(('"%s"' % entry) in row for row in rows),
+                          "%d: --json shows %s" % (page, entry))
+                    check(any(row.startswith("SUMMARY:") and entry in row for row in rows),
+                          "%d: --ics shows %s" % (page, entry))
+            finally:
+                tmux.stop()
+            with open(os.path.join(work, "json-%d.txt" % page), "rb") as f:
+                check(f.read() == piped, "%d: --json into a file: the bytes of a pipe" % page)
+            with open(os.path.join(work, "list-%d.txt" % page), "rb") as f:
+                listed = f.read()
+            check("燃えないゴミの日".encode("cp932") in listed and b"caf\xe9" not in listed
+                  and b"\r\n" in listed, "%d: the listing into a file is Shift_JIS" % page)
+
         # Standard input a file, output the console: each prompt takes one byte; Ctrl-C (3) and
         # a lead byte (E0) go on like any other key, Escape at the third prompt ends the run.
         # An empty schedule: prompts after the date lines of 30 December and 20 January, and
@@ -223,6 +270,34 @@ def main():
         finally:
             tmux.stop()
 
+        # A console of its own, as Explorer gives a program started by a double click (and Wine
+        # one started on a terminal without cmd): the run waits for a key after its end, with a
+        # line that says so, and keeps its status. Started from cmd, which shares the console,
+        # it does not wait.
+        close = "(press a key to close this window)"
+        for own in (True, False):
+            run = "%s /M /S0 /E1" % windows_path(program)
+            started = (shlex.quote(program) + " /M /S0 /E1" if own
+                       else "cmd /c " + shlex.quote(run))
+            command = ("cd %s && PIRSUT_TEST_TODAY=2026-12-20 PIRSUT=%s %s %s; echo status=$?; "
+                       "sleep 30" % (shlex.quote(work), shlex.quote(windows_path(schedule)),
+                                     shlex.quote(wine_run), started))
+            what = "a console of its own" if own else "cmd's console"
+            try:
+                tmux.start(command)
+                if own:
+                    check(tmux.wait_for(close), "%s: the line asks for a key" % what)
+                    time.sleep(1)
+                    check("status=" not in tmux.screen(), "%s: the run waits for it" % what)
+                    tmux("send-keys", "-t", "run", "x")
+                check(tmux.wait_for("status="), "%s: the run ends" % what)
+                screen = tmux.screen()
+                check("status=0" in screen, "%s: with status 0" % what)
+                if not own:
+                    check(close not in screen, "%s: no wait, no line" % what)
+            finally:
+                tmux.stop()
+
         # Ctrl-C while the lines go out; no colour with NO_COLOR.
         command = ("cd %s && NO_COLOR=1 PIRSUT_TEST_TODAY=2026-12-20 PIRSUT=%s %s %s /M /S0 "
                    "/E30000; echo status=$?; sleep 30"
@@ -230,11 +305,63 @@ def main():
                       shlex.quote(wine_run), shlex.quote(program)))
         try:
             tmux.start(command)
-            check(tmux.wait_for("2027年"), "the long listing goes out")
+            # Any date line: the first ones may have scrolled away before the screen is read.
+            check(tmux.wait_for("年"), "the long listing goes out")
             check("\x1b[3" not in tmux.screen(escapes=True), "NO_COLOR: no colour")
             tmux("send-keys", "-t", "run", "C-c")
             check(tmux.wait_for("status=1", 20), "Ctrl-C during the output ends it with 1")
             check("2109年" not in tmux.screen(), "before the listing's end")
+        finally:
+            tmux.stop()
+
+        # Ctrl-C inside an entry's colour (white, each entry a megabyte long): the run ends the
+        # colour before it ends, so the shell's text after it is in the console's own colours.
+        # The screen is cleared first, so that capture-pane -e reads every cell from the first.
+        long_entries = os.path.join(work, "long.dat")
+        with open(long_entries, "wb") as f:
+            f.write(b"".join(b"12/22 " + b"x" * 1000000 + b"\n" for _ in range(20)))
+        command = ("cd %s && PIRSUT_TEST_TODAY=2026-12-20 PIRSUT=%s %s %s /M /S2 /E2; "
+                   "status=$?; clear; echo after status=$status; sleep 30"
+                   % (shlex.quote(work), shlex.quote(windows_path(long_entries)),
+                      shlex.quote(wine_run), shlex.quote(program)))
+        try:
+            tmux.start(command)
+            check(tmux.wait_for("x" * 100), "colour: the long entries go out")
+            check("\x1b[37m" in tmux.screen(escapes=True), "colour: the entries are white")
+            tmux("send-keys", "-t", "run", "C-c")
+            check(tmux.wait_for("after status=1", 20), "colour: Ctrl-C ends the run with 1")
+            rows = tmux.screen(escapes=True).split("\n")
+            check("\x1b[" not in "".join(rows),
+                  "colour: the shell's text after the run has no colour: %r" % rows[:2])
+        finally:
+            tmux.stop()
+
+        # The same into a pipe: the reader holds the run up until Ctrl-C has ended it, then takes
+        # the rest, which ends where the run was cut off, with nothing added.
+        rest = os.path.join(work, "rest.bin")
+        ready = os.path.join(work, "ready")
+        go_on = os.path.join(work, "go-on")
+        command = ("cd %s && PIRSUT_TEST_TODAY=2026-12-20 PIRSUT=%s %s %s /M /S2 /E2 | "
+                   "{ trap '' INT; head -c 100 >/dev/null; touch ready; "
+                   "while [ ! -e go-on ]; do sleep 0.1; done; cat > rest.bin; echo read; }; "
+                   "sleep 30"
+                   % (shlex.quote(work), shlex.quote(windows_path(long_entries)),
+                      shlex.quote(wine_run), shlex.quote(program)))
+        try:
+            tmux.start(command)
+            deadline = time.time() + 30
+            while not os.path.exists(ready) and time.time() < deadline:
+                time.sleep(0.1)
+            check(os.path.exists(ready), "pipe: the listing goes out")
+            time.sleep(0.5)  # the pipe fills, the run waits for the reader
+            tmux("send-keys", "-t", "run", "C-c")
+            time.sleep(2)
+            open(go_on, "w").close()
+            check(tmux.wait_for("read", 20), "pipe: the reader reads the rest")
+            with open(rest, "rb") as f:
+                cut = f.read()
+            check(0 < len(cut) < 10000000 and cut.endswith(b"x"),
+                  "pipe: Ctrl-C ended the run and added nothing: %r" % cut[-12:])
         finally:
             tmux.stop()
 
