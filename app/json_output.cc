@@ -45,7 +45,7 @@ void appendJsonString(std::string& out, std::string_view text) {
 constexpr std::array<bool, 256> kMayBeEscaped = [] {
   std::array<bool, 256> table{};
   for (std::size_t byte = 0; byte < 0x20; ++byte) table[byte] = true;
-  for (const unsigned char byte : {'"', '\\', '\x7f', '\xc2'}) table[byte] = true;
+  for (const std::size_t byte : {0x22U, 0x5cU, 0x7fU, 0xc2U}) table[byte] = true;  // " \ DEL
   return table;
 }();
 
