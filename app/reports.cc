@@ -1,5 +1,7 @@
 #include "app/reports.h"
 
+#include <atomic>
+
 #include "app/exit_status.h"
 #include "app/missing_file.h"
 #include "app/texts.h"
@@ -170,7 +172,15 @@ std::string badDateCause(std::string_view value, std::int32_t year) {
   return line;
 }
 
-void reportOutOfMemory() { endRunAtOnce(texts::kOutOfMemory, kStatusOutOfMemory); }
+void reportOutOfMemory() {
+  // Parts on threads of their own may run out at the same moment: the first says so and ends the
+  // run, and the others wait for that end, so that the line is written once.
+  static std::atomic_flag reported;
+  if (reported.test_and_set()) {
+    for (;;) reported.wait(true);
+  }
+  endRunAtOnce(texts::kOutOfMemory, kStatusOutOfMemory);
+}
 
 void reportError(ErrorCode code, std::string_view cause) {
   printBanner();

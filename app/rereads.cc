@@ -20,11 +20,14 @@ Rereads::Next Rereads::afterPass(ScheduleFile& file, std::string& failure) {
     return Next::kGoOn;
   }
   ++rereads_;
+  // Looked at in short steps, so that a change seen restarts the wait from about when it came.
+  constexpr std::int64_t kStep = ScheduleFile::kSettleTime / 10;
   std::int64_t left = file.unsettledFor();
   const std::int64_t most = kMostSettleWaits * std::max(left, ScheduleFile::kSettleTime);
   for (std::int64_t waited = 0; left > 0 && waited < most; left = file.unsettledFor()) {
-    pauseFor(left);
-    waited += left;
+    const std::int64_t pause = std::min(left, kStep);
+    pauseFor(pause);
+    waited += pause;
   }
   if (!file.loadAgain()) {
     failure = cannotReadCause(file.path(), file.failure());

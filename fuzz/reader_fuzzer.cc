@@ -87,12 +87,14 @@ std::string stretched(std::string_view line, std::size_t length, bool repeated) 
 
 // Whether a piece that does not end its line `line` but is cut from it at `end` is cut where the
 // encoding lets it: after a whole character (in UTF-8, no lead byte among the last three bytes
-// whose character runs past the cut), and never after a carriage return but between two of them,
-// so that no line end is split.
+// whose character runs past the cut), and never between a carriage return and a line feed. A
+// carriage return of its own ends a piece only before another; in Shift_JIS a lead byte may take
+// one as its second byte, and where every character of a piece is such a pair, one ends it.
 bool endsAtBoundary(std::string_view line, std::size_t end, TextEncoding encoding) {
   if (end == 0 || end >= line.size()) return false;
-  if (line[end - 1] == '\r' && line[end] != '\r') return false;
+  if (line[end - 1] == '\r' && line[end] == '\n') return false;
   if (encoding == TextEncoding::kUtf8) {
+    if (line[end - 1] == '\r' && line[end] != '\r') return false;
     for (std::size_t back = 1; back <= 3 && back <= end; ++back) {
       const auto byte = static_cast<unsigned char>(line[end - back]);
       if ((byte & 0xc0) == 0x80) continue;
@@ -102,7 +104,12 @@ bool endsAtBoundary(std::string_view line, std::size_t end, TextEncoding encodin
     return true;
   }
   std::size_t at = 0;
-  while (at < end) at += pirsut::isShiftJisLeadByte(static_cast<unsigned char>(line[at])) ? 2 : 1;
+  std::size_t length = 0;  // of the character that ends at `at`
+  while (at < end) {
+    length = pirsut::isShiftJisLeadByte(static_cast<unsigned char>(line[at])) ? 2 : 1;
+    at += length;
+  }
+  if (line[end - 1] == '\r' && line[end] != '\r' && length == 1) return false;
   return at == end;
 }
 
@@ -178,10 +185,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       pirsut::BirthdaySearch search(encoding);
       search.add(text);
       std::string_view piece;
+      // The line may still end with the piece that filled a piece's length: only a piece that
+      // comes after the cut proves that it did not.
       while (file.lineGoesOn()) {
+        if (!file.nextPiece(piece)) break;
         check(endsAtBoundary(line, gathered.size(), encoding),
               "a piece is cut at a character boundary, not in a line end");
-        if (!file.nextPiece(piece)) break;
         check(!piece.empty() && piece.size() <= ScheduleFile::kPieceSize,
               "a piece holds bytes, no more than a piece");
         gathered += piece;

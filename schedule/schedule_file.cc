@@ -8,14 +8,11 @@
 
 namespace pirsut {
 
-std::int64_t settleTimeLeft(const FileIdentity& identity, FileTime now) {
-  FileTime last{identity.modifiedSeconds, identity.modifiedNanoseconds};
-  if (identity.changedSeconds > last.seconds ||
-      (identity.changedSeconds == last.seconds && identity.changedNanoseconds > last.nanoseconds)) {
-    last = {identity.changedSeconds, identity.changedNanoseconds};
-  }
-  const std::int64_t settle =
-      last.nanoseconds == 0 ? ScheduleFile::kWholeSecondsSettleTime : ScheduleFile::kSettleTime;
+namespace {
+
+// Microseconds from `now` until `last` lies `settle` back; 0 when it does, and when it lies ahead
+// of `now` by as much.
+std::int64_t timeLeft(FileTime last, std::int64_t settle, FileTime now) {
   // Compared in seconds first, so that no time a system can give overflows.
   constexpr std::int64_t kPerSecond = 1'000'000;
   const std::int64_t near = settle / kPerSecond + 1;
@@ -24,6 +21,21 @@ std::int64_t settleTimeLeft(const FileIdentity& identity, FileTime now) {
       (now.seconds - last.seconds) * kPerSecond + (now.nanoseconds - last.nanoseconds) / 1000;
   if (age >= settle || age <= -settle) return 0;
   return settle - age;
+}
+
+}  // namespace
+
+std::int64_t settleTimeLeft(const FileIdentity& identity, FileTime now) {
+  // The cut has not ended, and its time is not stamped yet: it is a change going on now.
+  if (identity.cutUnderWay) return ScheduleFile::kSettleTime;
+  FileTime last{identity.modifiedSeconds, identity.modifiedNanoseconds};
+  if (identity.changedSeconds > last.seconds ||
+      (identity.changedSeconds == last.seconds && identity.changedNanoseconds > last.nanoseconds)) {
+    last = {identity.changedSeconds, identity.changedNanoseconds};
+  }
+  const std::int64_t settle =
+      last.nanoseconds == 0 ? ScheduleFile::kWholeSecondsSettleTime : ScheduleFile::kSettleTime;
+  return timeLeft(last, settle, now);
 }
 
 void ByteBlock::resize(std::size_t size, std::size_t keep) {
@@ -74,7 +86,14 @@ bool ScheduleFile::loadAgain() {
 bool ScheduleFile::load() {
   identity_ = file_.identity();
   // After the identity: a write that begins between the two is told by the identity.
-  if (clock_ != nullptr) loadedAt_ = clock_();
+  if (clock_ != nullptr) {
+    loadedAt_ = clock_();
+    if (identity_ != lastSeen_ && (lastSeen_ != FileIdentity{} || identity_.size == 0)) {
+      changeSeen_ = true;
+      changeSeenAt_ = loadedAt_;
+    }
+    lastSeen_ = identity_;
+  }
   inMemory_ = false;
   if (!file_.rewind()) return fail(file_);
   block_.resize(kBlockSize);
@@ -102,16 +121,28 @@ bool ScheduleFile::fail(const InputFile& file, ScheduleFailure kind) {
 
 bool ScheduleFile::rewrittenSinceLoad() const {
   if (!watched_) return false;
-  if (clock_ != nullptr && settleTimeLeft(identity_, loadedAt_) > 0) return true;
+  if (clock_ != nullptr && (settleTimeLeft(identity_, loadedAt_) > 0 ||
+                            (changeSeen_ && timeLeft(changeSeenAt_, kSettleTime, loadedAt_) > 0))) {
+    return true;
+  }
   // An identity that the system cannot tell (the descriptor gone bad) tells no change.
   const FileIdentity open = file_.identity();
   return open != FileIdentity{} && open != identity_;
 }
 
-std::int64_t ScheduleFile::unsettledFor() const {
+std::int64_t ScheduleFile::unsettledFor() {
   if (!watched_ || clock_ == nullptr) return 0;
   const FileIdentity open = file_.identity();
-  return open == FileIdentity{} ? 0 : settleTimeLeft(open, clock_());
+  if (open == FileIdentity{}) return 0;
+  const FileTime now = clock_();
+  if (open != lastSeen_) {
+    lastSeen_ = open;
+    changeSeen_ = true;
+    changeSeenAt_ = now;
+  }
+  const std::int64_t stamped = settleTimeLeft(open, now);
+  const std::int64_t seen = changeSeen_ ? timeLeft(changeSeenAt_, kSettleTime, now) : 0;
+  return stamped > seen ? stamped : seen;
 }
 
 bool ScheduleFile::changedOnDisk() const {
@@ -475,13 +506,18 @@ std::size_t ScheduleFile::pieceEnd(const char* start, std::size_t size, TextEnco
   }
   // Characters are told apart only from a known boundary: the piece's start.
   std::size_t end = 0;
+  std::size_t inside = 0;  // the last boundary before the piece's end
   for (std::size_t at = 0; at < size;) {
     const std::size_t length = isShiftJisLeadByte(bytes[at]) ? 2 : 1;
     if (at + length > size) break;
     at += length;
+    if (at < size) inside = at;
     if (bytes[at - 1] != '\r') end = at;
   }
-  return end;
+  // Where every character ends in a carriage return (a lead byte takes one as its second byte),
+  // the cut is still between two characters: before the last, so that a byte of the piece, no
+  // line feed, comes after it.
+  return end > 0 ? end : inside;
 }
 
 // Hands out the next bytes of the current line, and while the one pass over a stream counts the
@@ -530,8 +566,8 @@ bool ScheduleFile::takeFromBlock(std::string_view& bytes) {
     return true;
   }
   std::size_t length = pieceEnd(start, kPieceSize, encoding_);
-  // A piece of carriage returns alone is cut before its last one, which may come before a line
-  // feed: between two carriage returns, the cut splits no line end.
+  // A UTF-8 piece of carriage returns alone is cut before its last one, which may come before a
+  // line feed: between two carriage returns, the cut splits no line end.
   if (length == 0) length = kPieceSize - 1;
   begin_ += length;
   bytes = {start, length};

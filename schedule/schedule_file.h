@@ -57,7 +57,7 @@ enum class ScheduleFailure {
 /// Microseconds from `now` until the last change that `identity` tells (of its bytes or of any
 /// kind, whichever is later) lies ScheduleFile's settle time back; 0 when it does, and when it
 /// lies ahead of `now` by as much, where the clocks disagree (a file server's) and the time
-/// tells nothing.
+/// tells nothing. A cut to nothing under way is a change now: the whole settle time.
 std::int64_t settleTimeLeft(const FileIdentity& identity, FileTime now);
 
 class ScheduleFile {
@@ -111,7 +111,11 @@ class ScheduleFile {
 
   /// Whether a pass since the load may have read parts of two versions of the open file: it was
   /// written to since (another size or time of change), or, where a clock is given, it was
-  /// loaded so soon after a change that a write then under way may not have ended. A file
+  /// loaded so soon after a change that a write then under way may not have ended: a change that
+  /// the file's times tell, or one that this reader saw itself (`unsettledFor`), whose times the
+  /// system may stamp only once it has ended (a large file cut short: its size goes first). An
+  /// empty file is such a change as it is first loaded: a file cut to nothing under way looks
+  /// empty with its old times, so it is trusted once it has been seen to stand still. A file
   /// renamed over its path leaves what is read from the open one whole. Always false for a file
   /// that was read once.
   bool rewrittenSinceLoad() const;
@@ -131,8 +135,10 @@ class ScheduleFile {
 
   /// Microseconds until the open file's last change lies the settle time back; 0 when it does,
   /// when no clock is given, or when the change lies so far ahead of the clock that the two
-  /// disagree and only the identity can tell.
-  std::int64_t unsettledFor() const;
+  /// disagree and only the identity can tell. The last change is the later of the one its times
+  /// tell and the last one seen here: each call looks at the file, and another size, time or
+  /// file than the last look found is a change at the time of this look.
+  std::int64_t unsettledFor();
 
   /// Reads what the path names now as if it were opened anew, its encoding decided again. False
   /// when it can no longer be read.
@@ -179,9 +185,10 @@ class ScheduleFile {
   /// UTF-8 file is not part of the first line. A line longer than kPieceSize is handed out in
   /// pieces: `line` is then its first bytes, at least kHeadSize of them, and `lineGoesOn` is
   /// true until `nextPiece` has given the rest. A piece that does not end its line ends at a
-  /// character boundary of the file's encoding, and not after a carriage return, so that no
-  /// character and no line end is split between pieces. The view holds until the next call.
-  /// False at the end of the data, and when a read fails, which `readFailed` then tells.
+  /// character boundary of the file's encoding, and not after a carriage return where another
+  /// character could end it, so that no character and no line end is split between pieces. The view
+  /// holds until the next call. False at the end of the data, and when a read fails, which
+  /// `readFailed` then tells.
   bool nextLine(std::string_view& line) {
     // Called for every line of every pass: a line that lies whole in the block is found here,
     // inline in the caller's loop.
@@ -200,7 +207,8 @@ class ScheduleFile {
     return nextLineAcrossBlocks(line);
   }
 
-  /// Whether the line last handed out may go on in further pieces.
+  /// Whether the line last handed out may go on in further pieces: a last line of exactly
+  /// kPieceSize bytes and no line feed is only known to have ended when `nextPiece` finds nothing.
   bool lineGoesOn() const { return goesOn_; }
 
   /// Sets `piece` to the next bytes of the current line, up to kPieceSize of them; false when
@@ -219,7 +227,9 @@ class ScheduleFile {
 
   /// Where a piece of `size` bytes from `start` (a character boundary of `encoding`) that does not
   /// end its line is cut: after its last whole character whose last byte is no carriage return,
-  /// so that a line end "\r\n" is never split. 0 when there is none.
+  /// so that a line end "\r\n" is never split. Where there is none, in Shift_JIS, after the last
+  /// whole character but one (the piece holds no line feed, so none follows the cut); in UTF-8,
+  /// and where the piece holds no two characters, 0.
   static std::size_t pieceEnd(const char* start, std::size_t size, TextEncoding encoding);
 
  private:
@@ -256,7 +266,10 @@ class ScheduleFile {
   bool watched_ = false;   // a regular file: compared with the disk before it is trusted
   FileIdentity identity_;  // of the version opened
   Clock clock_ = nullptr;
-  FileTime loadedAt_;  // when that version was loaded, on clock_
+  FileTime loadedAt_;        // when that version was loaded, on clock_
+  FileIdentity lastSeen_;    // what the last look at the open file found
+  bool changeSeen_ = false;  // a look found a change (or an empty file), at changeSeenAt_
+  FileTime changeSeenAt_;    // on clock_
   TextEncoding encoding_ = TextEncoding::kShiftJis;
   bool encodingOpen_ = false;  // a stream left to be read once, not read to its end yet
   bool voting_ = false;        // its one pass counts the vote over the lines it hands out

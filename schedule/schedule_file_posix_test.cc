@@ -1,13 +1,16 @@
 // The schedule file's tests that need POSIX: a file without read permission, and a FIFO.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,13 +20,61 @@
 namespace pirsut {
 namespace {
 
+// The effective user and group of the process, `user`'s while this lives (root's own are put
+// back after it): so a test that root runs sees what the mode of a file lets an ordinary user do.
+class ActingAs {
+ public:
+  explicit ActingAs(const passwd& user) {
+    acting_ = setegid(user.pw_gid) == 0 && seteuid(user.pw_uid) == 0;
+  }
+  ActingAs(const ActingAs&) = delete;
+  ActingAs& operator=(const ActingAs&) = delete;
+  ~ActingAs() {
+    static_cast<void>(seteuid(0));
+    static_cast<void>(setegid(0));
+  }
+  bool acting() const { return acting_; }
+
+ private:
+  bool acting_ = false;
+};
+
+// Refused for a user whom the mode does not let read it, and said so in the system's words. Root
+// reads whatever the mode says, so as root the file is opened as the user nobody; where no
+// ordinary user can be had, the test fails rather than pass without having looked.
 TEST_F(ScheduleFileTest, FileWithoutReadPermissionIsRefused) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads whatever the mode says";
-  const std::string locked = write("07/03 x\n");
+  const std::filesystem::path readable = write("07/03 x\n");
+  const std::filesystem::path locked = dir_ / "locked.dat";
+  std::filesystem::copy_file(readable, locked);
+  chmod(readable.c_str(), 0644);
   chmod(locked.c_str(), 0);
-  ScheduleFile file;
-  EXPECT_FALSE(file.open(locked));
-  EXPECT_EQ(file.failure(), "Permission denied");
+  chmod(dir_.c_str(), 0755);
+  const auto opens = [](const std::filesystem::path& path, std::string& failure) {
+    ScheduleFile file;
+    const bool opened = file.open(path.string());
+    failure = file.failure();
+    return opened;
+  };
+  std::optional<ActingAs> acting;
+  if (geteuid() == 0) {
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr) << "running as root and there is no user nobody to open it as";
+    ASSERT_NE(nobody->pw_uid, 0U);
+    acting.emplace(*nobody);
+    ASSERT_TRUE(acting->acting()) << "running as root and cannot act as the user nobody";
+  } else {
+    ASSERT_NE(access(locked.c_str(), R_OK), 0)
+        << "this user may read a file of mode 000 and cannot act as another user";
+  }
+  std::string readableFailure;
+  std::string lockedFailure;
+  const bool readableOpened = opens(readable, readableFailure);
+  const bool lockedOpened = opens(locked, lockedFailure);
+  acting.reset();
+  // The same user opens a file it may read: the refusal below is the mode's alone.
+  EXPECT_TRUE(readableOpened) << readableFailure;
+  EXPECT_FALSE(lockedOpened);
+  EXPECT_EQ(lockedFailure, "Permission denied");
 }
 
 // A pipe cannot be rewound: its bytes are kept, in memory or, past the memory's limit, in a
@@ -141,6 +192,72 @@ TEST_F(ScheduleFileTest, AFileLoadedSoonAfterItsChangeIsNotTrusted) {
     EXPECT_EQ(file.unsettledFor(), 0) << c.after;
   }
 }
+
+// Moves the test clock on by `microseconds`.
+void advanceTestClock(std::int64_t microseconds) {
+  const std::int64_t nanoseconds = testClock.nanoseconds + microseconds * 1000;
+  testClock = {testClock.seconds + nanoseconds / 1'000'000'000, nanoseconds % 1'000'000'000};
+}
+
+// A change that this reader sees itself counts from when it saw it, whatever the file's times
+// say: a file cut short has its new size before the system stamps its times (only once the cut
+// has ended, on some file systems), and it is trusted only once it has been seen to stand still.
+// An empty file, which may be one cut to nothing with its times not stamped yet, is trusted so
+// too.
+TEST_F(ScheduleFileTest, AChangeSeenCountsFromWhenItWasSeen) {
+  for (const bool empty : {false, true}) {
+    const std::string path = write(empty ? "" : std::string(ScheduleFile::kBlockSize * 3, '#'));
+    // Times an hour back: only what the reader sees itself tells the change below.
+    const FileIdentity written = pathIdentity(path);
+    testClock = {written.changedSeconds + 3600, written.changedNanoseconds};
+    ScheduleFile file;
+    file.judgeTimesBy(&readTestClock);
+    ASSERT_TRUE(file.open(path));
+    if (empty) {
+      EXPECT_TRUE(file.rewrittenSinceLoad());
+      EXPECT_EQ(file.unsettledFor(), ScheduleFile::kSettleTime);
+    } else {
+      EXPECT_FALSE(file.rewrittenSinceLoad());
+      EXPECT_EQ(file.unsettledFor(), 0);
+      ASSERT_EQ(truncate(path.c_str(), 100), 0);  // the file's own times an hour back still
+      EXPECT_TRUE(file.rewrittenSinceLoad());
+      EXPECT_EQ(file.unsettledFor(), ScheduleFile::kSettleTime);
+    }
+    advanceTestClock(40'000);
+    EXPECT_EQ(file.unsettledFor(), ScheduleFile::kSettleTime - 40'000) << empty;
+    ASSERT_TRUE(file.loadAgain());  // too soon after the change seen
+    EXPECT_TRUE(file.rewrittenSinceLoad()) << empty;
+    advanceTestClock(ScheduleFile::kSettleTime - 40'000);
+    EXPECT_EQ(file.unsettledFor(), 0) << empty;
+    ASSERT_TRUE(file.loadAgain());
+    EXPECT_FALSE(file.rewrittenSinceLoad()) << empty;
+  }
+}
+
+#ifdef FALLOC_FL_KEEP_SIZE
+// A file of no bytes that still holds blocks looks like one being cut to nothing, whose times
+// are not stamped yet (here the blocks are kept by fallocate): it is not trusted while so.
+TEST_F(ScheduleFileTest, AnEmptyFileThatHoldsBlocksIsNotStill) {
+  const std::string path = write("");
+  const int descriptor = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(descriptor, 0);
+  const int kept = fallocate(descriptor, FALLOC_FL_KEEP_SIZE, 0, 1 << 20);
+  const int error = errno;
+  ::close(descriptor);
+  if (kept != 0 && error == EOPNOTSUPP) GTEST_SKIP() << "no fallocate on this file system";
+  ASSERT_EQ(kept, 0) << std::strerror(error);
+  EXPECT_TRUE(pathIdentity(path).cutUnderWay);
+  const FileIdentity written = pathIdentity(path);
+  testClock = {written.changedSeconds + 3600, written.changedNanoseconds};
+  ScheduleFile file;
+  file.judgeTimesBy(&readTestClock);
+  ASSERT_TRUE(file.open(path));
+  advanceTestClock(ScheduleFile::kSettleTime);  // past the wait for an empty file
+  EXPECT_EQ(file.unsettledFor(), ScheduleFile::kSettleTime);
+  ASSERT_TRUE(file.loadAgain());
+  EXPECT_TRUE(file.rewrittenSinceLoad());
+}
+#endif
 
 }  // namespace
 }  // namespace pirsut

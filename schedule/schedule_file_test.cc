@@ -348,6 +348,10 @@ TEST(SettleTime, IsCountedFromTheLastChange) {
         << c.changed.seconds << "." << c.changed.nanoseconds << " at " << c.now.seconds << "."
         << c.now.nanoseconds;
   }
+  // A cut to nothing still under way is a change now, however old its times.
+  FileIdentity cut{1, 2, 0, 100, 1, 100, 1};
+  cut.cutUnderWay = true;
+  EXPECT_EQ(settleTimeLeft(cut, {3700, 0}), ScheduleFile::kSettleTime);
 }
 
 }  // namespace

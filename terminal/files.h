@@ -23,6 +23,9 @@ struct FileIdentity {
   std::int64_t modifiedNanoseconds = 0;
   std::int64_t changedSeconds = 0;
   std::int64_t changedNanoseconds = 0;
+  /// No bytes, but blocks on the disk still: a file being cut to nothing, whose times some file
+  /// systems (ext4) stamp only once the cut has ended. False where the system does not tell.
+  bool cutUnderWay = false;
 
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };

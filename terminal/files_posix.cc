@@ -10,6 +10,7 @@
 
 #include "terminal/files.h"
 #include "terminal/pending_signal.h"
+#include "terminal/temporary_file.h"
 
 namespace pirsut {
 namespace {
@@ -28,7 +29,8 @@ FileIdentity identityOf(const struct stat& status) {
           std::int64_t{modified.tv_sec},
           std::int64_t{modified.tv_nsec},
           std::int64_t{changed.tv_sec},
-          std::int64_t{changed.tv_nsec}};
+          std::int64_t{changed.tv_nsec},
+          status.st_size == 0 && status.st_blocks > 0};
 }
 
 }  // namespace
@@ -79,14 +81,11 @@ bool InputFile::openTemporary() {
   static_cast<void>(close());
   // A file-size limit makes a write that would pass it fail with EFBIG, not end the run.
   std::signal(SIGXFSZ, SIG_IGN);
-  std::string pattern = temporaryFolder();
-  pattern += "/pirsut-XXXXXX";
-  descriptor_ = mkstemp(pattern.data());
+  descriptor_ = createTemporaryDescriptor();
   if (descriptor_ < 0) {
     noteFailure();
     return false;
   }
-  unlink(pattern.c_str());
   mayWait_ = false;
   return true;
 }

@@ -61,6 +61,12 @@ class TemporaryFile {
   std::string failure_;
 };
 
+/// Where files are descriptors (POSIX): a file made as `TemporaryFile::create` makes it, for an
+/// owner of its own (the copy of a piped schedule). Its descriptor, or -1 with the reason in
+/// errno.
+int createTemporaryDescriptor(
+    TemporaryFile::Naming naming = TemporaryFile::Naming::kNoneWherePossible);
+
 /// The memory of a room in which a run holds what it keeps while it reads (the days' entries of
 /// a window), `size` bytes at least. Where the run is to write all of it, in no order, it comes
 /// (where the system gives them) in pages of 2 MiB: then all of it takes one page fault instead of

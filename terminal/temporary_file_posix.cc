@@ -1,16 +1,20 @@
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
-#include <cstdlib>  // mkstemp
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "terminal/files.h"
 #include "terminal/temporary_file.h"
@@ -18,13 +22,126 @@
 namespace pirsut {
 namespace {
 
-#ifdef O_TMPFILE
-constexpr mode_t kUserOnly = S_IRUSR | S_IWUSR;
-#endif
+constexpr mode_t kUserOnly = S_IRUSR | S_IWUSR;  // with O_TMPFILE, and for a file with a name
 
-// A file that never has a name where the system can make one; otherwise one whose name goes at
-// once, so that at most the moment between the two leaves a trace, and only if the run is
-// killed right then.
+// Gives `descriptor` (none when it is -1) and `error` over `channel`.
+void sendMade(int channel, int descriptor, int error) {
+  iovec data{&error, sizeof error};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
+  if (descriptor >= 0) {
+    message.msg_control = control.data();
+    message.msg_controllen = control.size();
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &descriptor, sizeof descriptor);
+  }
+  while (sendmsg(channel, &message, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// The descriptor that `sendMade` gave over `channel`; -1, with errno set, for none.
+int receiveMade(int channel) {
+  int error = 0;
+  iovec data{&error, sizeof error};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
+  message.msg_control = control.data();
+  message.msg_controllen = control.size();
+  ssize_t got = 0;
+  while ((got = recvmsg(channel, &message, 0)) < 0 && errno == EINTR) {
+  }
+  int descriptor = -1;
+  for (cmsghdr* header = CMSG_FIRSTHDR(&message); got > 0 && header != nullptr;
+       header = CMSG_NXTHDR(&message, header)) {
+    if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS) {
+      std::memcpy(&descriptor, CMSG_DATA(header), sizeof descriptor);
+    }
+  }
+  if (descriptor < 0) errno = got == sizeof error && error != 0 ? error : EIO;
+  return descriptor;
+}
+
+// Makes a file in the folder that `pattern` ("FOLDER/pirsut-XXXXXX") names and removes its
+// name: its descriptor, or -1 with errno set. Only calls that a process forked by one with
+// threads may make: the name's letters come from `seed`.
+int makeAndRemove(std::string& pattern, std::uint64_t seed) {
+  static constexpr std::string_view kLetters =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  constexpr int kTries = 100;
+  const std::size_t letters = pattern.size() - 6;
+  for (int tries = 0; tries < kTries; ++tries) {
+    std::uint64_t bits = seed;
+    for (std::size_t at = letters; at < pattern.size(); ++at) {
+      pattern[at] = kLetters[bits % kLetters.size()];
+      bits /= kLetters.size();
+    }
+    const int made = ::open(pattern.c_str(), O_RDWR | O_CREAT | O_EXCL, kUserOnly);
+    if (made >= 0) {
+      if (unlink(pattern.c_str()) == 0) return made;
+      const int error = errno;
+      ::close(made);
+      errno = error;
+      return -1;
+    }
+    if (errno != EEXIST) return -1;
+    seed = seed * 6364136223846793005U + 1442695040888963407U;  // the next of a simple sequence
+  }
+  return -1;
+}
+
+// A file with a name for as long as it takes to remove it. That is done by a process of its own,
+// which hands the file over: a run killed (SIGKILL) between the making and the removal would
+// leave the name behind otherwise; the other process goes on and removes it. In a process group
+// of its own, it is not ended with the run's group either. Where no such process can be
+// started, the run makes the file itself.
+int createRemovedAtOnce(const std::string& folder) {
+  std::string pattern = folder + "/pirsut-XXXXXX";
+  static std::atomic<std::uint64_t> made{0};
+  const std::uint64_t seed =
+      (static_cast<std::uint64_t>(getpid()) << 32U) ^
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      (made.fetch_add(1) * 0x9e3779b97f4a7c15U);
+  std::array<int, 2> channel{};
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, channel.data()) != 0) {
+    return makeAndRemove(pattern, seed);
+  }
+  const pid_t maker = fork();
+  if (maker == 0) {
+    ::close(channel[0]);
+    setpgid(0, 0);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, nullptr);  // the run may be gone: nothing is left to hand over
+    const int descriptor = makeAndRemove(pattern, seed);
+    sendMade(channel[1], descriptor, descriptor < 0 ? errno : 0);
+    _exit(0);
+  }
+  ::close(channel[1]);
+  int descriptor = -1;
+  if (maker < 0) {
+    descriptor = makeAndRemove(pattern, seed);
+  } else {
+    descriptor = receiveMade(channel[0]);
+    const int error = errno;
+    while (waitpid(maker, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    errno = error;
+  }
+  const int error = errno;
+  ::close(channel[0]);
+  errno = error;
+  return descriptor;
+}
+
+// A file that never has a name where the system can make one; otherwise one whose name is
+// removed before the run can write to it, whatever becomes of the run meanwhile.
 int createUnnamed(const std::string& folder, TemporaryFile::Naming naming) {
 #ifdef O_TMPFILE
   if (naming == TemporaryFile::Naming::kNoneWherePossible) {
@@ -35,24 +152,22 @@ int createUnnamed(const std::string& folder, TemporaryFile::Naming naming) {
 #else
   static_cast<void>(naming);
 #endif
-  std::string pattern = folder + "/pirsut-XXXXXX";
-  const int named = mkstemp(pattern.data());  // made with mode 0600
-  if (named < 0) return -1;
-  if (unlink(pattern.c_str()) != 0) {
-    ::close(named);
-    return -1;
-  }
-  fcntl(named, F_SETFD, FD_CLOEXEC);
+  const int named = createRemovedAtOnce(folder);
+  if (named >= 0) fcntl(named, F_SETFD, FD_CLOEXEC);
   return named;
 }
 
 }  // namespace
 
+int createTemporaryDescriptor(TemporaryFile::Naming naming) {
+  return createUnnamed(temporaryFolder(), naming);
+}
+
 bool TemporaryFile::create(Naming naming) {
   close();
   // A write past a limit on the size of files then fails with EFBIG instead of ending the run.
   std::signal(SIGXFSZ, SIG_IGN);
-  const int descriptor = createUnnamed(temporaryFolder(), naming);
+  const int descriptor = createTemporaryDescriptor(naming);
   if (descriptor < 0) {
     failure_ = std::strerror(errno);
     return false;

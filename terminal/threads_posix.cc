@@ -41,11 +41,16 @@ void runParts(std::size_t parts, void (*work)(void* context, std::size_t part), 
   for (const int signal : signals::kCaught) sigaddset(&caught, signal);
   sigset_t before;
   const bool masked = pthread_sigmask(SIG_BLOCK, &caught, &before) == 0;
+  pthread_attr_t attributes;
+  const bool small = pthread_attr_init(&attributes) == 0;
+  if (small) pthread_attr_setstacksize(&attributes, kPartStackSize);
   for (std::size_t part = 1; part < parts; ++part) {
     others.push_back({work, context, part, {}, false});
     Part& other = others.back();
-    other.started = pthread_create(&other.thread, nullptr, runPart, &other) == 0;
+    other.started =
+        pthread_create(&other.thread, small ? &attributes : nullptr, runPart, &other) == 0;
   }
+  if (small) pthread_attr_destroy(&attributes);
   if (masked) pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (parts > 0) work(context, 0);
   for (Part& other : others) {

@@ -34,7 +34,9 @@ void runParts(std::size_t parts, void (*work)(void* context, std::size_t part), 
   for (std::size_t part = 1; part < parts; ++part) {
     others.push_back({work, context, part, nullptr});
     Part& other = others.back();
-    other.thread = CreateThread(nullptr, 0, runPart, &other, 0, nullptr);
+    // The size reserved for the stack, not only the part of it committed at once.
+    other.thread = CreateThread(nullptr, kPartStackSize, runPart, &other,
+                                STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   }
   if (parts > 0) work(context, 0);
   for (Part& other : others) {

@@ -116,6 +116,9 @@ def conceals(parameters):
     return False
 
 
+COLOUR_SEQUENCE = re.compile(rb"\x1b\[([0-9;:]*)m")
+
+
 def shown_entry(text):
     """A Shift_JIS entry's text as it is written: only its characters and its colour act. A
     control byte (but the tab, the line feed and a carriage return before it) and 127 in caret
@@ -124,8 +127,9 @@ def shown_entry(text):
     at = 0
     while at < len(text):
         byte = text[at]
-        colour = re.match(rb"\x1b\[([0-9;:]*)m", text[at:])
-        if byte == 0x1b and colour and not conceals(colour.group(1)):
+        # Matched where it stands, not in a copy of the rest: an entry may be megabytes long.
+        colour = COLOUR_SEQUENCE.match(text, at) if byte == 0x1b else None
+        if colour and not conceals(colour.group(1)):
             out += b"\x1b"
         elif byte == 0x0d and text[at + 1:at + 2] == b"\n":
             out += b"\r"
@@ -602,6 +606,40 @@ def out_of_memory(rows, problems):
         problems.append("no limit up to 256 MiB lets the run go through")
     if not failed_at:
         problems.append("no limit made an allocation fail")
+    # From 4 to 64 MiB, a step of 1 MiB at a time: over the small file, and over one large enough
+    # to be read in parts, each on a thread of its own. Every limit below one ends the run with
+    # that line (or, below those, does not let the loader start it), and every limit from it on
+    # lets the run through: how many threads the limit let start changes nothing.
+    comments = b"# " + b"-" * 61 + b"\n"
+    large = b"12/22 x\n" + comments * (4 * 1024 * 1024 // len(comments)) + b"*1/03 y\n"
+    for name, bytes_ in (("small", schedule), ("read in parts", large)):
+        path = rows.write("stepped.dat", bytes_)
+        outcomes = []
+        for mib in range(4, 65):
+            result = rows.run(path, ["/M", "/S0", "/E400"], preexec_fn=limited(mib * 1024))
+            if result.returncode == 0 and result.stdout == listing(schedule, 0, 400) \
+                    and not result.stderr:
+                outcomes.append("listed")
+            elif result.returncode == 1 and not result.stdout and result.stderr == OUT_OF_MEMORY:
+                outcomes.append("out of memory")
+            elif (result.returncode == 127 and (
+                    b"error while loading shared libraries" in result.stderr
+                    or b"cannot allocate TLS data" in result.stderr)) or (
+                    result.returncode == -signal.SIGSEGV and not result.stdout
+                    and not result.stderr):
+                outcomes.append("not loaded")  # the loader, short of room to start it at all
+            else:
+                problems.append("%s file, ulimit -v %d MiB: status %d, standard error %r"
+                                % (name, mib, result.returncode, result.stderr[-300:]))
+                outcomes.append("other")
+        loaded = next((at for at, outcome in enumerate(outcomes) if outcome != "not loaded"),
+                      len(outcomes))
+        first = outcomes.index("listed") if "listed" in outcomes else len(outcomes)
+        if outcomes != (["not loaded"] * loaded + ["out of memory"] * (first - loaded)
+                        + ["listed"] * (len(outcomes) - first)):
+            problems.append("%s file, ulimit -v 4 to 64 MiB: %s" % (
+                name, " ".join("%d:%s" % (mib, outcome[0])
+                               for mib, outcome in zip(range(4, 65), outcomes))))
     line = b"12/22 " + b"x" * (200 * 1000 * 1000) + b"\n"
     big = rows.write("big.dat", line)
     del line
@@ -1198,6 +1236,71 @@ def no_temporary_file_is_left_behind(rows, problems):
     communicate(child, b"k" * 100)
     if held:
         problems.append("every day fits, and yet the run holds %r" % held)
+
+
+@row
+def killed_as_a_temporary_file_is_made(rows, problems):
+    """SIGKILL leaves nothing in TMPDIR on every way the run makes a temporary file: the copy of a
+    piped schedule (held for a window of more than one pass), the days that overflow the room (a
+    long window, from a file and from a pipe) and what --check and --ics hold until their pass
+    is over. The helper library kills the run right after it has made its first, second, ...
+    file there, until a run goes through as one that nothing kills; once where the file system
+    makes files without a name (O_TMPFILE), and once where it refuses them, so that the run makes
+    one with a name and removes it."""
+    if not rows.failing_read:
+        raise Skip("no --failing-read library given")
+    many = b"".join(b"12/%02d entry %d with a few words\n" % (i % 28 + 1, i) for i in range(200000))
+    faulty = b"".join(b"13/40 not a day %d\n" % i for i in range(200000))
+    sources = {"many": rows.write("many.dat", many), "faulty": rows.write("faulty.dat", faulty)}
+    runs = [("many", ["/M", "/S0", "/E400"], False), ("many", ["/M", "/S0", "/E400"], True),
+            ("many", ["/M", "/S0", "/E1100"], True),
+            ("faulty", ["--check"], False), ("faulty", ["--check"], True),
+            ("many", ["--ics"], False), ("many", ["--ics"], True),
+            ("many", ["--json", "/S0", "/E400"], True)]
+    folder = os.path.join(rows.work, "tmp")
+    os.mkdir(folder)
+
+    def run(name, args, piped, **env):
+        env = dict(rows.env(sources[name]), TMPDIR=folder, LD_PRELOAD=rows.failing_read,
+                   ASAN_OPTIONS="verify_asan_link_order=0", **env)
+        if not piped:
+            return subprocess.run([rows.program] + args, env=env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
+        with subprocess.Popen(["cat", sources[name]], stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL) as cat:
+            result = subprocess.run([rows.program] + args + ["/F/dev/stdin"], env=env,
+                                    stdin=cat.stdout, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE, timeout=120)
+            cat.stdout.close()
+        return result
+
+    for unnamed in (True, False):
+        refused = {} if unnamed else {"PIRSUT_NO_TMPFILE": "1"}
+        for name, args, piped in runs:
+            what = "%s%s%s" % (" ".join(args), " from a pipe" if piped else "",
+                               "" if unnamed else ", no O_TMPFILE")
+            expected = run(name, args, piped, **refused)
+            killed = 0
+            for nth in range(1, 20):
+                result = run(name, args, piped, PIRSUT_KILL_AS_MADE=str(nth), **refused)
+                # What the run started may still be on its way out.
+                deadline = time.monotonic() + 5
+                while os.listdir(folder) and time.monotonic() < deadline:
+                    time.sleep(0.01)
+                left = sorted(os.listdir(folder))
+                if left:
+                    problems.append("%s, killed after file %d: left %s" % (what, nth, left))
+                    for entry in left:
+                        os.unlink(os.path.join(folder, entry))
+                if result.returncode != -signal.SIGKILL:
+                    if (result.returncode, result.stderr) != (expected.returncode,
+                                                              expected.stderr):
+                        problems.append("%s, file %d: status %d, standard error %r" % (
+                            what, nth, result.returncode, result.stderr[:200]))
+                    break
+                killed += 1
+            if killed == 0:
+                problems.append("%s: made no temporary file" % what)
 
 
 @row

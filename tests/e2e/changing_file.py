@@ -8,7 +8,10 @@ entries of every listed day, spread over the whole file and naming their version
 versions differ in size. No run may fail; every listed day of a run that did not say the file
 kept changing is exactly that day's entries of one version, and in a run that did, every listed
 entry is still one of its day's. With renames alone no run may say so; with the rewrites too,
-the runs that do are counted and may be a tenth of them at the most.
+the runs that do are counted and may be a tenth of them at the most. Then cp writes a new
+version over the file during the read, at moments from the run's start on, in each output (the
+listing, --json, --check, --ics): each run gives one version's output whole, or says the file
+kept changing.
 
   changing_file.py --program PIRSUT_E2E [--runs N] [--megabytes N]
 """
@@ -17,6 +20,7 @@ import datetime
 import json
 import multiprocessing
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -133,6 +137,86 @@ def listing_runs(program, path, runs, built, writers, problems):
     return kept_changing
 
 
+def copied_version(number, megabytes):
+    """A version for the runs that cp writes over: a few entries of each listed day and a few
+    lines that --check finds fault with, among comments, so that every output is small."""
+    lines = []
+    size = 0
+    at = 0
+    while size < megabytes * 1024 * 1024:
+        if at % 9973 == 0:
+            day = DAYS[(at // 9973) % len(DAYS)]
+            line = b"%02d/%02d version %d entry %d\n" % (day.month, day.day, number, at)
+        elif at % 9973 == 4986:
+            line = b"13/40 version %d fault %d\n" % (number, at)
+        else:
+            line = b"# a comment of version %d ........................................\n" % number
+        lines.append(line)
+        size += len(line)
+        at += 1
+    lines.append(b"# " + b"-" * (number * 7) + b"\n")
+    return b"".join(lines)
+
+
+DELAYS = (-6, -3, -1, 0, 1, 2, 3, 5, 7, 10, 15, 25)  # ms from the run's start to cp's
+OUTPUTS = [["/M", "/S0", "/E6"], ["--json", "/S0", "/E6"], ["--check"], ["--ics", "/S0", "/E6"]]
+
+
+def copied_over(program, work, megabytes, problems):
+    """cp writes a new version over the file (cutting it to nothing, then writing it) at moments
+    from the start of the run to after its read, for each output. The run lists one version
+    whole, the old or the new, or says that the file kept changing; never what it read of the
+    file while it was cut, an empty file, without that line. Gives how many runs said so."""
+    path = os.path.join(work, "copied.dat")
+    sources = []
+    for number in (1, 2):
+        sources.append(os.path.join(work, "version-%d.dat" % number))
+        with open(sources[-1], "wb") as f:
+            f.write(copied_version(number, megabytes))
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C",
+           "PIRSUT_TEST_TODAY": TODAY.isoformat(), "PIRSUT": path}
+    kept_changing = 0
+    for args in OUTPUTS:
+        whole = []
+        for source in sources:
+            whole.append(subprocess.run([program] + args + ["/F" + source], env=env,
+                                        stdin=subprocess.DEVNULL, capture_output=True,
+                                        timeout=60))
+        if whole[0].stdout == whole[1].stdout:
+            problems.append("%s: the two versions give one output" % " ".join(args))
+        # Before 0, cp starts first: the run opens the file while it is being cut, when some
+        # file systems show it empty with its old times.
+        for delay in DELAYS:
+            shutil.copyfile(sources[0], path)
+            time.sleep(0.15)  # standing still, so that its times tell nothing
+            def start():
+                return subprocess.Popen([program] + args, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            if delay >= 0:
+                run = start()
+                time.sleep(delay / 1000)
+                cp = subprocess.Popen(["cp", sources[1], path])
+            else:
+                cp = subprocess.Popen(["cp", sources[1], path])
+                time.sleep(-delay / 1000)
+                run = start()
+            stdout, stderr = run.communicate(timeout=60)
+            if cp.wait() != 0:
+                problems.append("cp failed")
+            what = "%s, cp after %d ms" % (" ".join(args), delay)
+            if stderr == b"pirsut: " + path.encode() + KEPT_CHANGING:
+                kept_changing += 1  # what was read last, in which --check may find no fault
+            elif run.returncode != whole[0].returncode:
+                problems.append("%s: status %d, %r" % (what, run.returncode, stderr[:200]))
+            elif stderr:
+                problems.append("%s: standard error %r" % (what, stderr[:200]))
+            elif stdout not in (whole[0].stdout, whole[1].stdout):
+                problems.append("%s: %d bytes of output, neither version's (%d and %d bytes) "
+                                "and nothing said" % (what, len(stdout), len(whole[0].stdout),
+                                                      len(whole[1].stdout)))
+    return kept_changing
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -159,10 +243,11 @@ def main():
         if kept_changing > options.runs // 10:
             problems.append("%d of %d runs said the file kept changing" % (kept_changing,
                                                                            options.runs))
+        copied = copied_over(options.program, work, options.megabytes, problems)
     print("%d runs over %d MB in %.1f s, rewritten in place and renamed over every %d ms: %d "
-          "said the file kept changing" % (
+          "said the file kept changing; copied over by cp during %d runs: %d said so" % (
               options.runs, options.megabytes, time.monotonic() - started, INTERVAL * 1000,
-              kept_changing))
+              kept_changing, len(OUTPUTS) * len(DELAYS), copied))
     for problem in problems[:20]:
         print("FAIL " + problem)
     return 1 if problems else 0

@@ -9,29 +9,97 @@
 // PIRSUT_CHANGE_WITH names are written over it from its start, the Kth time with TIMES - K lines
 // "#\n" after them, and the file cut there: every version is shorter than the one before, so
 // that a read at the end of the file still finds its end.
+//
+// Or the run is killed as it makes a temporary file: right after the Nth file (PIRSUT_KILL_AS_MADE)
+// that a process makes in TMPDIR (by open with O_CREAT or O_TMPFILE, or by mkstemp), the process
+// this library was loaded into first gets SIGKILL; a process that it forked goes on. With
+// PIRSUT_NO_TMPFILE set, open with O_TMPFILE fails there with EOPNOTSUPP, as on a file system
+// that cannot make a file without a name.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
 
 using Read = ssize_t (*)(int, void*, size_t);
 
-Read systemRead() {
-  static Read found = [] {
-    Read read = nullptr;
-    void* symbol = dlsym(RTLD_NEXT, "read");
-    std::memcpy(&read, &symbol, sizeof read);
-    return read;
-  }();
+// The function of the system's that `name` names, behind this library's.
+template <typename Function>
+Function systemFunction(const char* name) {
+  Function found = nullptr;
+  void* symbol = dlsym(RTLD_NEXT, name);
+  std::memcpy(&found, &symbol, sizeof found);
   return found;
 }
+
+Read systemRead() {
+  static const Read found = systemFunction<Read>("read");
+  return found;
+}
+
+// The run's own process: a process it forks has another.
+const pid_t run = getpid();
+
+bool inTemporaryFolder(const char* path) {
+  const char* folder = std::getenv("TMPDIR");
+  if (folder == nullptr || folder[0] == '\0') folder = "/tmp";
+  const std::size_t size = std::strlen(folder);
+  return path != nullptr && std::strncmp(path, folder, size) == 0 &&
+         (path[size] == '\0' || path[size] == '/');
+}
+
+bool makes(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
+
+// Whether a file that `flags` would make in `path` is refused, as the file system refuses one
+// without a name.
+bool refused(const char* path, int flags) {
+  return (flags & O_TMPFILE) == O_TMPFILE && std::getenv("PIRSUT_NO_TMPFILE") != nullptr &&
+         inTemporaryFolder(path);
+}
+
+// The files made in TMPDIR, counted over the run and the processes it forks, in memory that they
+// share.
+std::atomic<int>* const filesMade = [] {
+  void* shared = mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  return shared == MAP_FAILED ? nullptr : new (shared) std::atomic<int>(0);
+}();
+
+void made(const char* path, int descriptor) {
+  const char* at = std::getenv("PIRSUT_KILL_AS_MADE");
+  if (descriptor >= 0 && at != nullptr && filesMade != nullptr && inTemporaryFolder(path) &&
+      filesMade->fetch_add(1) + 1 == std::atoi(at)) {
+    kill(run, SIGKILL);
+  }
+}
+
+// Opens as `system` would, but for a file refused or killed for.
+template <typename Open>
+int openAs(Open system, const char* path, int flags, mode_t mode) {
+  if (refused(path, flags)) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  const int descriptor = system(path, flags, mode);
+  if (makes(flags)) made(path, descriptor);
+  return descriptor;
+}
+
+using Open = int (*)(const char*, int, ...);
+using MakeTemporary = int (*)(char*);
+using MakeTemporaryWith = int (*)(char*, int);
 
 bool isTheFile(int descriptor, const char* ending) {
   char link[64];
@@ -107,4 +175,38 @@ extern "C" ssize_t read(int descriptor, void* into, size_t size) {
     return -1;
   }
   return systemRead()(descriptor, into, size);
+}
+
+// The open calls of the system's, each with its mode where it makes a file. The C library's
+// names of the parameters are its own.
+#define PIRSUT_OPEN(name)                                                   \
+  /* NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name) */ \
+  extern "C" int name(const char* path, int flags, ...) {                   \
+    mode_t mode = 0;                                                        \
+    if (makes(flags)) {                                                     \
+      va_list arguments;                                                    \
+      va_start(arguments, flags);                                           \
+      mode = va_arg(arguments, mode_t);                                     \
+      va_end(arguments);                                                    \
+    }                                                                       \
+    static const Open system = systemFunction<Open>(#name);                 \
+    return openAs(system, path, flags, mode);                               \
+  }
+PIRSUT_OPEN(open)
+PIRSUT_OPEN(open64)
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+extern "C" int mkstemp(char* pattern) {
+  static const MakeTemporary system = systemFunction<MakeTemporary>("mkstemp");
+  const int descriptor = system(pattern);
+  made(pattern, descriptor);
+  return descriptor;
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
+extern "C" int mkostemp(char* pattern, int flags) {
+  static const MakeTemporaryWith system = systemFunction<MakeTemporaryWith>("mkostemp");
+  const int descriptor = system(pattern, flags);
+  made(pattern, descriptor);
+  return descriptor;
 }

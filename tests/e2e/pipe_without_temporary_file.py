@@ -20,10 +20,19 @@ ADDRESS_SPACE = 256 * 1024 * 1024  # the run's bound, far below the longest stre
 CAUSE = b"pirsut: cannot keep a copy of the piped schedule in /nonexistent: "
 
 
+def sanitized(program):
+    """Whether the program is built with AddressSanitizer, whose shadow memory no limit of the
+    address space leaves room for."""
+    with open(program, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
 def run(program, words, stream_bytes):
-    """Runs the program on a stream of `stream_bytes` of comments, its output and status."""
+    """Runs the program on a stream of `stream_bytes` of comments, its output and status; under
+    the bound of the address space, but for a sanitized build."""
     def limit():
-        resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE, ADDRESS_SPACE))
+        if not sanitized(program):
+            resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE, ADDRESS_SPACE))
 
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": "C",
            "TMPDIR": "/nonexistent", "PIRSUT_TEST_TODAY": "2026-12-20"}
@@ -58,7 +67,9 @@ def main():
     failures = []
     # name, words, bytes of the stream, expected status, expected standard error (a prefix)
     rows = [
-        ("a short window over 1 GB", ["/M", "/S0", "/E10"], 1 << 30, 0, b""),
+        # Without the bound (a sanitized build), a shorter stream: the run's time, not its memory.
+        ("a short window over a long stream", ["/M", "/S0", "/E10"],
+         64 << 20 if sanitized(options.program) else 1 << 30, 0, b""),
         ("1025 days over 8 MB", ["/M", "/S0", "/E1024"], 8 << 20, 1, CAUSE),
         ("--check over 8 MB", ["--check"], 8 << 20, 1, CAUSE),
         ("--ics over 8 MB", ["--ics"], 8 << 20, 1, CAUSE),
