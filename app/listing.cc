@@ -98,13 +98,23 @@ class LineBatch {
 // never waits, the lines of a day go together.
 class DayWriter final : public DayVisitor {
  public:
-  DayWriter(const Today& today, bool pagingOff, bool showHolidays, std::int64_t countedLines)
+  DayWriter(const Today& today, bool pagingOff, bool showHolidays, const ListingTop& top)
       : today_(today),
-        pager_(pagingOff, countedLines),
+        top_(top),
+        pager_(pagingOff),
         showHolidays_(showHolidays),
         line_(texts::kEntryStart.bytes),
         batched_(!standardOutputIsTerminal()) {}
 
+  std::uint16_t monthsToMark() const override { return top_.months; }
+  // The lines above the listing, then its title.
+  void entryDaysRead(const EntryDays& days) override {
+    for (const std::string& line : top_.lines(days)) {
+      writeText(line);
+      pager_.countLineThenWaitAtPageEnd();
+    }
+    writeText(texts::kTitleLine.bytes);
+  }
   void beginDay(const DayKey& key) override {
     const std::string line = dateLine(today_, key, showHolidays_);
     if (batched_) {
@@ -219,6 +229,7 @@ class DayWriter final : public DayVisitor {
       LineBatch::kRoom - texts::kEntryStart.bytes.size() - kEntryLineEnd.size();
 
   const Today& today_;
+  const ListingTop& top_;
   Pager pager_;
   bool showHolidays_;
   ShownEntryInPieces pieces_;
@@ -264,9 +275,9 @@ void entryLine(std::string_view text, std::string& line, TextEncoding encoding) 
 }
 
 bool writeListing(const RunSettings& settings, const Today& today, ScheduleFile& file,
-                  std::string& failure, const WindowRoom& room, std::int64_t countedLines) {
-  writeText(texts::kTitleLine.bytes);
-  DayWriter writer(today, settings.pagingOff, settings.showHolidays, countedLines);
+                  std::string& failure, const WindowRoom& room, const ListingTop& top) {
+  if (top.months == 0) writeText(texts::kTitleLine.bytes);  // else once the file is read
+  DayWriter writer(today, settings.pagingOff, settings.showHolidays, top);
   const bool read = visitWindow(settings, today, file, writer, failure, room);
   writer.finish();
   // A person who reads standard error hears of lines the listing passed over that never show.

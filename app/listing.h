@@ -2,8 +2,11 @@
 #ifndef PIRSUT_APP_LISTING_H_
 #define PIRSUT_APP_LISTING_H_
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/settings.h"
 #include "app/window.h"
@@ -35,13 +38,22 @@ inline std::string entryLine(std::string_view text,
   return line;
 }
 
+/// What stands above the listing's title: lines drawn from the days of some months that hold
+/// entries, as the listing's own pass over the file finds them.
+struct ListingTop {
+  std::uint16_t months = 0;  ///< bit 0 = January; 0: nothing stands above the listing
+  /// The lines, each with its line end, of the entry days of `months`.
+  std::function<std::vector<std::string>(const EntryDays&)> lines;
+};
+
 /// Writes the listing: the title line, then the lines of every day of the window of `settings`
 /// with the entries `file` holds for it, the pager between them, the days' entries held as
 /// `room` says. False, with `failure` the line for standard error, when a read of the file fails.
-/// The pager goes on from `countedLines`, the lines counted above the listing.
+/// With `top`, its lines come first, once the file is read and before any day, each counted by
+/// the pager.
 [[nodiscard]] bool writeListing(const RunSettings& settings, const Today& today, ScheduleFile& file,
                                 std::string& failure, const WindowRoom& room = {},
-                                std::int64_t countedLines = 0);
+                                const ListingTop& top = {});
 
 }  // namespace pirsut
 

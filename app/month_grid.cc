@@ -4,12 +4,9 @@
 #include <cstddef>
 #include <string_view>
 
-#include "app/pager.h"
-#include "app/reports.h"
 #include "app/settings.h"
 #include "app/texts.h"
 #include "calendar/holidays.h"
-#include "schedule/schedule_file.h"
 #include "terminal/console.h"
 #include "terminal/screen.h"
 #include "text/decimal.h"
@@ -237,8 +234,7 @@ std::vector<std::string> monthGridLines(const MonthGridView& view, const EntryDa
   return out;
 }
 
-bool writeMonthGrids(const RunSettings& settings, const Today& today, ScheduleFile& file,
-                     Pager& pager, std::string& failure) {
+ListingTop monthGridsAbove(const RunSettings& settings, const Today& today) {
   const auto dateOf = [&](std::int16_t offset) {
     const DayKey key = resolveDay(today, settings.baseMonth, settings.baseDay + offset);
     return CivilDate{listedYear(today, key), key.month, key.day};
@@ -250,16 +246,8 @@ bool writeMonthGrids(const RunSettings& settings, const Today& today, ScheduleFi
   view.colour = colourShown();
   view.holidayNames = settings.showHolidays;
   view.columns = screenColumns();
-  EntryDays marks;
-  if (!findEntryDays(file, monthsTouched(view.first, view.last), settings.hideBirthdays, marks)) {
-    failure = cannotReadCause(file.path(), file.failure());
-    return false;
-  }
-  for (const std::string& line : monthGridLines(view, marks)) {
-    writeText(line);
-    pager.countLineThenWaitAtPageEnd();
-  }
-  return true;
+  return {monthsTouched(view.first, view.last),
+          [view](const EntryDays& marks) { return monthGridLines(view, marks); }};
 }
 
 }  // namespace pirsut

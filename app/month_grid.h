@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/listing.h"
 #include "calendar/calendar.h"
 #include "schedule/entry_days.h"
 
 namespace pirsut {
 
-class Pager;
-class ScheduleFile;
 struct RunSettings;
 
 /// What the grids are drawn for.
@@ -51,11 +50,9 @@ std::vector<std::string> monthGridLines(const MonthGridView& view, const EntryDa
 /// without holidays.
 std::vector<std::string> holidayNameLines(std::int64_t year, int month);
 
-/// Writes the grids of the window of `settings` above the listing, each line counted by
-/// `pager`, their marks read from `file` in a pass of their own. False, with `failure` the line
-/// for standard error, when that read fails.
-[[nodiscard]] bool writeMonthGrids(const RunSettings& settings, const Today& today,
-                                   ScheduleFile& file, Pager& pager, std::string& failure);
+/// The grids of the window of `settings` above the listing, their marks the entry days that the
+/// listing's pass reads.
+ListingTop monthGridsAbove(const RunSettings& settings, const Today& today);
 
 }  // namespace pirsut
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/settings.h"
+#include "app/window.h"
 #include "schedule/entry_days.h"
 #include "schedule/schedule_file.h"
 #include "terminal/charset.h"
@@ -20,6 +22,45 @@ std::string toUtf8(std::string_view shiftJis) {
   std::string out;
   EXPECT_TRUE(converter.convert(shiftJis, out)) << shiftJis;
   return out;
+}
+
+// Visits a window of `days` days from 1 January 2027 over `path`, wanting the entry days of
+// `months`, as the grid over the listing does; what the listing's pass told it.
+EntryDays entryDaysOf(const std::filesystem::path& path, std::uint16_t months, bool hideBirthdays,
+                      int days) {
+  struct MarksVisitor final : DayVisitor {
+    void formatEntry(std::string_view, TextEncoding, std::string&) override {}
+    void formatPiece(std::string_view, TextEncoding, Part, std::string&) override {}
+    void entryPiece(std::string_view, TextEncoding) override {}
+    void beginDay(const DayKey&) override { EXPECT_TRUE(told) << "marks before the first day"; }
+    void entry(std::string_view, TextEncoding) override {}
+    void endDay() override {}
+    bool waitedForKey() override { return false; }
+    std::uint16_t monthsToMark() const override { return months; }
+    void entryDaysRead(const EntryDays& days) override {
+      EXPECT_FALSE(told) << "told once";
+      told = true;
+      found = days;
+    }
+    std::uint16_t months = 0;
+    bool told = false;
+    EntryDays found;
+  } visitor;
+  visitor.months = months;
+  const Today today{127, 0, 1, 5};  // Friday 1 January 2027
+  RunSettings settings;
+  settings.baseMonth = 0;
+  settings.baseDay = 1;
+  settings.startOffset = 0;
+  settings.endOffset = static_cast<std::int16_t>(days - 1);
+  settings.hideBirthdays = hideBirthdays;
+  ScheduleFile file;
+  EXPECT_TRUE(file.open(path.string()));
+  std::string failure;
+  EXPECT_TRUE(visitWindow(settings, today, file, visitor, failure)) << failure;
+  EXPECT_TRUE(visitor.told);
+  EXPECT_EQ(file.close(), 0);
+  return visitor.found;
 }
 
 std::vector<std::string> readable(const std::vector<std::string>& lines) {
@@ -194,20 +235,19 @@ TEST(MonthGrid, EntryDaysFromTheRecordsThatShow) {
                                            "03/06 \x96\x85\x82\xcc\x92\x61\x90\xb6\x93\xfa\n"
                                            "# 03/07 a comment\n";
   for (const bool hideBirthdays : {false, true}) {
-    ScheduleFile file;
-    ASSERT_TRUE(file.open(path.string()));
-    EntryDays found;
-    ASSERT_TRUE(findEntryDays(file, 0x6, hideBirthdays, found));  // February and March
-    EXPECT_TRUE(found.holds(2, 3));
-    EXPECT_TRUE(found.holds(2, 10));
-    EXPECT_FALSE(found.holds(3, 10));
-    EXPECT_TRUE(found.holds(3, 11));
-    EXPECT_FALSE(found.holds(4, 10)) << "April is not asked for";
-    EXPECT_FALSE(found.holds(3, 4));
-    EXPECT_TRUE(found.holds(3, 5));
-    EXPECT_EQ(found.holds(3, 6), !hideBirthdays);
-    EXPECT_FALSE(found.holds(3, 7));
-    EXPECT_EQ(file.close(), 0);
+    // February and March, from a window of their days and of a day of January alone.
+    for (const int days : {1, 90}) {
+      const EntryDays found = entryDaysOf(path, 0x6, hideBirthdays, days);
+      EXPECT_TRUE(found.holds(2, 3));
+      EXPECT_TRUE(found.holds(2, 10));
+      EXPECT_FALSE(found.holds(3, 10));
+      EXPECT_TRUE(found.holds(3, 11));
+      EXPECT_FALSE(found.holds(4, 10)) << "April is not asked for";
+      EXPECT_FALSE(found.holds(3, 4));
+      EXPECT_TRUE(found.holds(3, 5));
+      EXPECT_EQ(found.holds(3, 6), !hideBirthdays);
+      EXPECT_FALSE(found.holds(3, 7));
+    }
   }
   std::filesystem::remove(path);
 }
@@ -234,16 +274,15 @@ TEST(MonthGrid, EntryDaysOfALargeFile) {
   bytes += "12/31 last";
   std::ofstream(path, std::ios::binary) << bytes;
   for (const bool hideBirthdays : {false, true}) {
-    ScheduleFile file;
-    ASSERT_TRUE(file.open(path.string()));
-    EntryDays found;
-    ASSERT_TRUE(findEntryDays(file, 0xfff, hideBirthdays, found));
-    EXPECT_TRUE(found.holds(1, 1));
-    EXPECT_TRUE(found.holds(12, 31));
-    EXPECT_EQ(found.holds(4, 1), !hideBirthdays);
-    for (int day = 2; day <= 12; ++day) EXPECT_TRUE(found.holds(3, day)) << day;
-    EXPECT_FALSE(found.holds(3, 29));
-    EXPECT_EQ(file.close(), 0);
+    // A year's window, and one of a day: the birthday's day listed, and not.
+    for (const int days : {1, 365}) {
+      const EntryDays found = entryDaysOf(path, 0xfff, hideBirthdays, days);
+      EXPECT_TRUE(found.holds(1, 1));
+      EXPECT_TRUE(found.holds(12, 31));
+      EXPECT_EQ(found.holds(4, 1), !hideBirthdays);
+      for (int day = 2; day <= 12; ++day) EXPECT_TRUE(found.holds(3, day)) << day;
+      EXPECT_FALSE(found.holds(3, 29));
+    }
   }
   std::filesystem::remove(path);
 }

@@ -11,7 +11,6 @@
 #include "app/listing.h"
 #include "app/month_grid.h"
 #include "app/options.h"
-#include "app/pager.h"
 #include "app/reports.h"
 #include "app/settings.h"
 #include "schedule/schedule_file.h"
@@ -70,12 +69,12 @@ void runPirsut(const RunInputs& inputs) {
       endRun(kStatusNoCopy);
     }
   };
-  // The listing and JSON read a piped schedule once where they can; the check, the calendar
-  // output and the listing under its month grid read it in passes.
-  const StreamPasses passes = (settings.output == OutputKind::kListing && !settings.showMonths) ||
-                                      settings.output == OutputKind::kJson
-                                  ? StreamPasses::kOne
-                                  : StreamPasses::kAny;
+  // The listing and JSON read a piped schedule once where they can; the check and the calendar
+  // output read it in passes.
+  const StreamPasses passes =
+      settings.output == OutputKind::kListing || settings.output == OutputKind::kJson
+          ? StreamPasses::kOne
+          : StreamPasses::kAny;
   if (!file.open(settings.schedulePath, passes)) {
     endForUnreadFile();
     // Then the user's own file, when no name was given; the cause names every place tried.
@@ -102,14 +101,10 @@ void runPirsut(const RunInputs& inputs) {
       }
       break;
     case OutputKind::kListing: {
-      // The grid's marks take a pass of their own, before the listing's.
-      Pager pager(settings.pagingOff);
-      if (settings.showMonths && !writeMonthGrids(settings, inputs.today, file, pager, failure)) {
-        endForFailedRead(failure);
-      }
-      if (!writeListing(settings, inputs.today, file, failure, {}, pager.countedLines())) {
-        endForFailedRead(failure);
-      }
+      // The grid's marks come from the listing's own pass.
+      const ListingTop top =
+          settings.showMonths ? monthGridsAbove(settings, inputs.today) : ListingTop{};
+      if (!writeListing(settings, inputs.today, file, failure, {}, top)) endForFailedRead(failure);
       break;
     }
   }

@@ -206,6 +206,7 @@ class OnePass {
   }
 
   [[nodiscard]] Outcome read(ScheduleFile& file, bool hideBirthdays, DayVisitor& visitor) {
+    markMonths_ = visitor.monthsToMark();  // a stream read once is held for those (visitWindow)
     if (file.encodingOpen()) return readBothWays(file, hideBirthdays, visitor);
     encoding_ = file.encoding();
     return encoding_ == TextEncoding::kUtf8
@@ -229,6 +230,9 @@ class OnePass {
 
   // How many of the lines the pass read can never show on any day.
   std::size_t neverShown() const { return neverShown_; }
+
+  // The days of the visitor's months to mark on which an entry of what the pass read shows.
+  const EntryDays& marks() const { return marks_; }
 
   // Hands the entries this pass kept of day `index` to the visitor, what went to the temporary
   // file read back through `readBack`; false when that cannot be read back.
@@ -304,7 +308,13 @@ class OnePass {
     while (reader.next<kEncoding>()) {
       const record::RecordDays record = reader.days();
       neverShown_ += neverShows(record) ? 1 : 0;
-      if (!record.shows() || !listed(record)) continue;
+      if (!record.shows()) continue;
+      const bool isListed = listed(record);
+      // The text of a listed entry that goes on is searched for the birthday as it is kept.
+      if ((record.months & markMonths_) != 0 && !(isListed && reader.textGoesOn())) {
+        mark(reader, record, hideBirthdays);
+      }
+      if (!isListed) continue;
       const std::string_view text = reader.text();
       if (reader.textGoesOn()) {
         if (inPart_) return Outcome::kInOnePass;  // its pieces are formatted on one thread
@@ -322,6 +332,19 @@ class OnePass {
     }
     if (file.readFailed()) return Outcome::kReadFailed;
     return writeStaged() ? Outcome::kRead : Outcome::kNoRoom;
+  }
+
+  // Notes the days of the months to mark that the record just read shows on, unless it is a
+  // birthday left out: a text that goes on is searched piece by piece, up to its first zero byte.
+  void mark(RecordReader& reader, const record::RecordDays& record, bool hideBirthdays) {
+    if (hideBirthdays) {
+      RecordPiece piece;
+      while (!reader.isBirthday() && reader.textGoesOn() && !piece.textEnds &&
+             reader.nextPiece(piece)) {
+      }
+      if (reader.isBirthday()) return;
+    }
+    marks_.add(static_cast<std::uint16_t>(record.months & markMonths_), record.day);
   }
 
   // Makes the frame of an entry whose record falls on one listed day alone straight in that
@@ -544,6 +567,7 @@ class OnePass {
                                     std::string_view text, bool hideBirthdays,
                                     DayVisitor& visitor) {
     if (!temporaryAllowed_) {  // its pieces cannot be held: its days are served by a later pass
+      if ((record.months & markMonths_) != 0) mark(reader, record, hideBirthdays);
       giveUp(firstListedDay(record));
       return Outcome::kRead;
     }
@@ -563,6 +587,7 @@ class OnePass {
       takeNextPiece(reader, piece, part);
     }
     if (reader.file().readFailed()) return Outcome::kReadFailed;
+    marks_.add(static_cast<std::uint16_t>(record.months & markMonths_), record.day);
     return chainOnDays(record) ? Outcome::kRead : Outcome::kNoRoom;
   }
 
@@ -843,6 +868,8 @@ class OnePass {
   // The lines read that can never show; while the encoding is open, in each reading.
   std::size_t neverShown_ = 0;
   std::array<std::size_t, 2> neverShownAs_{};
+  std::uint16_t markMonths_ = 0;  // the visitor's months to mark
+  EntryDays marks_;
 };
 
 // Visits the day `key` as the file is read, each entry as it is found: a day whose entries
@@ -985,6 +1012,13 @@ class WindowPasses {
     return count;
   }
 
+  // The days of the visitor's months to mark on which an entry shows, over all the parts.
+  EntryDays marks() const {
+    EntryDays all;
+    for (const auto& pass : passes_) all.add(pass->marks());
+    return all;
+  }
+
   // How many of the first days every pass collected whole.
   std::size_t collected() const {
     std::size_t collected = days_.size();
@@ -1065,7 +1099,9 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
   // held for a window of more, and where the days may not overflow to a temporary file. Where
   // no temporary file can be had, the one pass finds out once the days' room is full.
   const bool onePass = settings.endOffset - offset < kMostDaysInAPass;
-  if (file.encodingOpen() && (!onePass || !room.temporaryFile) && !file.holdStream()) {
+  // The days to mark are read in the pass over a file whose encoding is known.
+  const bool marking = visitor.monthsToMark() != 0;
+  if (file.encodingOpen() && (!onePass || !room.temporaryFile || marking) && !file.holdStream()) {
     failure = file.failureKind() == ScheduleFailure::kCannotKeepCopy
                   ? noCopyCause(temporaryFolder(), file.failure())
                   : cannotRead(file);
@@ -1075,6 +1111,7 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
   WindowRoom passRoom = room;
   const std::int32_t passDays = daysInAPass(file, room.held != 0 ? room.held : kWindowRoom);
   std::size_t neverShown = 0;  // as the last pass over the whole file found
+  bool marksTold = !marking;
   while (offset <= settings.endOffset) {
     days.clear();
     const std::int32_t last = std::min<std::int32_t>(settings.endOffset, offset + (passDays - 1));
@@ -1113,6 +1150,19 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
       case OnePass::Outcome::kInOnePass:  // never from the one pass
         failure = cannotRead(file);
         return false;
+    }
+    // The first pass read the whole file: its marks go to the visitor before any day. A file
+    // edited while the visitor waited for a key is read again before the first day.
+    if (!marksTold) {
+      marksTold = true;
+      visitor.entryDaysRead(pass->marks());
+      if (visitor.waitedForKey() && file.changedOnDisk()) {
+        if (!file.reload()) {
+          failure = cannotRead(file);
+          return false;
+        }
+        continue;
+      }
     }
     // After a key wait, the file edited meanwhile is read again from the next day on.
     bool changed = false;

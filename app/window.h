@@ -11,6 +11,7 @@
 
 #include "app/settings.h"
 #include "calendar/calendar.h"
+#include "schedule/entry_days.h"
 #include "text/encoding.h"
 
 namespace pirsut {
@@ -61,6 +62,13 @@ class DayVisitor {
   /// Whether a key was waited for since the last call: the one moment the file may have been
   /// edited while the run stood still.
   virtual bool waitedForKey() = 0;
+  /// The months (bit 0 = January) of which the visitor is told the entry days before the first
+  /// day is visited (`entryDaysRead`); 0, as here, for none.
+  virtual std::uint16_t monthsToMark() const { return 0; }
+  /// Once the file is read for the first days, before the first is visited: the days of the
+  /// months of `monthsToMark`, listed or not, on which at least one entry of the file shows (no
+  /// switched-off record, no birthday where those are left out). May wait for a key.
+  virtual void entryDaysRead(const EntryDays& /*days*/) {}
   /// After the last day of a window visited whole: how many lines of the file, as it was last
   /// read, can never show on any day (their records have a fault).
   virtual void linesNeverShown(std::size_t /*count*/) {}

@@ -1,77 +1,8 @@
 #include "schedule/entry_days.h"
 
-#include <algorithm>
 #include <cstddef>
-#include <limits>
-#include <string_view>
-#include <vector>
-
-#include "schedule/record.h"
-#include "schedule/record_reader.h"
-#include "schedule/schedule_file.h"
-#include "terminal/threads.h"
 
 namespace pirsut {
-namespace {
-
-// Whether the entry of the record just read is a birthday: a text longer than a piece is
-// searched piece by piece, up to its first zero byte.
-bool isBirthday(RecordReader& reader) {
-  RecordPiece piece;
-  while (!reader.isBirthday() && reader.textGoesOn() && !piece.textEnds &&
-         reader.nextPiece(piece)) {
-  }
-  return reader.isBirthday();
-}
-
-// The most parts a large file is read in at once.
-constexpr std::size_t kMostParts = 4;
-
-template <TextEncoding kEncoding>
-void readDays(RecordReader& reader, std::uint16_t months, bool hideBirthdays, EntryDays& found) {
-  while (reader.next<kEncoding>()) {
-    const record::RecordDays days = reader.days();
-    if (!days.shows()) continue;
-    const auto wanted = static_cast<std::uint16_t>(days.months & months);
-    if (wanted == 0) continue;
-    if (hideBirthdays && isBirthday(reader)) continue;
-    found.add(wanted, days.day);
-  }
-}
-
-// The records of `file` from where its pass stands.
-void readDays(ScheduleFile& file, std::uint16_t months, bool hideBirthdays, EntryDays& found) {
-  RecordReader reader(file);
-  if (file.encoding() == TextEncoding::kUtf8) {
-    readDays<TextEncoding::kUtf8>(reader, months, hideBirthdays, found);
-  } else {
-    readDays<TextEncoding::kShiftJis>(reader, months, hideBirthdays, found);
-  }
-}
-
-// A large file read from the disk is read in parts at once, as the listing reads it: each part
-// the lines that start in its share of the bytes. False when a part's read fails.
-bool readInParts(ScheduleFile& file, std::size_t parts, std::uint16_t months, bool hideBirthdays,
-                 EntryDays& found) {
-  const std::uint64_t size = file.loadedSize();
-  std::vector<ScheduleFile> readers(parts);
-  std::vector<EntryDays> days(parts);
-  auto readPart = [&](std::size_t part) {
-    const std::uint64_t from = size / parts * part;
-    const std::uint64_t to =
-        part + 1 == parts ? std::numeric_limits<std::uint64_t>::max() : size / parts * (part + 1);
-    readers[part].startPartPass(file, from, to);
-    readDays(readers[part], months, hideBirthdays, days[part]);
-  };
-  runParts(parts, readPart);
-  for (std::size_t part = 0; part < parts; ++part) {
-    if (readers[part].readFailed()) return false;
-    found.add(days[part]);
-  }
-  return true;
-}
-
-}  // namespace
 
 void EntryDays::add(const EntryDays& other) {
   for (std::size_t month = 0; month < days_.size(); ++month) days_[month] |= other.days_[month];
@@ -81,19 +12,6 @@ void EntryDays::add(std::uint16_t months, int day) {
   for (std::size_t month = 0; month < days_.size(); ++month) {
     if ((months >> month & 1u) != 0) days_[month] |= std::uint32_t{1} << day;
   }
-}
-
-bool findEntryDays(ScheduleFile& file, std::uint16_t months, bool hideBirthdays, EntryDays& found) {
-  if (file.readsInParts()) {
-    const std::size_t parts =
-        std::min<std::uint64_t>(std::min(processorCount(), kMostParts),
-                                file.loadedSize() / ScheduleFile::kVoteInPartsFrom + 1);
-    // A part whose read failed is read again in the one pass, which tells why it fails.
-    if (parts > 1 && readInParts(file, parts, months, hideBirthdays, found)) return true;
-  }
-  file.startPass();
-  readDays(file, months, hideBirthdays, found);
-  return !file.readFailed();
 }
 
 }  // namespace pirsut

@@ -1,7 +1,7 @@
 // Which days of the year hold an entry: the marks of the month grid.
 //
-// An entry is tied to a month and a day, never to a year, so one pass over the schedule file
-// tells every year's days at once.
+// An entry is tied to a month and a day, never to a year, so the listing's one pass over the
+// schedule file tells every year's days at once.
 #ifndef PIRSUT_SCHEDULE_ENTRY_DAYS_H_
 #define PIRSUT_SCHEDULE_ENTRY_DAYS_H_
 
@@ -9,8 +9,6 @@
 #include <cstdint>
 
 namespace pirsut {
-
-class ScheduleFile;
 
 /// Of each month, the days on which at least one entry shows.
 class EntryDays {
@@ -27,15 +25,6 @@ class EntryDays {
  private:
   std::array<std::uint32_t, 12> days_{};  // bit d: day d
 };
-
-/// The days of the months `months` (bit 0 = January) on which the listing shows at least one
-/// entry of `file`, read in one pass from its first line (a large file in parts at once, as the
-/// listing reads it): a record that the comma switches off
-/// holds none, nor, when `hideBirthdays` is set, one that the listing leaves out as a birthday.
-/// False when a read fails on the way (ScheduleFile::readFailed tells why): what was found is
-/// then not all there is.
-[[nodiscard]] bool findEntryDays(ScheduleFile& file, std::uint16_t months, bool hideBirthdays,
-                                 EntryDays& found);
 
 }  // namespace pirsut
 
