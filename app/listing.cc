@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <span>
 
 #include "app/pager.h"
 #include "app/reports.h"
@@ -47,6 +48,32 @@ void appendEntryBody(std::string_view text, TextEncoding encoding, std::string& 
   if (body.carriageReturn) out += '\r';
 }
 
+// Writes what appendEntryBody appends into `out` and gives its size; `out.size() + 1` when it
+// does not fit there.
+std::size_t writeEntryBody(std::string_view text, TextEncoding encoding, std::span<char> out) {
+  const EntryBody body = entryBody(text);
+  std::size_t size = writeShownEntry(out, body.text, encoding);
+  if (size >= out.size() + (body.carriageReturn ? 0 : 1)) return out.size() + 1;
+  if (body.carriageReturn) out[size++] = '\r';
+  return size;
+}
+
+// How the bytes of a line are written: in an encoding of the program's, which the console
+// converts, or as the output's own bytes, which it writes as they are.
+enum class LineForm : std::uint8_t { kShiftJis, kUtf8, kOutput };
+
+LineForm formOf(TextEncoding encoding) {
+  return encoding == TextEncoding::kUtf8 ? LineForm::kUtf8 : LineForm::kShiftJis;
+}
+
+void writeIn(std::string_view bytes, LineForm form) {
+  if (form == LineForm::kOutput) {
+    writeConverted(bytes);
+  } else {
+    writeText(bytes, form == LineForm::kUtf8 ? TextEncoding::kUtf8 : TextEncoding::kShiftJis);
+  }
+}
+
 // The bytes of whole lines that go to the console together, all in one encoding: a day's lines
 // at a time where no key wait can come between them, rather than a call for each line.
 class LineBatch {
@@ -54,15 +81,15 @@ class LineBatch {
   // Half the console's chunk: the most it converts at once.
   static constexpr std::size_t kRoom = std::size_t{32} * 1024;
 
-  // Appends `parts` (at most kRoom bytes together) as one line in `encoding`, writing out what
-  // is held first where that is in another encoding or leaves no room for them.
+  // Appends `parts` (at most kRoom bytes together) as one line in `form`, writing out what
+  // is held first where that is in another form or leaves no room for them.
   template <std::size_t kCount>
-  void add(const std::array<std::string_view, kCount>& parts, TextEncoding encoding) {
+  void add(const std::array<std::string_view, kCount>& parts, LineForm form) {
     std::size_t size = 0;
     for (const std::string_view part : parts) size += part.size();
-    if (encoding != encoding_ || kRoom - used_ < size) {
+    if (form != form_ || kRoom - used_ < size) {
       writeOut();
-      encoding_ = encoding;
+      form_ = form;
     }
     for (const std::string_view part : parts) {
       std::memcpy(bytes_.get() + used_, part.data(), part.size());
@@ -70,12 +97,12 @@ class LineBatch {
     }
   }
 
-  // Where the next `size` bytes (at most kRoom) of a line in `encoding` go; `take` says how many
+  // Where the next `size` bytes (at most kRoom) of a line in `form` go; `take` says how many
   // were written there.
-  char* room(std::size_t size, TextEncoding encoding) {
-    if (encoding != encoding_ || kRoom - used_ < size) {
+  char* room(std::size_t size, LineForm form) {
+    if (form != form_ || kRoom - used_ < size) {
       writeOut();
-      encoding_ = encoding;
+      form_ = form;
     }
     return bytes_.get() + used_;
   }
@@ -83,14 +110,76 @@ class LineBatch {
 
   void writeOut() {
     if (used_ == 0) return;
-    writeText({bytes_.get(), used_}, encoding_);
+    writeIn({bytes_.get(), used_}, form_);
     used_ = 0;
   }
 
  private:
   std::unique_ptr<char[]> bytes_{new char[kRoom]};
   std::size_t used_ = 0;
-  TextEncoding encoding_ = TextEncoding::kShiftJis;
+  LineForm form_ = LineForm::kShiftJis;
+};
+
+// What is kept of an entry is its shown text alone; the indent and colour before it and the line
+// end after it, alike for every entry, are put around it as it is written. Where the console's
+// conversion of its encoding takes nothing but the text, it is kept in the output's own bytes,
+// converted as it is read, so that the one thread that writes only copies it. Holds its
+// conversion alone: any thread may format with it.
+class EntryLineFormatter {
+ public:
+  explicit EntryLineFormatter(OutputConversion conversion) : conversion_(conversion) {}
+
+  // How what is made of a text in `encoding` is to be written.
+  LineForm formOf(TextEncoding encoding) const {
+    return conversion_.converts(encoding) ? LineForm::kOutput : pirsut::formOf(encoding);
+  }
+
+  void format(std::string_view text, TextEncoding encoding, std::string& out) const {
+    if (!conversion_.converts(encoding)) {
+      appendEntryBody(text, encoding, out);
+      return;
+    }
+    std::array<char, kShownOnStack> shown;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    const std::size_t size = writeEntryBody(text, encoding, shown);
+    if (size <= shown.size()) {
+      conversion_.append({shown.data(), size}, encoding, out);
+      return;
+    }
+    std::string whole;
+    appendEntryBody(text, encoding, whole);
+    conversion_.append(whole, encoding, out);
+  }
+
+  // What `format` appends, written into `out`: its size, or DayVisitor::kDoesNotFit.
+  std::size_t formatInto(std::string_view text, TextEncoding encoding, std::span<char> out) const {
+    if (!conversion_.converts(encoding)) {
+      const std::size_t size = writeEntryBody(text, encoding, out);
+      return size > out.size() ? DayVisitor::kDoesNotFit : size;
+    }
+    // No conversion makes a text shorter: a shown form that does not fit alone will not either.
+    std::array<char, kShownOnStack> shown;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    const std::span<char> room{shown.data(), std::min(shown.size(), out.size())};
+    const std::size_t size = writeEntryBody(text, encoding, room);
+    if (size > room.size()) return DayVisitor::kDoesNotFit;
+    const std::size_t converted = conversion_.write({shown.data(), size}, encoding, out);
+    return converted > out.size() ? DayVisitor::kDoesNotFit : converted;
+  }
+
+  // The bytes of `line`, in Shift_JIS, as `formOf` tells them to be written.
+  std::string_view programLine(std::string_view line, std::string& scratch) const {
+    if (!conversion_.converts(TextEncoding::kShiftJis)) return line;
+    scratch.clear();
+    conversion_.append(line, TextEncoding::kShiftJis, scratch);
+    return scratch;
+  }
+
+ private:
+  // The shown texts made on the stack before they are converted: those of an entry in a run,
+  // and most others.
+  static constexpr std::size_t kShownOnStack = 256;
+  static_assert(kShownOnStack > DayVisitor::kLongestInRun);
+
+  OutputConversion conversion_;
 };
 
 // The lines of one listed day, each counted, with the pager between them. On a terminal each
@@ -103,8 +192,13 @@ class DayWriter final : public DayVisitor {
         top_(top),
         pager_(pagingOff),
         showHolidays_(showHolidays),
+        formatter_(outputConversion()),
+        programForm_(formatter_.formOf(TextEncoding::kShiftJis)),
         line_(texts::kEntryStart.bytes),
-        batched_(!standardOutputIsTerminal()) {}
+        batched_(!standardOutputIsTerminal()) {
+    std::string scratch;
+    separator_ = formatter_.programLine(texts::kSeparatorLine.bytes, scratch);
+  }
 
   std::uint16_t monthsToMark() const override { return top_.months; }
   // The lines above the listing, then its title.
@@ -117,29 +211,24 @@ class DayWriter final : public DayVisitor {
   }
   void beginDay(const DayKey& key) override {
     const std::string line = dateLine(today_, key, showHolidays_);
+    const std::string_view bytes = formatter_.programLine(line, converted_);
     if (batched_) {
-      batch_.add(std::array{std::string_view{line}}, TextEncoding::kShiftJis);
+      batch_.add(std::array{bytes}, programForm_);
     } else {
-      writeText(line);
+      writeIn(bytes, programForm_);
     }
     pager_.countLineThenWaitAtPageEnd();
   }
-  // What is kept of an entry is its shown text alone; the indent and colour before it and the
-  // line end after it, alike for every entry, are put around it as it is written.
   void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) override {
-    appendEntryBody(text, encoding, out);
+    formatter_.format(text, encoding, out);
   }
   bool formatsOnAnyThread() const override { return true; }
   std::size_t formatEntryInto(std::string_view text, TextEncoding encoding,
                               std::span<char> out) override {
-    const EntryBody body = entryBody(text);
-    std::size_t size = writeShownEntry(out, body.text, encoding);
-    if (size >= out.size() + (body.carriageReturn ? 0 : 1)) return kDoesNotFit;
-    if (body.carriageReturn) out[size++] = '\r';
-    return size;
+    return formatter_.formatInto(text, encoding, out);
   }
   // A colour sequence that a piece ends within is held back for the next, so that the pieces
-  // are shown as the whole text is.
+  // are shown as the whole text is. The pieces stay in their encoding, for the console.
   void formatPiece(std::string_view text, TextEncoding encoding, Part part,
                    std::string& out) override {
     if (part == Part::kFirst) {
@@ -159,14 +248,18 @@ class DayWriter final : public DayVisitor {
     if (inPieces_) {  // the last piece, whole as formatPiece made it
       inPieces_ = false;
       writeText(shown, encoding);
-    } else if (batched_ && shown.size() <= kLongestBatched) {
-      batch_.add(std::array{texts::kEntryStart.bytes, shown, kEntryLineEnd}, encoding);
+      pager_.countLineThenWaitAtPageEnd();
+      return;
+    }
+    const LineForm form = formatter_.formOf(encoding);
+    if (batched_ && shown.size() <= kLongestBatched) {
+      batch_.add(std::array{texts::kEntryStart.bytes, shown, kEntryLineEnd}, form);
     } else {
       batch_.writeOut();
       line_.resize(texts::kEntryStart.bytes.size());  // the start stays from the last line
       line_.append(shown);
       line_.append(kEntryLineEnd);
-      writeText(line_, encoding);
+      writeIn(line_, form);
     }
     pager_.countLineThenWaitAtPageEnd();
   }
@@ -176,6 +269,7 @@ class DayWriter final : public DayVisitor {
       DayVisitor::entries(run, encoding);
       return;
     }
+    const LineForm form = formatter_.formOf(encoding);
     constexpr std::string_view start = texts::kEntryStart.bytes;
     // A text is copied in steps of a fixed size, which a short one takes one of, wherever the
     // run goes on for the last step's bytes past it: those are overwritten as the line goes on.
@@ -185,7 +279,7 @@ class DayWriter final : public DayVisitor {
     const char* const end = run.data() + run.size();
     for (const char* at = run.data(); at != end;) {
       const auto length = static_cast<unsigned char>(*at++);
-      char* line = batch_.room(kMost, encoding);
+      char* line = batch_.room(kMost, form);
       std::memcpy(line, start.data(), start.size());
       char* text = line + start.size();
       if (static_cast<std::size_t>(end - at) >= length + kStep) {
@@ -209,10 +303,10 @@ class DayWriter final : public DayVisitor {
   }
   void endDay() override {
     if (batched_) {
-      batch_.add(std::array{texts::kSeparatorLine.bytes}, TextEncoding::kShiftJis);
+      batch_.add(std::array{std::string_view{separator_}}, programForm_);
       batch_.writeOut();
     } else {
-      writeText(texts::kSeparatorLine.bytes);
+      writeIn(separator_, programForm_);
     }
     pager_.countLineThenWaitAtPageEnd();
   }
@@ -232,6 +326,10 @@ class DayWriter final : public DayVisitor {
   const ListingTop& top_;
   Pager pager_;
   bool showHolidays_;
+  EntryLineFormatter formatter_;
+  LineForm programForm_;   // how the program's own lines are written
+  std::string separator_;  // the separator line in that form
+  std::string converted_;  // a date line in that form
   ShownEntryInPieces pieces_;
   std::string line_;       // an entry line as it is written, from its start
   bool inPieces_ = false;  // a piece of an entry came, and its last has not

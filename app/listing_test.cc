@@ -12,6 +12,7 @@
 #include "app/reports.h"
 #include "app/settings.h"
 #include "app/texts.h"
+#include "terminal/console_encoder.h"
 #include "terminal/fake_terminal.h"
 #include "terminal/open_failure_words.h"
 
@@ -87,6 +88,36 @@ TEST_F(ListingTest, EntriesInFileOrderOnEveryDayTheyFallOn) {
                           kEntry + "fixed\n\x1b[m" + kSeparator +
                           dateLineOf(2026, 1, 4, "\x1b[31m\x93\xfa") + kEntry + "p\n\x1b[m" +
                           kSeparator);
+}
+
+// Where the console's conversion takes nothing but the text, the entries are made in the output's
+// bytes as the file is read: the listing is what the console would make of the one in Shift_JIS,
+// on a terminal and batched, for entries in a run, too long for one, and in pieces.
+TEST_F(ListingTest, EntriesConvertedAsTheyAreReadAreWhatTheConsoleMakesOfThem) {
+  ConsoleEncoder utf8;
+  ASSERT_TRUE(utf8.setTarget("C.UTF-8", "UTF-8"));
+  std::string schedule =
+      "12/20 \x97\x5c\x92\xe8 (\xab) \x1b[33mcolour\x1b[m\n"  // 予定, half-width, colour
+      "12/20 bad \x80\xa0\xfd and a lead at the end \x93\n"
+      "12/20 CR LF \x93\xfa\r\n"
+      "p12/21 period \x93\xfa\n"
+      "12/21 ";
+  for (int i = 0; i < 120; ++i) schedule += "\x93\xfa";  // too long for a run in UTF-8
+  schedule += "\n12/22 ";
+  for (int i = 0; i < 40000; ++i) schedule += "\x93\xfa";  // in pieces
+  schedule += "\n";
+  for (const bool terminal : {true, false}) {
+    fake::reset().outputIsTerminal = terminal;
+    ASSERT_EQ(run(schedule, {"/S0", "/E2", "/M"}), 0);
+    const std::string shiftJis = output();
+    fake::reset().outputIsTerminal = terminal;
+    fake::terminal().conversion = utf8.conversion();
+    ASSERT_EQ(run(schedule, {"/S0", "/E2", "/M"}), 0);
+    std::string expected;
+    utf8.conversion().append(shiftJis, TextEncoding::kShiftJis, expected);
+    EXPECT_EQ(output(), expected) << terminal;
+    EXPECT_NE(output(), shiftJis);
+  }
 }
 
 TEST_F(ListingTest, EmptyFileGivesDateAndSeparatorLinesOnly) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <string_view>
 
+#include "terminal/console_encoder.h"
 #include "text/encoding.h"
 #include "text/shown_text.h"
 
@@ -92,6 +93,14 @@ bool colourShown();
 /// set. Output to a terminal goes out a line at a time, each line in one write; other output may
 /// be collected until a key wait or the end of the run.
 void writeText(std::string_view bytes, TextEncoding encoding = TextEncoding::kShiftJis);
+
+/// What `writeText` makes of whole texts, for those encodings that any thread can convert as the
+/// console does (see OutputConversion): set up by initConsole.
+OutputConversion outputConversion();
+
+/// Writes `bytes` that `outputConversion` made, as `writeText` writes what it converts them to:
+/// they go out as they are.
+void writeConverted(std::string_view bytes);
 
 /// Writes `text`, then a line feed.
 void writeLine(std::string_view text);

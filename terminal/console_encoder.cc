@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 
 #include "terminal/charset.h"
 #include "text/shift_jis.h"
@@ -39,7 +40,68 @@ bool sameLetters(std::string_view a, std::string_view b) {
   });
 }
 
+// Writes `bytes` at `to` in `out` where they fit there.
+bool put(std::span<char> out, std::size_t& to, std::string_view bytes) {
+  if (out.size() - to < bytes.size()) return false;
+  std::memcpy(out.data() + to, bytes.data(), bytes.size());
+  to += bytes.size();
+  return true;
+}
+
+// What appendValidUtf8 appends, written into `out`.
+std::size_t writeValidUtf8(std::string_view text, std::span<char> out) {
+  std::size_t to = 0;
+  while (!text.empty()) {
+    const std::size_t valid = endOfValidUtf8(text);
+    if (!put(out, to, text.substr(0, valid))) return out.size() + 1;
+    text.remove_prefix(valid);
+    if (!text.empty()) {
+      if (!put(out, to, kReplacementCharacter)) return out.size() + 1;
+      text.remove_prefix(1);
+    }
+  }
+  return to;
+}
+
 }  // namespace
+
+void OutputConversion::append(std::string_view text, TextEncoding encoding,
+                              std::string& out) const {
+  switch (formOf(encoding)) {
+    case Form::kByTheConsole:
+    case Form::kAsItIs:
+      out.append(text);
+      break;
+    case Form::kShiftJisInUtf8:
+      if (appendShiftJisInUtf8(text, out) < text.size()) out += kReplacementCharacter;
+      break;
+    case Form::kValidUtf8:
+      appendValidUtf8(text, out);
+      break;
+  }
+}
+
+std::size_t OutputConversion::write(std::string_view text, TextEncoding encoding,
+                                    std::span<char> out) const {
+  switch (formOf(encoding)) {
+    case Form::kByTheConsole:
+    case Form::kAsItIs:
+      break;
+    case Form::kShiftJisInUtf8: {
+      std::size_t taken = 0;
+      std::size_t to = writeShiftJisInUtf8(text, out, taken);
+      // a lead byte at the end, without its trail byte
+      if (to <= out.size() && taken < text.size() && !put(out, to, kReplacementCharacter)) {
+        return out.size() + 1;
+      }
+      return to;
+    }
+    case Form::kValidUtf8:
+      return writeValidUtf8(text, out);
+  }
+  std::size_t to = 0;
+  return put(out, to, text) ? to : out.size() + 1;
+}
 
 std::string_view codesetOfLocaleName(std::string_view localeName) {
   const std::size_t dot = localeName.find('.');
@@ -115,6 +177,17 @@ ShownCharset ConsoleEncoder::shownCharset() const {
   if (converters_->targetIsUtf8) return ShownCharset::kUtf8;
   return canonical(converters_->target) == "EUCJP" ? ShownCharset::kEucJp
                                                    : ShownCharset::kOtherBytes;
+}
+
+OutputConversion ConsoleEncoder::conversion() const {
+  using Form = OutputConversion::Form;
+  if (colourOff_) return {};
+  if (converters_ == nullptr) return {Form::kAsItIs, Form::kAsItIs};
+  const Converters& c = *converters_;
+  const Form shiftJis = c.shiftJisUnchanged ? Form::kAsItIs
+                        : c.targetIsUtf8    ? Form::kShiftJisInUtf8
+                                            : Form::kByTheConsole;
+  return {shiftJis, c.targetIsUtf8 ? Form::kValidUtf8 : Form::kByTheConsole};
 }
 
 bool ConsoleEncoder::passesUnchanged(TextEncoding encoding) const {

@@ -2,7 +2,10 @@
 #ifndef PIRSUT_TERMINAL_CONSOLE_ENCODER_H_
 #define PIRSUT_TERMINAL_CONSOLE_ENCODER_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +24,45 @@ bool showsUnchanged(std::string_view localeName, std::string_view codeset, TextE
 /// EUC-JP or ujis, "SHIFT_JIS" for SJIS, Shift_JIS, CP932 or PCK, all in any case; empty for
 /// any other name, which counts as the C locale.
 std::string_view codesetOfLocaleName(std::string_view localeName);
+
+/// What the console makes of a whole text in each encoding, where that takes nothing but the text:
+/// ASCII and Shift_JIS by a table, UTF-8 checked, no converter of the system's and nothing held
+/// from one text to the next. It holds only what it is set to, so any number of threads may use
+/// one at once. A text in an encoding it does not convert is left to the console.
+class OutputConversion {
+ public:
+  /// What becomes of the text of one encoding.
+  enum class Form : std::uint8_t {
+    kByTheConsole,    ///< not converted here: written in its own encoding, the console converts it
+    kAsItIs,          ///< its bytes go out as they are
+    kShiftJisInUtf8,  ///< Shift_JIS made UTF-8 by the table, each byte that begins no character
+                      ///< U+FFFD
+    kValidUtf8,       ///< UTF-8 with each byte that begins no valid character U+FFFD
+  };
+
+  /// Converts nothing.
+  OutputConversion() = default;
+  OutputConversion(Form shiftJis, Form utf8) : shiftJis_(shiftJis), utf8_(utf8) {}
+
+  /// Whether text in `encoding` is converted here.
+  bool converts(TextEncoding encoding) const { return formOf(encoding) != Form::kByTheConsole; }
+
+  /// Appends to `out` what the whole text `text` (no character cut at its end; a Shift_JIS lead
+  /// byte there stands alone) in `encoding` becomes as the console writes it, where `converts`.
+  void append(std::string_view text, TextEncoding encoding, std::string& out) const;
+
+  /// Writes what `append` appends into `out` and gives its size, when it fits there;
+  /// `out.size() + 1`, with `out` left in any state, when it does not.
+  std::size_t write(std::string_view text, TextEncoding encoding, std::span<char> out) const;
+
+ private:
+  Form formOf(TextEncoding encoding) const {
+    return encoding == TextEncoding::kUtf8 ? utf8_ : shiftJis_;
+  }
+
+  Form shiftJis_ = Form::kByTheConsole;
+  Form utf8_ = Form::kByTheConsole;
+};
 
 /// Turns the bytes written to the console into what its terminal shows: converted to the
 /// terminal's character set, and without colour sequences when colour is off. Bytes come in
@@ -46,6 +88,10 @@ class ConsoleEncoder {
   /// Whether bytes in `encoding` become themselves: `encode` only appends them, whatever came
   /// before, and holds nothing back.
   bool passesUnchanged(TextEncoding encoding) const;
+
+  /// The conversion of whole texts that makes the same bytes as `encode` of each encoding that
+  /// needs no converter of the system's; none where colour is left out.
+  OutputConversion conversion() const;
 
   /// Appends to `out` what `bytes`, in `encoding`, become. Pieces of one encoding, cut at
   /// character boundaries (Shift_JIS anywhere), become what they would as one piece, so a caller

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pirsut {
@@ -116,6 +118,76 @@ TEST(ConsoleEncoder, ColourOffLeavesOutOnlyColourSequences) {
   }
   EXPECT_EQ(encode(kUtf8, {"\x1b[36m\x93\x79\x1b[m"}, TextEncoding::kShiftJis, true),
             "\xe5\x9c\x9f");
+}
+
+// Texts of every kind of byte in both encodings: ASCII, colour, whole characters, lone lead
+// bytes (also at the end), bytes that begin no character, invalid UTF-8 and cut sequences.
+std::vector<std::string> mixedTexts() {
+  std::vector<std::string> texts = {"",
+                                    "abc\x1b[33m=\x1b[m",
+                                    "\x93\xfa\x97\x5c\x92\xe8(\xab ",
+                                    "\x93\n",
+                                    "x\x93",
+                                    "\x93"
+                                    "a",
+                                    "\x80\xa0\xfd\xff\x81",
+                                    "\xe6\x97\xa5\xef\xbd\xab",
+                                    "\xe6\x97",
+                                    "\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80"};
+  std::uint32_t seed = 31;
+  for (int i = 0; i < 300; ++i) {
+    std::string text;
+    const int length = i % 70;
+    for (int at = 0; at < length; ++at) {
+      seed = seed * 1103515245u + 12345u;
+      text += static_cast<char>(seed >> 16);
+    }
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+TEST(OutputConversion, MakesWhatTheEncoderMakesOfAWholeText) {
+  for (const Target& target : {kUtf8, kEucJp, kShiftJisLocale, kCLocale}) {
+    for (const bool colourOff : {false, true}) {
+      ConsoleEncoder encoder;
+      ASSERT_TRUE(encoder.setTarget(target.locale, target.codeset));
+      encoder.setColourOff(colourOff);
+      const OutputConversion conversion = encoder.conversion();
+      for (const TextEncoding encoding : {TextEncoding::kShiftJis, TextEncoding::kUtf8}) {
+        // Where the console converts with the system's converter, or leaves colour out, it is
+        // left to the console.
+        const bool byTheTable =
+            !colourOff &&
+            (std::string_view{target.codeset} == "UTF-8" ||
+             (encoding == TextEncoding::kShiftJis && (target.codeset == kShiftJisLocale.codeset ||
+                                                      std::string_view{target.locale} == "C")));
+        EXPECT_EQ(conversion.converts(encoding), byTheTable)
+            << target.locale << colourOff << static_cast<int>(encoding);
+        if (!conversion.converts(encoding)) continue;
+        for (const std::string& text : mixedTexts()) {
+          // As in a line: the text, then its line end, after which no character goes on.
+          const std::string expected = encode(target, {text + "\n"}, encoding);
+          std::string appended = "before";
+          conversion.append(text, encoding, appended);
+          EXPECT_EQ(appended + "\n", "before" + expected) << target.locale;
+          std::string written(expected.size() - 1, '\0');
+          EXPECT_EQ(conversion.write(text, encoding, written), written.size());
+          EXPECT_EQ(written + "\n", expected);
+          if (!written.empty()) {  // one byte less does not fit
+            std::string less(written.size() - 1, '\0');
+            EXPECT_EQ(conversion.write(text, encoding, less), written.size());
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(OutputConversion, ConvertsNothingByDefault) {
+  const OutputConversion conversion;
+  EXPECT_FALSE(conversion.converts(TextEncoding::kShiftJis));
+  EXPECT_FALSE(conversion.converts(TextEncoding::kUtf8));
 }
 
 TEST(ShowsUnchanged, CAndPosixAndAShiftJisConsoleShowShiftJis) {

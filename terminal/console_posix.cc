@@ -517,6 +517,23 @@ void writeText(std::string_view bytes, TextEncoding encoding) {
   }
 }
 
+OutputConversion outputConversion() { return encoder.conversion(); }
+
+void writeConverted(std::string_view bytes) {
+  signals::actOnPending();
+  if (textDescriptor != STDOUT_FILENO) {
+    collectedText.append(bytes);
+    if (!collectedText.empty() && collectedText.back() == '\n') {
+      flushCollected(textDescriptor, collectedText);
+    }
+    return;
+  }
+  convertCollected();
+  collected.append(bytes);
+  const bool lineDone = outputIsTerminal && !collected.empty() && collected.back() == '\n';
+  if (lineDone || collected.size() >= kOutputChunk) flushCollected();
+}
+
 void writeError(std::string_view line) {
   std::string message{line};
   message += '\n';

@@ -495,16 +495,22 @@ bool dumbTerminal() {
 bool standardErrorIsTerminal() { return standardError.console; }
 bool colourShown() { return !encoder.colourOff(); }
 
-void writeText(std::string_view bytes, TextEncoding encoding) {
-  encoded.clear();
-  encoder.encode(bytes, encoding, encoded);
+void writeConverted(std::string_view bytes) {
   std::string& collected = textOutput->collected;
-  collect(encoded, *textOutput);
+  collect(bytes, *textOutput);
   // A console, and standard error, show each line as soon as it is whole.
   const bool lineNow = textOutput->console || textOutput == &standardError;
   const bool lineDone = lineNow && !collected.empty() && collected.back() == '\n';
   if (lineDone || collected.size() >= kOutputChunk) flush(*textOutput);
 }
+
+void writeText(std::string_view bytes, TextEncoding encoding) {
+  encoded.clear();
+  encoder.encode(bytes, encoding, encoded);
+  writeConverted(encoded);
+}
+
+OutputConversion outputConversion() { return encoder.conversion(); }
 
 // Names come from the wide API as UTF-8, and the lines of standard error are written from it.
 ShownCharset standardErrorCharset() { return ShownCharset::kUtf8; }

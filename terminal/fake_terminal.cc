@@ -25,7 +25,16 @@ bool colourShown() { return fake::terminal().colourShown; }
 
 int systemScreenColumns() { return fake::terminal().screenColumns; }
 
-void writeText(std::string_view bytes, TextEncoding /*encoding*/) {
+// Bytes whose conversion is set are converted as the console would.
+void writeText(std::string_view bytes, TextEncoding encoding) {
+  fake::Terminal& state = fake::terminal();
+  if (state.onWrite && !state.textToError) state.onWrite();
+  state.conversion.append(bytes, encoding, state.textToError ? state.errors : state.output);
+}
+
+OutputConversion outputConversion() { return fake::terminal().conversion; }
+
+void writeConverted(std::string_view bytes) {
   fake::Terminal& state = fake::terminal();
   if (state.onWrite && !state.textToError) state.onWrite();
   (state.textToError ? state.errors : state.output).append(bytes);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "calendar/calendar.h"
+#include "terminal/console_encoder.h"
 #include "text/shown_text.h"
 
 namespace pirsut::fake {
@@ -43,6 +44,9 @@ struct Terminal {
   std::function<void()> onKeyWait;  ///< called at every key wait, before the key is read
   /// What standardErrorCharset answers.
   ShownCharset errorCharset = ShownCharset::kShiftJis;
+  /// What outputConversion answers: by default nothing, so that every byte written goes to
+  /// `output` as it is.
+  OutputConversion conversion;
 };
 
 /// The fake's state, reset to its defaults.

@@ -364,6 +364,33 @@ std::string_view shiftJisCharacterInUtf8(std::string_view character) {
   return pair < kNoPair ? view(kForms[pair]) : std::string_view{};
 }
 
+std::size_t writeShiftJisInUtf8(std::string_view bytes, std::span<char> out, std::size_t& taken) {
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t size = bytes.size();
+  std::size_t at = 0;
+  std::size_t to = 0;
+  char buffer[kChunkRoom];
+  while (at + 1 < size) {
+    const std::size_t chunkEnd = at + kChunk < size ? at + kChunk : size;
+    const Place end = convertChunk(in, size, chunkEnd, at, buffer);
+    const auto length = static_cast<std::size_t>(end.to - buffer);
+    if (out.size() - to < length) return out.size() + 1;
+    std::memcpy(out.data() + to, buffer, length);
+    to += length;
+    at = end.at;
+  }
+  if (at + 1 == size && kRows[in[at]] == kNoPair) {
+    const Form& form = kForms[in[at]];
+    const auto length = static_cast<std::size_t>(form[3] & kLengthBits);
+    if (out.size() - to < length) return out.size() + 1;
+    std::memcpy(out.data() + to, form.data(), length);
+    to += length;
+    ++at;
+  }
+  taken = at;
+  return to;
+}
+
 // A long text is converted in two parts in turns. Any other goes through a buffer on the stack a
 // chunk at a time, so that the string is not filled first for nothing.
 std::size_t appendShiftJisInUtf8(std::string_view bytes, std::string& out) {

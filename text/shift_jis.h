@@ -5,6 +5,7 @@
 #define PIRSUT_TEXT_SHIFT_JIS_H_
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,11 @@ std::string_view shiftJisCharacterInUtf8(std::string_view character);
 /// 0xFF. A lead byte at the very end is left: the count of bytes taken is returned, all of
 /// `bytes` or all but that lead byte, whose trail byte may come with the next piece.
 std::size_t appendShiftJisInUtf8(std::string_view bytes, std::string& out);
+
+/// Writes what appendShiftJisInUtf8 appends for `bytes` into `out` and gives its size, with
+/// `taken` the count it returns; `out.size() + 1`, with `out` and `taken` left in any state,
+/// when it does not fit there.
+std::size_t writeShiftJisInUtf8(std::string_view bytes, std::span<char> out, std::size_t& taken);
 
 }  // namespace pirsut
 
