@@ -2,16 +2,22 @@
 
 #include <array>
 
+#include "app/utf8_text.h"
 #include "app/window.h"
 #include "calendar/holidays.h"
 #include "terminal/console.h"
 #include "text/decimal.h"
+#include "text/line_end.h"
+#include "text/shift_jis.h"
+#include "text/utf8.h"
 
 namespace pirsut {
 namespace {
 
 constexpr std::string_view kHexDigits = "0123456789abcdef";
 constexpr std::string_view kDayLineEnd = "]}\n";
+// The most bytes of an entry text made UTF-8 on the stack: 3 for each Shift_JIS byte at most.
+constexpr std::size_t kOnStack = 3 * 1024;
 
 // ISO 8601 counts the weekdays from Monday, 1, to Sunday, 7.
 int isoWeekday(int weekday) { return weekday == 0 ? 7 : weekday; }
@@ -114,8 +120,27 @@ JsonDayWriter::JsonDayWriter(const Today& today) : today_(today) {}
 JsonDayWriter::~JsonDayWriter() = default;
 
 // What is kept of an entry is the inside of its string; the quotes go around it as it is written.
-void JsonDayWriter::formatEntry(std::string_view text, TextEncoding encoding, std::string& out) {
-  appendJsonEscaped(out, utf8_.convert(text, encoding));
+// Most texts are escaped straight from where they are: valid UTF-8 as it is, a short Shift_JIS
+// text once made UTF-8 on the stack.
+void JsonEntryFormatter::formatEntry(std::string_view text, TextEncoding encoding,
+                                     std::string& out) const {
+  const std::string_view body = withoutLineEnd(text);
+  if (encoding == TextEncoding::kUtf8) {
+    if (endOfValidUtf8(body) == body.size()) {
+      appendJsonEscaped(out, body);
+      return;
+    }
+  } else {
+    std::array<char, kOnStack> utf8;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    std::size_t taken = 0;
+    const std::size_t size = writeShiftJisInUtf8(body, utf8, taken);
+    if (size <= utf8.size() && taken == body.size()) {
+      appendJsonEscaped(out, {utf8.data(), size});
+      return;
+    }
+  }
+  Utf8Text valid;
+  appendJsonEscaped(out, valid.convert(text, encoding));
 }
 
 void JsonDayWriter::beginDay(const DayKey& key) {
@@ -123,10 +148,11 @@ void JsonDayWriter::beginDay(const DayKey& key) {
   first_ = true;
 }
 
-void JsonDayWriter::formatPiece(std::string_view text, TextEncoding encoding, Part part,
-                                std::string& out) {
+void JsonEntryFormatter::formatPiece(std::string_view text, TextEncoding encoding, Part part,
+                                     PieceCarry& /*carry*/, std::string& out) const {
   if (part == Part::kFirst) out += '"';
-  appendJsonEscaped(out, utf8_.convert(text, encoding));
+  Utf8Text valid;
+  appendJsonEscaped(out, valid.convert(text, encoding));
   if (part == Part::kLast) out += '"';
 }
 
@@ -162,17 +188,17 @@ void JsonDayWriter::add(std::string_view shown, TextEncoding /*encoding*/, bool 
   }
 }
 
-void JsonDayWriter::endDay() {
+Shown JsonDayWriter::endDay() {
   line_ += kDayLineEnd;
   writeBytes(line_);
+  return Shown::kWentOn;
 }
-
-bool JsonDayWriter::waitedForKey() { return false; }
 
 bool writeJsonWindow(const RunSettings& settings, const Today& today, ScheduleFile& file,
                      std::string& failure, const WindowRoom& room) {
+  const JsonEntryFormatter formatter;
   JsonDayWriter writer(today);
-  return visitWindow(settings, today, file, writer, failure, room);
+  return visitWindow(settings, today, file, formatter, writer, failure, room);
 }
 
 }  // namespace pirsut

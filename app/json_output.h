@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "app/settings.h"
-#include "app/utf8_text.h"
 #include "app/window.h"
 #include "calendar/calendar.h"
 
@@ -26,26 +25,33 @@ void appendJsonEscaped(std::string& out, std::string_view text);
 /// Appends the date of `key` as ISO 8601 gives it, YYYY-MM-DD with the listed year.
 void appendIsoDate(std::string& out, const Today& today, const DayKey& key);
 
+/// What is kept of an entry for --json: the inside of its JSON string, in UTF-8 as Utf8Text makes
+/// it (without its line end), escaped as appendJsonEscaped escapes it. Any thread may format with
+/// it.
+class JsonEntryFormatter final : public EntryFormatter {
+ public:
+  void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) const override;
+  /// The quotes of an entry in pieces come with its first and last piece.
+  void formatPiece(std::string_view text, TextEncoding encoding, Part part, PieceCarry& carry,
+                   std::string& out) const override;
+};
+
 /// Writes each day it visits as its line, {"date":"2026-12-24","weekday":4,"entries":["..."]}
 /// and a line feed, with writeBytes: the listed year, ISO's weekday (1 = Monday to 7 = Sunday)
 /// and the entry texts in UTF-8, without their line ends. A day whose entries fill more than a
 /// chunk is written in pieces, so that memory stays bounded whatever the day holds.
-class JsonDayWriter final : public DayVisitor {
+class JsonDayWriter final : public DaySink {
  public:
   explicit JsonDayWriter(const Today& today);
   JsonDayWriter(const JsonDayWriter&) = delete;
   JsonDayWriter& operator=(const JsonDayWriter&) = delete;
   ~JsonDayWriter();
 
-  void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) override;
-  void formatPiece(std::string_view text, TextEncoding encoding, Part part,
-                   std::string& out) override;
   void beginDay(const DayKey& key) override;
   void entry(std::string_view shown, TextEncoding encoding) override;
   void entryPiece(std::string_view shown, TextEncoding encoding) override;
   void entries(std::string_view run, TextEncoding encoding) override;
-  void endDay() override;
-  bool waitedForKey() override;  ///< never: JSON waits for no key
+  Shown endDay() override;  ///< goes on: JSON waits for no key
 
   static constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
@@ -53,7 +59,6 @@ class JsonDayWriter final : public DayVisitor {
   void add(std::string_view shown, TextEncoding encoding, bool quoted);
 
   const Today& today_;
-  Utf8Text utf8_;
   std::string line_;
   bool first_ = true;
   bool inEntry_ = false;  // a piece of an entry came, and its last has not

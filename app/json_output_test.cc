@@ -79,15 +79,16 @@ std::string jsonDays(const Today& today, const std::vector<DayKey>& days,
                      const std::vector<std::string_view>& entries,
                      TextEncoding encoding = TextEncoding::kShiftJis) {
   fake::reset();
+  const JsonEntryFormatter formatter;
   JsonDayWriter writer(today);
   for (const DayKey& key : days) {
     writer.beginDay(key);
     for (const std::string_view entry : entries) {
       std::string shown;
-      writer.formatEntry(entry, encoding, shown);
+      formatter.formatEntry(entry, encoding, shown);
       writer.entry(shown, encoding);
     }
-    writer.endDay();
+    EXPECT_EQ(writer.endDay(), Shown::kWentOn);
   }
   return fake::terminal().output;
 }

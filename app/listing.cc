@@ -74,6 +74,71 @@ void writeIn(std::string_view bytes, LineForm form) {
   }
 }
 
+// The shown texts made on the stack before they are converted: those of an entry in a run, and
+// most others.
+constexpr std::size_t kShownOnStack = 256;
+static_assert(kShownOnStack > DaySink::kLongestInRun);
+
+}  // namespace
+
+void EntryLineFormatter::formatEntry(std::string_view text, TextEncoding encoding,
+                                     std::string& out) const {
+  if (!conversion_.converts(encoding)) {
+    appendEntryBody(text, encoding, out);
+    return;
+  }
+  std::array<char, kShownOnStack> shown;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  const std::size_t size = writeEntryBody(text, encoding, shown);
+  if (size <= shown.size()) {
+    conversion_.append({shown.data(), size}, encoding, out);
+    return;
+  }
+  std::string whole;
+  appendEntryBody(text, encoding, whole);
+  conversion_.append(whole, encoding, out);
+}
+
+std::size_t EntryLineFormatter::formatEntryInto(std::string_view text, TextEncoding encoding,
+                                                std::span<char> out) const {
+  if (!conversion_.converts(encoding)) {
+    const std::size_t size = writeEntryBody(text, encoding, out);
+    return size > out.size() ? kDoesNotFit : size;
+  }
+  // No conversion makes a text shorter: a shown form that does not fit alone will not either.
+  std::array<char, kShownOnStack> shown;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  const std::span<char> room{shown.data(), std::min(shown.size(), out.size())};
+  const std::size_t size = writeEntryBody(text, encoding, room);
+  if (size > room.size()) return kDoesNotFit;
+  const std::size_t converted = conversion_.write({shown.data(), size}, encoding, out);
+  return converted > out.size() ? kDoesNotFit : converted;
+}
+
+void EntryLineFormatter::formatPiece(std::string_view text, TextEncoding encoding, Part part,
+                                     PieceCarry& carry, std::string& out) const {
+  if (part == Part::kFirst) {
+    out += texts::kEntryStart.bytes;
+    carry = {};  // nothing held back from a text that was left unfinished
+  }
+  const std::size_t start = out.size();
+  carry.add(out, text, encoding);
+  if (part == Part::kLast) {
+    carry.finish(out, encoding);
+    // No piece but the last ends its line: an empty last piece follows one that does not.
+    if (out.size() == start || out.back() != '\n') out += '\n';
+    out += texts::kEntryEnd.bytes;
+  }
+}
+
+std::string_view EntryLineFormatter::programLine(std::string_view line,
+                                                 std::string& scratch) const {
+  if (!conversion_.converts(TextEncoding::kShiftJis)) return line;
+  scratch.clear();
+  conversion_.append(line, TextEncoding::kShiftJis, scratch);
+  return scratch;
+}
+
+namespace {
+
 // The bytes of whole lines that go to the console together, all in one encoding: a day's lines
 // at a time where no key wait can come between them, rather than a call for each line.
 class LineBatch {
@@ -120,80 +185,19 @@ class LineBatch {
   LineForm form_ = LineForm::kShiftJis;
 };
 
-// What is kept of an entry is its shown text alone; the indent and colour before it and the line
-// end after it, alike for every entry, are put around it as it is written. Where the console's
-// conversion of its encoding takes nothing but the text, it is kept in the output's own bytes,
-// converted as it is read, so that the one thread that writes only copies it. Holds its
-// conversion alone: any thread may format with it.
-class EntryLineFormatter {
+// The lines of one listed day, each counted, with the pager between them, the entries as
+// `formatter` made them. On a terminal each line goes to the console as it is made, the prompt
+// after every 21st; elsewhere, where the pager never waits, the lines of a day go together.
+class DayWriter final : public DaySink {
  public:
-  explicit EntryLineFormatter(OutputConversion conversion) : conversion_(conversion) {}
-
-  // How what is made of a text in `encoding` is to be written.
-  LineForm formOf(TextEncoding encoding) const {
-    return conversion_.converts(encoding) ? LineForm::kOutput : pirsut::formOf(encoding);
-  }
-
-  void format(std::string_view text, TextEncoding encoding, std::string& out) const {
-    if (!conversion_.converts(encoding)) {
-      appendEntryBody(text, encoding, out);
-      return;
-    }
-    std::array<char, kShownOnStack> shown;  // NOLINT(cppcoreguidelines-pro-type-member-init)
-    const std::size_t size = writeEntryBody(text, encoding, shown);
-    if (size <= shown.size()) {
-      conversion_.append({shown.data(), size}, encoding, out);
-      return;
-    }
-    std::string whole;
-    appendEntryBody(text, encoding, whole);
-    conversion_.append(whole, encoding, out);
-  }
-
-  // What `format` appends, written into `out`: its size, or DayVisitor::kDoesNotFit.
-  std::size_t formatInto(std::string_view text, TextEncoding encoding, std::span<char> out) const {
-    if (!conversion_.converts(encoding)) {
-      const std::size_t size = writeEntryBody(text, encoding, out);
-      return size > out.size() ? DayVisitor::kDoesNotFit : size;
-    }
-    // No conversion makes a text shorter: a shown form that does not fit alone will not either.
-    std::array<char, kShownOnStack> shown;  // NOLINT(cppcoreguidelines-pro-type-member-init)
-    const std::span<char> room{shown.data(), std::min(shown.size(), out.size())};
-    const std::size_t size = writeEntryBody(text, encoding, room);
-    if (size > room.size()) return DayVisitor::kDoesNotFit;
-    const std::size_t converted = conversion_.write({shown.data(), size}, encoding, out);
-    return converted > out.size() ? DayVisitor::kDoesNotFit : converted;
-  }
-
-  // The bytes of `line`, in Shift_JIS, as `formOf` tells them to be written.
-  std::string_view programLine(std::string_view line, std::string& scratch) const {
-    if (!conversion_.converts(TextEncoding::kShiftJis)) return line;
-    scratch.clear();
-    conversion_.append(line, TextEncoding::kShiftJis, scratch);
-    return scratch;
-  }
-
- private:
-  // The shown texts made on the stack before they are converted: those of an entry in a run,
-  // and most others.
-  static constexpr std::size_t kShownOnStack = 256;
-  static_assert(kShownOnStack > DayVisitor::kLongestInRun);
-
-  OutputConversion conversion_;
-};
-
-// The lines of one listed day, each counted, with the pager between them. On a terminal each
-// line goes to the console as it is made, the prompt after every 21st; elsewhere, where the pager
-// never waits, the lines of a day go together.
-class DayWriter final : public DayVisitor {
- public:
-  DayWriter(const Today& today, bool pagingOff, bool showHolidays, const ListingTop& top)
+  DayWriter(const Today& today, bool pagingOff, bool showHolidays, const ListingTop& top,
+            const EntryLineFormatter& formatter)
       : today_(today),
         top_(top),
         pager_(pagingOff),
         showHolidays_(showHolidays),
-        formatter_(outputConversion()),
-        programForm_(formatter_.formOf(TextEncoding::kShiftJis)),
+        formatter_(formatter),
+        programForm_(formOf(TextEncoding::kShiftJis)),
         line_(texts::kEntryStart.bytes),
         batched_(!standardOutputIsTerminal()) {
     std::string scratch;
@@ -202,12 +206,13 @@ class DayWriter final : public DayVisitor {
 
   std::uint16_t monthsToMark() const override { return top_.months; }
   // The lines above the listing, then its title.
-  void entryDaysRead(const EntryDays& days) override {
+  Shown entryDaysRead(const EntryDays& days) override {
     for (const std::string& line : top_.lines(days)) {
       writeText(line);
       pager_.countLineThenWaitAtPageEnd();
     }
     writeText(texts::kTitleLine.bytes);
+    return keyWait();
   }
   void beginDay(const DayKey& key) override {
     const std::string line = dateLine(today_, key, showHolidays_);
@@ -219,31 +224,6 @@ class DayWriter final : public DayVisitor {
     }
     pager_.countLineThenWaitAtPageEnd();
   }
-  void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) override {
-    formatter_.format(text, encoding, out);
-  }
-  bool formatsOnAnyThread() const override { return true; }
-  std::size_t formatEntryInto(std::string_view text, TextEncoding encoding,
-                              std::span<char> out) override {
-    return formatter_.formatInto(text, encoding, out);
-  }
-  // A colour sequence that a piece ends within is held back for the next, so that the pieces
-  // are shown as the whole text is. The pieces stay in their encoding, for the console.
-  void formatPiece(std::string_view text, TextEncoding encoding, Part part,
-                   std::string& out) override {
-    if (part == Part::kFirst) {
-      out += texts::kEntryStart.bytes;
-      pieces_ = {};  // nothing held back from a text that was left unfinished
-    }
-    const std::size_t start = out.size();
-    pieces_.add(out, text, encoding);
-    if (part == Part::kLast) {
-      pieces_.finish(out, encoding);
-      // No piece but the last ends its line: an empty last piece follows one that does not.
-      if (out.size() == start || out.back() != '\n') out += '\n';
-      out += texts::kEntryEnd.bytes;
-    }
-  }
   void entry(std::string_view shown, TextEncoding encoding) override {
     if (inPieces_) {  // the last piece, whole as formatPiece made it
       inPieces_ = false;
@@ -251,7 +231,7 @@ class DayWriter final : public DayVisitor {
       pager_.countLineThenWaitAtPageEnd();
       return;
     }
-    const LineForm form = formatter_.formOf(encoding);
+    const LineForm form = formOf(encoding);
     if (batched_ && shown.size() <= kLongestBatched) {
       batch_.add(std::array{texts::kEntryStart.bytes, shown, kEntryLineEnd}, form);
     } else {
@@ -266,10 +246,10 @@ class DayWriter final : public DayVisitor {
   // Batched, the lines of a run are made straight where they go.
   void entries(std::string_view run, TextEncoding encoding) override {
     if (!batched_) {
-      DayVisitor::entries(run, encoding);
+      DaySink::entries(run, encoding);
       return;
     }
-    const LineForm form = formatter_.formOf(encoding);
+    const LineForm form = formOf(encoding);
     constexpr std::string_view start = texts::kEntryStart.bytes;
     // A text is copied in steps of a fixed size, which a short one takes one of, wherever the
     // run goes on for the last step's bytes past it: those are overwritten as the line goes on.
@@ -301,7 +281,7 @@ class DayWriter final : public DayVisitor {
     inPieces_ = true;
     writeText(shown, encoding);
   }
-  void endDay() override {
+  Shown endDay() override {
     if (batched_) {
       batch_.add(std::array{std::string_view{separator_}}, programForm_);
       batch_.writeOut();
@@ -309,8 +289,8 @@ class DayWriter final : public DayVisitor {
       writeIn(separator_, programForm_);
     }
     pager_.countLineThenWaitAtPageEnd();
+    return keyWait();
   }
-  bool waitedForKey() override { return pager_.takeKeyWait(); }
   void linesNeverShown(std::size_t count) override { neverShown_ = count; }
   std::size_t neverShown() const { return neverShown_; }
 
@@ -322,15 +302,22 @@ class DayWriter final : public DayVisitor {
   static constexpr std::size_t kLongestBatched =
       LineBatch::kRoom - texts::kEntryStart.bytes.size() - kEntryLineEnd.size();
 
+  // How what the formatter made of a text in `encoding` is written.
+  LineForm formOf(TextEncoding encoding) const {
+    return formatter_.converts(encoding) ? LineForm::kOutput : pirsut::formOf(encoding);
+  }
+
+  // Whether the pager waited for a key since this was last told.
+  Shown keyWait() { return pager_.takeKeyWait() ? Shown::kAfterKeyWait : Shown::kWentOn; }
+
   const Today& today_;
   const ListingTop& top_;
   Pager pager_;
   bool showHolidays_;
-  EntryLineFormatter formatter_;
+  const EntryLineFormatter& formatter_;
   LineForm programForm_;   // how the program's own lines are written
   std::string separator_;  // the separator line in that form
   std::string converted_;  // a date line in that form
-  ShownEntryInPieces pieces_;
   std::string line_;       // an entry line as it is written, from its start
   bool inPieces_ = false;  // a piece of an entry came, and its last has not
   bool batched_;           // whether lines are batched: output that is not a terminal
@@ -375,8 +362,9 @@ void entryLine(std::string_view text, std::string& line, TextEncoding encoding) 
 bool writeListing(const RunSettings& settings, const Today& today, ScheduleFile& file,
                   std::string& failure, const WindowRoom& room, const ListingTop& top) {
   if (top.months == 0) writeText(texts::kTitleLine.bytes);  // else once the file is read
-  DayWriter writer(today, settings.pagingOff, settings.showHolidays, top);
-  const bool read = visitWindow(settings, today, file, writer, failure, room);
+  const EntryLineFormatter formatter(outputConversion());
+  DayWriter writer(today, settings.pagingOff, settings.showHolidays, top, formatter);
+  const bool read = visitWindow(settings, today, file, formatter, writer, failure, room);
   writer.finish();
   // A person who reads standard error hears of lines the listing passed over that never show.
   if (read && writer.neverShown() > 0 && standardErrorIsTerminal()) {

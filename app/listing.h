@@ -2,8 +2,10 @@
 #ifndef PIRSUT_APP_LISTING_H_
 #define PIRSUT_APP_LISTING_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "app/settings.h"
 #include "app/window.h"
 #include "calendar/calendar.h"
+#include "terminal/console_encoder.h"
 #include "text/encoding.h"
 
 namespace pirsut {
@@ -37,6 +40,34 @@ inline std::string entryLine(std::string_view text,
   entryLine(text, line, encoding);
   return line;
 }
+
+/// What the listing keeps of an entry: its shown text alone (see entryLine); the indent and colour
+/// before it and the line end after it, alike for every entry, are put around it as it is
+/// written. Where `conversion` converts the text's encoding, it is made in the output's own bytes,
+/// so that the one thread that writes them only copies them; the pieces of a long entry stay in
+/// their encoding, for the console. Holds its conversion alone: any thread may format with it.
+class EntryLineFormatter final : public EntryFormatter {
+ public:
+  explicit EntryLineFormatter(OutputConversion conversion) : conversion_(conversion) {}
+
+  /// Whether what is made of a whole text in `encoding` is in the output's bytes.
+  bool converts(TextEncoding encoding) const { return conversion_.converts(encoding); }
+
+  void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) const override;
+  std::size_t formatEntryInto(std::string_view text, TextEncoding encoding,
+                              std::span<char> out) const override;
+  /// A colour sequence that a piece ends within is held back for the next, so that the pieces
+  /// are shown as the whole text is.
+  void formatPiece(std::string_view text, TextEncoding encoding, Part part, PieceCarry& carry,
+                   std::string& out) const override;
+
+  /// `line`, a line of the program's own in Shift_JIS, in the form that what is made of a text
+  /// in Shift_JIS is in: in `scratch` where that is converted.
+  std::string_view programLine(std::string_view line, std::string& scratch) const;
+
+ private:
+  OutputConversion conversion_;
+};
 
 /// What stands above the listing's title: lines drawn from the days of some months that hold
 /// entries, as the listing's own pass over the file finds them.

@@ -28,19 +28,22 @@ std::string toUtf8(std::string_view shiftJis) {
 // `months`, as the grid over the listing does; what the listing's pass told it.
 EntryDays entryDaysOf(const std::filesystem::path& path, std::uint16_t months, bool hideBirthdays,
                       int days) {
-  struct MarksVisitor final : DayVisitor {
-    void formatEntry(std::string_view, TextEncoding, std::string&) override {}
-    void formatPiece(std::string_view, TextEncoding, Part, std::string&) override {}
+  struct NoFormatter final : EntryFormatter {
+    void formatEntry(std::string_view, TextEncoding, std::string&) const override {}
+    void formatPiece(std::string_view, TextEncoding, Part, PieceCarry&,
+                     std::string&) const override {}
+  } formatter;
+  struct MarksVisitor final : DaySink {
     void entryPiece(std::string_view, TextEncoding) override {}
     void beginDay(const DayKey&) override { EXPECT_TRUE(told) << "marks before the first day"; }
     void entry(std::string_view, TextEncoding) override {}
-    void endDay() override {}
-    bool waitedForKey() override { return false; }
+    Shown endDay() override { return Shown::kWentOn; }
     std::uint16_t monthsToMark() const override { return months; }
-    void entryDaysRead(const EntryDays& days) override {
+    Shown entryDaysRead(const EntryDays& days) override {
       EXPECT_FALSE(told) << "told once";
       told = true;
       found = days;
+      return Shown::kWentOn;
     }
     std::uint16_t months = 0;
     bool told = false;
@@ -57,7 +60,7 @@ EntryDays entryDaysOf(const std::filesystem::path& path, std::uint16_t months, b
   ScheduleFile file;
   EXPECT_TRUE(file.open(path.string()));
   std::string failure;
-  EXPECT_TRUE(visitWindow(settings, today, file, visitor, failure)) << failure;
+  EXPECT_TRUE(visitWindow(settings, today, file, formatter, visitor, failure)) << failure;
   EXPECT_TRUE(visitor.told);
   EXPECT_EQ(file.close(), 0);
   return visitor.found;

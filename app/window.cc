@@ -48,7 +48,7 @@ constexpr unsigned char kPieceFrame = 0xfe;
 constexpr unsigned char kShiftJisOnly = 0xfd;
 constexpr unsigned char kUtf8Only = 0xfc;
 constexpr unsigned char kNoMark = 0;
-static_assert(DayVisitor::kLongestInRun + 1 == kUtf8Only);
+static_assert(DaySink::kLongestInRun + 1 == kUtf8Only);
 // The entry of a line longer than a piece is written to the temporary file in parts of at most
 // this size, each a chunk of every day it falls on.
 constexpr std::uint64_t kLongestRegion = std::uint64_t{1} << 30;
@@ -74,7 +74,7 @@ std::string cannotRead(const ScheduleFile& file) {
 
 // Hands every whole frame at the start of `bytes` to the visitor and returns the bytes they
 // take; `needed` is set to the size of the first frame that is not whole in them.
-std::size_t visitFrames(std::string_view bytes, TextEncoding encoding, DayVisitor& visitor,
+std::size_t visitFrames(std::string_view bytes, TextEncoding encoding, DaySink& visitor,
                         std::size_t& needed) {
   std::size_t at = 0;
   while (at < bytes.size()) {
@@ -82,7 +82,7 @@ std::size_t visitFrames(std::string_view bytes, TextEncoding encoding, DayVisito
     std::size_t runEnd = at;
     while (runEnd < bytes.size()) {
       const auto length = static_cast<unsigned char>(bytes[runEnd]);
-      if (length > DayVisitor::kLongestInRun || bytes.size() - runEnd - 1 < length) break;
+      if (length > DaySink::kLongestInRun || bytes.size() - runEnd - 1 < length) break;
       runEnd += 1 + std::size_t{length};
     }
     if (runEnd != at) {
@@ -160,11 +160,11 @@ enum class FrameKind : std::uint8_t { kEntry, kPiece, kLastPiece };
 
 // Moves `piece` on to the next piece of the text of a line that goes on, and tells which part
 // of the entry it is.
-void takeNextPiece(RecordReader& reader, std::string_view& piece, DayVisitor::Part& part) {
+void takeNextPiece(RecordReader& reader, std::string_view& piece, EntryFormatter::Part& part) {
   RecordPiece next;
   reader.nextPiece(next);  // the line goes on: there is one, if only an empty last
   piece = next.text;
-  part = next.textEnds ? DayVisitor::Part::kLast : DayVisitor::Part::kMiddle;
+  part = next.textEnds ? EntryFormatter::Part::kLast : EntryFormatter::Part::kMiddle;
 }
 
 // The whole window (or the rest of it) in one pass over the file: each entry is made once into
@@ -205,20 +205,22 @@ class OnePass {
     blockUsed_.resize(blockCount_, 0);
   }
 
-  [[nodiscard]] Outcome read(ScheduleFile& file, bool hideBirthdays, DayVisitor& visitor) {
-    markMonths_ = visitor.monthsToMark();  // a stream read once is held for those (visitWindow)
-    if (file.encodingOpen()) return readBothWays(file, hideBirthdays, visitor);
+  [[nodiscard]] Outcome read(ScheduleFile& file, bool hideBirthdays,
+                             const EntryFormatter& formatter, std::uint16_t markMonths) {
+    markMonths_ = markMonths;  // a stream read once is held for those (visitWindow)
+    if (file.encodingOpen()) return readBothWays(file, hideBirthdays, formatter);
     encoding_ = file.encoding();
     return encoding_ == TextEncoding::kUtf8
-               ? readPass<TextEncoding::kUtf8>(file, hideBirthdays, visitor)
-               : readPass<TextEncoding::kShiftJis>(file, hideBirthdays, visitor);
+               ? readPass<TextEncoding::kUtf8>(file, hideBirthdays, formatter)
+               : readPass<TextEncoding::kShiftJis>(file, hideBirthdays, formatter);
   }
 
   // The pass over the part that `part` was started on (ScheduleFile::startPartPass), which may
-  // run at the same time as those over other parts: the visitor formats on any thread.
-  [[nodiscard]] Outcome readPart(ScheduleFile& part, bool hideBirthdays, DayVisitor& visitor) {
+  // run at the same time as those over other parts: the formatter formats on any thread.
+  [[nodiscard]] Outcome readPart(ScheduleFile& part, bool hideBirthdays,
+                                 const EntryFormatter& formatter, std::uint16_t markMonths) {
     inPart_ = true;
-    const Outcome outcome = read(part, hideBirthdays, visitor);
+    const Outcome outcome = read(part, hideBirthdays, formatter, markMonths);
     return outcome == Outcome::kReadFailed ? Outcome::kInOnePass : outcome;
   }
 
@@ -236,7 +238,7 @@ class OnePass {
 
   // Hands the entries this pass kept of day `index` to the visitor, what went to the temporary
   // file read back through `readBack`; false when that cannot be read back.
-  [[nodiscard]] bool visitEntries(std::size_t index, DayVisitor& visitor, std::string& readBack) {
+  [[nodiscard]] bool visitEntries(std::size_t index, DaySink& visitor, std::string& readBack) {
     const Day& day = days_[index];
     for (std::uint32_t at = day.first; at != kNoChunk; at = chunks_[at].next) {
       if (!visitChunk(chunks_[at], visitor, readBack)) return false;
@@ -275,7 +277,7 @@ class OnePass {
   char* blockAt(std::uint32_t block) { return blocks_ + std::size_t{block} * blockSize_; }
 
   // Reads a chunk back in parts, each frame whole.
-  [[nodiscard]] bool visitChunk(const Chunk& chunk, DayVisitor& visitor, std::string& readBack) {
+  [[nodiscard]] bool visitChunk(const Chunk& chunk, DaySink& visitor, std::string& readBack) {
     std::uint64_t offset = chunk.offset;
     std::uint64_t left = chunk.length;
     std::size_t held = 0;
@@ -302,7 +304,8 @@ class OnePass {
   // The encoding fixed, so that the loop over a Shift_JIS file reads the layout's bytes with no
   // question of encoding at every line.
   template <TextEncoding kEncoding>
-  [[nodiscard]] Outcome readPass(ScheduleFile& file, bool hideBirthdays, DayVisitor& visitor) {
+  [[nodiscard]] Outcome readPass(ScheduleFile& file, bool hideBirthdays,
+                                 const EntryFormatter& formatter) {
     RecordReader reader(file);
     if (!inPart_) reader.startPass();
     while (reader.next<kEncoding>()) {
@@ -317,15 +320,15 @@ class OnePass {
       if (!isListed) continue;
       const std::string_view text = reader.text();
       if (reader.textGoesOn()) {
-        if (inPart_) return Outcome::kInOnePass;  // its pieces are formatted on one thread
-        const Outcome streamed = streamEntry(reader, record, text, hideBirthdays, visitor);
+        if (inPart_) return Outcome::kInOnePass;  // a line in pieces is the whole pass's
+        const Outcome streamed = streamEntry(reader, record, text, hideBirthdays, formatter);
         if (streamed != Outcome::kRead) return streamed;
         continue;
       }
       if (hideBirthdays && reader.isBirthday()) continue;
-      if (keepInPlace(record, text, kEncoding, visitor)) continue;
+      if (keepInPlace(record, text, kEncoding, formatter)) continue;
       frame_.resize(kFrameRoom);
-      visitor.formatEntry(text, kEncoding, frame_);
+      formatter.formatEntry(text, kEncoding, frame_);
       std::string_view frame;
       if (!sealFrame(frame_, FrameKind::kEntry, kNoMark, frame)) return Outcome::kNoRoom;
       if (!keepOnDays(record, frame)) return Outcome::kNoRoom;
@@ -351,7 +354,7 @@ class OnePass {
   // day's last block, where it fits there with its length in one byte (as most do); false when
   // it is to be made and kept as any other.
   [[nodiscard]] bool keepInPlace(const record::RecordDays& record, std::string_view text,
-                                 TextEncoding encoding, DayVisitor& visitor) {
+                                 TextEncoding encoding, const EntryFormatter& formatter) {
     if ((record.months & (record.months - 1)) != 0) return false;  // one month alone
     const std::uint32_t index =
         cellSingle_[cellOf(std::countr_zero(record.months) + 1, record.day)];
@@ -362,7 +365,7 @@ class OnePass {
     if (blockSize_ - used < 2) return false;
     char* const frame = blockAt(block) + used;
     const std::size_t room = std::min<std::size_t>(blockSize_ - used - 1, kUtf8Only - 1);
-    const std::size_t length = visitor.formatEntryInto(text, encoding, {frame + 1, room});
+    const std::size_t length = formatter.formatEntryInto(text, encoding, {frame + 1, room});
     if (length > room) return false;
     frame[0] = static_cast<char>(length);
     blockUsed_[block] = used + static_cast<std::uint32_t>(length + 1);
@@ -393,6 +396,7 @@ class OnePass {
     bool streamed = false;  // its entry goes on in pieces
     // While its pieces are read:
     std::string frame;
+    EntryFormatter::PieceCarry carry;
     std::string cut;  // the bytes of the pieces not handed over yet
     std::string joined;
     std::vector<Region> regions;
@@ -402,7 +406,8 @@ class OnePass {
   // judged and shown in both readings, kept once where they agree (as almost every line does)
   // and otherwise as two frames, each marked with the encoding it shows in. The mark of each is
   // read when the days are visited, once the encoding is known.
-  [[nodiscard]] Outcome readBothWays(ScheduleFile& file, bool hideBirthdays, DayVisitor& visitor) {
+  [[nodiscard]] Outcome readBothWays(ScheduleFile& file, bool hideBirthdays,
+                                     const EntryFormatter& formatter) {
     mostChunks_ = std::numeric_limits<std::size_t>::max();  // the stream gives no second pass
     std::array<Reading, 2>& readings = readings_;
     RecordReader reader(file);
@@ -442,16 +447,16 @@ class OnePass {
       const bool sameEntry = !streamed && shiftJis.kept && utf8.kept &&
                              shiftJis.record.months == utf8.record.months &&
                              shiftJis.record.day == utf8.record.day;
-      // The same text is formatted once where the visitor makes the same of it either way.
+      // The same text is formatted once where the formatter makes the same of it either way.
       const bool formatOnce = sameEntry && shiftJis.text.data() == utf8.text.data() &&
                               shiftJis.text.size() == utf8.text.size() &&
-                              visitor.formatsAlikeInBothEncodings();
+                              formatter.formatsAlikeInBothEncodings();
       std::array<std::string_view, 2> frames;
       for (std::size_t i = 0; i < (formatOnce ? 1 : readings.size()); ++i) {
         Reading& reading = readings[i];
         if (!reading.kept || reading.streamed) continue;
         reading.frame.resize(kFrameRoom);
-        visitor.formatEntry(reading.text, reading.encoding, reading.frame);
+        formatter.formatEntry(reading.text, reading.encoding, reading.frame);
       }
       if (formatOnce || (sameEntry && std::string_view{shiftJis.frame}.substr(kFrameRoom) ==
                                           std::string_view{utf8.frame}.substr(kFrameRoom))) {
@@ -470,7 +475,7 @@ class OnePass {
         }
       }
       if (streamed) {
-        const Outcome outcome = streamBothWays(reader, readings, hideBirthdays, visitor);
+        const Outcome outcome = streamBothWays(reader, readings, hideBirthdays, formatter);
         if (outcome != Outcome::kRead) return outcome;
       }
     }
@@ -484,7 +489,7 @@ class OnePass {
   // `streamEntry` makes one, every frame marked. The file cuts its pieces as a Shift_JIS file's
   // are; the UTF-8 reading cuts them again where a UTF-8 character is split.
   [[nodiscard]] Outcome streamBothWays(RecordReader& reader, std::array<Reading, 2>& readings,
-                                       bool hideBirthdays, DayVisitor& visitor) {
+                                       bool hideBirthdays, const EntryFormatter& formatter) {
     if (!temporaryAllowed_) return Outcome::kNoRoom;
     std::array<BirthdaySearch, 2> searches{BirthdaySearch{readings[0].encoding},
                                            BirthdaySearch{readings[1].encoding}};
@@ -496,18 +501,18 @@ class OnePass {
     }
     const TextEncoding cutAs = reader.file().encoding();  // until the stream has ended
     std::string_view piece;
-    DayVisitor::Part part = DayVisitor::Part::kFirst;
+    EntryFormatter::Part part = EntryFormatter::Part::kFirst;
     for (;;) {
       for (std::size_t i = 0; i < readings.size(); ++i) {
         if (!live[i]) continue;
         Reading& reading = readings[i];
-        std::string_view own = part == DayVisitor::Part::kFirst ? reading.text : piece;
+        std::string_view own = part == EntryFormatter::Part::kFirst ? reading.text : piece;
         if (reading.encoding != cutAs) {
           reading.joined.assign(reading.cut);
           reading.joined.append(own);
           own = reading.joined;
           std::size_t end = own.size();
-          if (part != DayVisitor::Part::kLast) {
+          if (part != EntryFormatter::Part::kLast) {
             end = ScheduleFile::pieceEnd(own.data(), own.size(), reading.encoding);
             // As the file cuts a piece of carriage returns alone: before its last one.
             if (end == 0) end = own.size() > 1 ? own.size() - 1 : own.size();
@@ -523,17 +528,17 @@ class OnePass {
           }
         }
         reading.frame.resize(kFrameRoom);
-        visitor.formatPiece(own, reading.encoding, part, reading.frame);
+        formatter.formatPiece(own, reading.encoding, part, reading.carry, reading.frame);
         std::string_view frame;
         const FrameKind kind =
-            part == DayVisitor::Part::kLast ? FrameKind::kLastPiece : FrameKind::kPiece;
+            part == EntryFormatter::Part::kLast ? FrameKind::kLastPiece : FrameKind::kPiece;
         if (!sealFrame(reading.frame, kind, reading.mark, frame)) return Outcome::kNoRoom;
         regions_.swap(reading.regions);
         const bool staged = stage(frame);
         regions_.swap(reading.regions);
         if (!staged) return Outcome::kNoRoom;
       }
-      if (part == DayVisitor::Part::kLast || (!live[0] && !live[1])) break;
+      if (part == EntryFormatter::Part::kLast || (!live[0] && !live[1])) break;
       takeNextPiece(reader, piece, part);
     }
     if (reader.file().readFailed()) return Outcome::kReadFailed;
@@ -565,7 +570,7 @@ class OnePass {
   // (with no birthday in it where those are left out), they are chained to each of its days.
   [[nodiscard]] Outcome streamEntry(RecordReader& reader, const record::RecordDays& record,
                                     std::string_view text, bool hideBirthdays,
-                                    DayVisitor& visitor) {
+                                    const EntryFormatter& formatter) {
     if (!temporaryAllowed_) {  // its pieces cannot be held: its days are served by a later pass
       if ((record.months & markMonths_) != 0) mark(reader, record, hideBirthdays);
       giveUp(firstListedDay(record));
@@ -573,17 +578,18 @@ class OnePass {
     }
     regions_.clear();
     std::string_view piece = text;
-    DayVisitor::Part part = DayVisitor::Part::kFirst;
+    EntryFormatter::Part part = EntryFormatter::Part::kFirst;
+    EntryFormatter::PieceCarry carry;
     for (;;) {
       // What was written of a birthday stays unchained.
       if (hideBirthdays && reader.isBirthday()) return Outcome::kRead;
       frame_.resize(kFrameRoom);
-      visitor.formatPiece(piece, encoding_, part, frame_);
+      formatter.formatPiece(piece, encoding_, part, carry, frame_);
       std::string_view frame;
       const FrameKind kind =
-          part == DayVisitor::Part::kLast ? FrameKind::kLastPiece : FrameKind::kPiece;
+          part == EntryFormatter::Part::kLast ? FrameKind::kLastPiece : FrameKind::kPiece;
       if (!sealFrame(frame_, kind, kNoMark, frame) || !stage(frame)) return Outcome::kNoRoom;
-      if (part == DayVisitor::Part::kLast) break;
+      if (part == EntryFormatter::Part::kLast) break;
       takeNextPiece(reader, piece, part);
     }
     if (reader.file().readFailed()) return Outcome::kReadFailed;
@@ -868,7 +874,7 @@ class OnePass {
   // The lines read that can never show; while the encoding is open, in each reading.
   std::size_t neverShown_ = 0;
   std::array<std::size_t, 2> neverShownAs_{};
-  std::uint16_t markMonths_ = 0;  // the visitor's months to mark
+  std::uint16_t markMonths_ = 0;  // the sink's months to mark
   EntryDays marks_;
 };
 
@@ -876,36 +882,34 @@ class OnePass {
 // alone are more than a pass can keep. `waited` tells whether a key was waited for meanwhile.
 // False, with `failure` set to the line for standard error, when a read fails.
 [[nodiscard]] bool visitAsRead(ScheduleFile& file, const DayKey& key, bool hideBirthdays,
-                               DayVisitor& visitor, Rereads& rereads, bool& waited,
-                               std::string& failure) {
+                               const EntryFormatter& formatter, DaySink& visitor, Rereads& rereads,
+                               bool& waited, std::string& failure) {
   const TextEncoding encoding = file.encoding();
   std::string shown;
   visitor.beginDay(key);
-  waited = visitor.waitedForKey();
-  DayVisitor::Part part = DayVisitor::Part::kFirst;
+  EntryFormatter::Part part = EntryFormatter::Part::kFirst;
+  EntryFormatter::PieceCarry carry;
   scanDay(file, key, hideBirthdays, [&](std::string_view text, bool last) {
     shown.clear();
-    if (last && part == DayVisitor::Part::kFirst) {
-      visitor.formatEntry(text, encoding, shown);
+    if (last && part == EntryFormatter::Part::kFirst) {
+      formatter.formatEntry(text, encoding, shown);
       visitor.entry(shown, encoding);
     } else if (last) {
-      visitor.formatPiece(text, encoding, DayVisitor::Part::kLast, shown);
+      formatter.formatPiece(text, encoding, EntryFormatter::Part::kLast, carry, shown);
       visitor.entry(shown, encoding);
-      part = DayVisitor::Part::kFirst;
+      part = EntryFormatter::Part::kFirst;
     } else {
-      visitor.formatPiece(text, encoding, part, shown);
+      formatter.formatPiece(text, encoding, part, carry, shown);
       visitor.entryPiece(shown, encoding);
-      part = DayVisitor::Part::kMiddle;
+      part = EntryFormatter::Part::kMiddle;
     }
-    waited = visitor.waitedForKey() || waited;
   });
   if (file.readFailed()) {
     failure = cannotRead(file);
     return false;
   }
   rereads.afterOutputPass(file);
-  visitor.endDay();
-  waited = visitor.waitedForKey() || waited;
+  waited = visitor.endDay() == Shown::kAfterKeyWait;
   return true;
 }
 
@@ -950,15 +954,15 @@ struct PassPlan {
 // many times over, two parts, and where they fill it so often that even those would take more
 // memory than the run may, two parts in a smaller room of ordinary pages, which gives up to
 // their chunks what they take.
-PassPlan planPass(const ScheduleFile& file, const DayVisitor& visitor, const WindowRoom& room,
-                  std::size_t days, std::size_t blockSize, std::size_t held) {
+PassPlan planPass(const ScheduleFile& file, const WindowRoom& room, std::size_t days,
+                  std::size_t blockSize, std::size_t held) {
   constexpr std::size_t kMostParts = 3;
   constexpr std::size_t kPartsWhereFilledOften = 2;
   constexpr std::size_t kFilledOften = 4;  // rooms full
   constexpr std::size_t kFilledTooOften = 16;
   constexpr std::size_t kFewestBlocks = 16;
   PassPlan plan{1, held, entriesFillRoom(file, days, held)};
-  if (!file.readsInParts() || !visitor.formatsOnAnyThread() || !room.temporaryFile) return plan;
+  if (!file.readsInParts() || !room.temporaryFile) return plan;
   std::size_t parts = room.parts;
   if (parts == 0) {
     const bool filledOften = entriesFillRoom(file, days, kFilledOften * held);
@@ -990,16 +994,18 @@ class WindowPasses {
         memory_(held, filledWhole) {}
 
   // Reads the days in `parts` parts at once, or in one pass where that cannot be done.
-  [[nodiscard]] OnePass::Outcome read(ScheduleFile& file, bool hideBirthdays, DayVisitor& visitor,
+  [[nodiscard]] OnePass::Outcome read(ScheduleFile& file, bool hideBirthdays,
+                                      const EntryFormatter& formatter, std::uint16_t markMonths,
                                       std::size_t parts) {
     if (parts > 1) {
-      const OnePass::Outcome outcome = readInParts(file, hideBirthdays, visitor, parts);
+      const OnePass::Outcome outcome =
+          readInParts(file, hideBirthdays, formatter, markMonths, parts);
       if (outcome != OnePass::Outcome::kInOnePass) return outcome;
       passes_.clear();  // their temporary files go before another is made
     }
     passes_.push_back(std::make_unique<OnePass>(days_, blockSize_, held_, temporaryFile_,
                                                 mostChunks_, memory_.data()));
-    return passes_.back()->read(file, hideBirthdays, visitor);
+    return passes_.back()->read(file, hideBirthdays, formatter, markMonths);
   }
 
   // Why the temporary file could not be made or written, once the one pass found no room.
@@ -1027,15 +1033,14 @@ class WindowPasses {
   }
 
   // Visits day `index`, the entries of each part in the file's order; false when what went to
-  // a temporary file cannot be read back. The visitor tells whether it waited for a key since
-  // it was last asked, so that it is asked once, after the day, for all its lines.
-  [[nodiscard]] bool visit(std::size_t index, DayVisitor& visitor, bool& waited) {
+  // a temporary file cannot be read back. `waited`: whether the sink waited for a key during
+  // the day, as it tells at its end.
+  [[nodiscard]] bool visit(std::size_t index, DaySink& visitor, bool& waited) {
     visitor.beginDay(days_[index]);
     for (const auto& pass : passes_) {
       if (!pass->visitEntries(index, visitor, readBack_)) return false;
     }
-    visitor.endDay();
-    waited = visitor.waitedForKey() || waited;
+    waited = visitor.endDay() == Shown::kAfterKeyWait;
     return true;
   }
 
@@ -1043,7 +1048,8 @@ class WindowPasses {
   // Each part is the lines that start in its share of the file's bytes as loaded (the last
   // reads on to wherever the file ends), read into its share of the room.
   [[nodiscard]] OnePass::Outcome readInParts(ScheduleFile& file, bool hideBirthdays,
-                                             DayVisitor& visitor, std::size_t parts) {
+                                             const EntryFormatter& formatter,
+                                             std::uint16_t markMonths, std::size_t parts) {
     const std::uint64_t size = file.loadedSize();
     const std::size_t share = held_ / parts / blockSize_ * blockSize_;
     for (std::size_t part = 0; part < parts; ++part) {
@@ -1057,7 +1063,7 @@ class WindowPasses {
       const std::uint64_t to =
           part + 1 == parts ? std::numeric_limits<std::uint64_t>::max() : size / parts * (part + 1);
       readers[part].startPartPass(file, from, to);
-      outcomes[part] = passes_[part]->readPart(readers[part], hideBirthdays, visitor);
+      outcomes[part] = passes_[part]->readPart(readers[part], hideBirthdays, formatter, markMonths);
     };
     runParts(parts, readPart);
     OnePass::Outcome outcome = OnePass::Outcome::kRead;
@@ -1080,7 +1086,7 @@ class WindowPasses {
 
 }  // namespace
 
-void DayVisitor::entries(std::string_view run, TextEncoding encoding) {
+void DaySink::entries(std::string_view run, TextEncoding encoding) {
   for (std::size_t at = 0; at < run.size();) {
     const auto length = static_cast<unsigned char>(run[at]);
     entry(run.substr(at + 1, length), encoding);
@@ -1089,7 +1095,8 @@ void DayVisitor::entries(std::string_view run, TextEncoding encoding) {
 }
 
 bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& file,
-                 DayVisitor& visitor, std::string& failure, const WindowRoom& room) {
+                 const EntryFormatter& formatter, DaySink& visitor, std::string& failure,
+                 const WindowRoom& room) {
   std::vector<DayKey> days;
   Rereads rereads;
   std::unique_ptr<WindowPasses> pass;
@@ -1124,10 +1131,11 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
                                                    : kWindowRoom;
     OnePass::Outcome outcome = OnePass::Outcome::kRead;
     for (;;) {
-      const PassPlan plan = planPass(file, visitor, passRoom, days.size(), block, held);
+      const PassPlan plan = planPass(file, passRoom, days.size(), block, held);
       pass.reset();  // its temporary files and room go before others are made
       pass = std::make_unique<WindowPasses>(days, block, plan.held, passRoom, plan.filledWhole);
-      outcome = pass->read(file, settings.hideBirthdays, visitor, plan.parts);
+      outcome =
+          pass->read(file, settings.hideBirthdays, formatter, visitor.monthsToMark(), plan.parts);
       if (outcome == OnePass::Outcome::kNoRoom && !readOnce && passRoom.temporaryFile) {
         // No temporary file can be made or written: from here on the room keeps what it can,
         // and each pass serves the days that fit.
@@ -1151,12 +1159,11 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
         failure = cannotRead(file);
         return false;
     }
-    // The first pass read the whole file: its marks go to the visitor before any day. A file
-    // edited while the visitor waited for a key is read again before the first day.
+    // The first pass read the whole file: its marks go to the sink before any day. A file
+    // edited while the sink waited for a key is read again before the first day.
     if (!marksTold) {
       marksTold = true;
-      visitor.entryDaysRead(pass->marks());
-      if (visitor.waitedForKey() && file.changedOnDisk()) {
+      if (visitor.entryDaysRead(pass->marks()) == Shown::kAfterKeyWait && file.changedOnDisk()) {
         if (!file.reload()) {
           failure = cannotRead(file);
           return false;
@@ -1168,7 +1175,8 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
     bool changed = false;
     if (pass->collected() == 0) {  // the first day's entries alone are more than a pass keeps
       bool waited = false;
-      if (!visitAsRead(file, days[0], settings.hideBirthdays, visitor, rereads, waited, failure)) {
+      if (!visitAsRead(file, days[0], settings.hideBirthdays, formatter, visitor, rereads, waited,
+                       failure)) {
         return false;
       }
       ++offset;

@@ -18,10 +18,11 @@
 
 namespace pirsut {
 
-// Writes down what it is given, so that two visits can be compared byte for byte.
-class RecordingVisitor final : public DayVisitor {
+// Writes down what it is given, so that two visits can be compared byte for byte: the formatter
+// and the sink of a visit at once.
+class RecordingVisitor final : public EntryFormatter, public DaySink {
  public:
-  void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) override {
+  void formatEntry(std::string_view text, TextEncoding encoding, std::string& out) const override {
     if (onFormat) onFormat();
     ++formatted;
     if (!alike) out += encoding == TextEncoding::kUtf8 ? "<u>" : "<s>";
@@ -29,7 +30,7 @@ class RecordingVisitor final : public DayVisitor {
   }
   // The same in place, where it fits.
   std::size_t formatEntryInto(std::string_view text, TextEncoding encoding,
-                              std::span<char> out) override {
+                              std::span<char> out) const override {
     const std::string_view mark = alike ? "" : encoding == TextEncoding::kUtf8 ? "<u>" : "<s>";
     if (mark.size() + text.size() > out.size()) return kDoesNotFit;
     if (onFormat) onFormat();
@@ -42,8 +43,8 @@ class RecordingVisitor final : public DayVisitor {
     log += "day " + std::to_string(key.month) + "/" + std::to_string(key.day) + " (" +
            std::to_string(key.yearCarry) + ")\n";
   }
-  void formatPiece(std::string_view text, TextEncoding encoding, Part part,
-                   std::string& out) override {
+  void formatPiece(std::string_view text, TextEncoding encoding, Part part, PieceCarry& /*carry*/,
+                   std::string& out) const override {
     // Pieces follow one another: they are made on the visiting thread alone.
     if (std::this_thread::get_id() != visiting) pieceOffThread = true;
     if (part == Part::kFirst) {
@@ -62,18 +63,21 @@ class RecordingVisitor final : public DayVisitor {
     log += '|';
   }
   void entryPiece(std::string_view shown, TextEncoding /*encoding*/) override { log += shown; }
-  void endDay() override { log += "end\n"; }
-  bool waitedForKey() override { return false; }
+  Shown endDay() override {
+    log += "end\n";
+    return Shown::kWentOn;
+  }
   bool formatsAlikeInBothEncodings() const override { return alike; }
-  // Any thread formats, unless a test follows the pass entry by entry.
-  bool formatsOnAnyThread() const override { return !onFormat; }
 
   std::string log;
-  std::atomic<std::size_t> formatted = 0;
+  // What the formatter counts and finds, from any thread.
+  mutable std::atomic<std::size_t> formatted = 0;
   const std::thread::id visiting = std::this_thread::get_id();
-  std::atomic<bool> pieceOffThread = false;
+  mutable std::atomic<bool> pieceOffThread = false;
   bool alike = false;
-  std::function<void()> onFormat;  // called during the pass, as an entry is found
+  // Called during the pass, as an entry is found, on whichever thread formats it: a test that
+  // follows the pass entry by entry has a file read in one part.
+  std::function<void()> onFormat;
 };
 
 struct Window {
@@ -107,7 +111,8 @@ inline std::string visited(const std::string& path, const Window& window, const 
   RecordingVisitor visitor;
   visitor.alike = window.formatsAlike;
   std::string failure;
-  EXPECT_TRUE(visitWindow(settings, window.today, file, visitor, failure, room)) << failure;
+  EXPECT_TRUE(visitWindow(settings, window.today, file, visitor, visitor, failure, room))
+      << failure;
   EXPECT_FALSE(visitor.pieceOffThread) << "a piece formatted on another thread";
   if (formatted != nullptr) *formatted = visitor.formatted;
   return visitor.log;

@@ -498,7 +498,8 @@ TEST_F(WindowTest, APassDuringWhichTheFileIsWrittenToIsReadAgain) {
           << version("version " + std::to_string(writes));
     };
     std::string failure;
-    ASSERT_TRUE(visitWindow(settings, {126, 11, 20, 0}, file, visitor, failure)) << failure;
+    ASSERT_TRUE(visitWindow(settings, {126, 11, 20, 0}, file, visitor, visitor, failure))
+        << failure;
     const std::string log = visitor.log;
     EXPECT_EQ(log.substr(log.size() - std::min(log.size(), c.log.size())), c.log) << c.mostWrites;
     EXPECT_EQ(writes, c.writes);
@@ -566,7 +567,8 @@ TEST_F(WindowTest, WhatIsReadAgainAndWhen) {
       std::filesystem::rename(other, path);
     };
     std::string failure;
-    ASSERT_TRUE(visitWindow(settings, {126, 11, 20, 0}, file, visitor, failure)) << failure;
+    ASSERT_TRUE(visitWindow(settings, {126, 11, 20, 0}, file, visitor, visitor, failure))
+        << failure;
     const std::string log = visitor.log;
     EXPECT_EQ(log.substr(log.size() - std::min(log.size(), c.log.size())), c.log) << c.name;
     EXPECT_EQ(visitor.formatted.load(), c.formatted) << c.name;
@@ -597,8 +599,8 @@ TEST_F(WindowTest, ADayListedAsItIsReadSaysThatTheFileChanged) {
       }
     };
     std::string failure;
-    ASSERT_TRUE(
-        visitWindow(settings, {126, 11, 20, 0}, file, visitor, failure, WindowRoom{0, false, 0}))
+    ASSERT_TRUE(visitWindow(settings, {126, 11, 20, 0}, file, visitor, visitor, failure,
+                            WindowRoom{0, false, 0}))
         << failure;
     EXPECT_NE(visitor.log.find("|<s>short a\n|"), std::string::npos) << written;
     const std::string said = "pirsut: " + path + " kept changing";
@@ -608,4 +610,66 @@ TEST_F(WindowTest, ADayListedAsItIsReadSaysThatTheFileChanged) {
 }
 
 }  // namespace
+// The sink tells at the end of each day, and after what stands above the first, whether it
+// waited for a key; a file changed on the disk is read again after a wait alone, for the days
+// after it (before the first, where the wait was above it).
+TEST_F(WindowTest, TheKeyWaitThatTheSinkTellsReadsAChangedFileAgain) {
+  const auto version = [](const std::string& name) {
+    return "12/25 " + name + " 25\n12/26 " + name + " 26\n12/27 " + name + " 27\n";
+  };
+  // Writes down the days and their entries; after day `waitAfter` (0: above the first) renames
+  // a new version over the file and tells `told`.
+  struct KeyWaitSink final : DaySink {
+    void entryPiece(std::string_view, TextEncoding) override {}
+    void beginDay(const DayKey& key) override { log += "day " + std::to_string(key.day) + ":"; }
+    void entry(std::string_view shown, TextEncoding) override { log += shown; }
+    Shown endDay() override { return ++days == waitAfter ? change() : Shown::kWentOn; }
+    std::uint16_t monthsToMark() const override { return waitAfter == 0 ? 0xfff : 0; }
+    Shown entryDaysRead(const EntryDays&) override { return change(); }
+    Shown change() {
+      const std::string other = path + ".new";
+      std::ofstream(other, std::ios::binary) << newVersion;
+      std::filesystem::rename(other, path);
+      return told;
+    }
+    std::string path;
+    std::string newVersion;
+    int waitAfter = 0;
+    Shown told = Shown::kWentOn;
+    int days = 0;
+    std::string log;
+  };
+  const struct {
+    int waitAfter;
+    Shown told;
+    const char* log;
+  } cases[] = {
+      {1, Shown::kAfterKeyWait, "day 25:<s>old 25\nday 26:<s>new 26\nday 27:<s>new 27\n"},
+      {2, Shown::kAfterKeyWait, "day 25:<s>old 25\nday 26:<s>old 26\nday 27:<s>new 27\n"},
+      {1, Shown::kWentOn, "day 25:<s>old 25\nday 26:<s>old 26\nday 27:<s>old 27\n"},
+      {0, Shown::kAfterKeyWait, "day 25:<s>new 25\nday 26:<s>new 26\nday 27:<s>new 27\n"},
+      {0, Shown::kWentOn, "day 25:<s>old 25\nday 26:<s>old 26\nday 27:<s>old 27\n"},
+  };
+#ifdef _WIN32
+  GTEST_SKIP() << "an open file is not renamed over there";
+#endif
+  for (const auto& c : cases) {
+    const std::string path = write(version("old"));
+    fake::reset();
+    ScheduleFile file;
+    ASSERT_TRUE(file.open(path));
+    RunSettings settings = settingsOf(kChristmas);
+    settings.endOffset = 2;
+    const RecordingVisitor formatter;
+    KeyWaitSink sink;
+    sink.path = path;
+    sink.newVersion = version("new");
+    sink.waitAfter = c.waitAfter;
+    sink.told = c.told;
+    std::string failure;
+    ASSERT_TRUE(visitWindow(settings, {126, 11, 20, 0}, file, formatter, sink, failure)) << failure;
+    EXPECT_EQ(sink.log, c.log) << c.waitAfter << " " << static_cast<int>(c.told);
+  }
+}
+
 }  // namespace pirsut
