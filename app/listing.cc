@@ -139,7 +139,7 @@ std::string_view EntryLineFormatter::programLine(std::string_view line,
 
 namespace {
 
-// The bytes of whole lines that go to the console together, all in one encoding: a day's lines
+// The bytes of whole lines that go to the console together, all in one form: a day's lines
 // at a time where no key wait can come between them, rather than a call for each line.
 class LineBatch {
  public:

@@ -617,7 +617,7 @@ TEST_F(WindowTest, TheKeyWaitThatTheSinkTellsReadsAChangedFileAgain) {
   const auto version = [](const std::string& name) {
     return "12/25 " + name + " 25\n12/26 " + name + " 26\n12/27 " + name + " 27\n";
   };
-  // Writes down the days and their entries; after day `waitAfter` (0: above the first) renames
+  // Writes down the days and their entries; after day `waitAfter` (0: above the first) writes
   // a new version over the file and tells `told`.
   struct KeyWaitSink final : DaySink {
     void entryPiece(std::string_view, TextEncoding) override {}
@@ -627,9 +627,7 @@ TEST_F(WindowTest, TheKeyWaitThatTheSinkTellsReadsAChangedFileAgain) {
     std::uint16_t monthsToMark() const override { return waitAfter == 0 ? 0xfff : 0; }
     Shown entryDaysRead(const EntryDays&) override { return change(); }
     Shown change() {
-      const std::string other = path + ".new";
-      std::ofstream(other, std::ios::binary) << newVersion;
-      std::filesystem::rename(other, path);
+      std::fstream(path, std::ios::binary | std::ios::in | std::ios::out) << newVersion;
       return told;
     }
     std::string path;
@@ -644,15 +642,12 @@ TEST_F(WindowTest, TheKeyWaitThatTheSinkTellsReadsAChangedFileAgain) {
     Shown told;
     const char* log;
   } cases[] = {
-      {1, Shown::kAfterKeyWait, "day 25:<s>old 25\nday 26:<s>new 26\nday 27:<s>new 27\n"},
-      {2, Shown::kAfterKeyWait, "day 25:<s>old 25\nday 26:<s>old 26\nday 27:<s>new 27\n"},
+      {1, Shown::kAfterKeyWait, "day 25:<s>old 25\nday 26:<s>newer 26\nday 27:<s>newer 27\n"},
+      {2, Shown::kAfterKeyWait, "day 25:<s>old 25\nday 26:<s>old 26\nday 27:<s>newer 27\n"},
       {1, Shown::kWentOn, "day 25:<s>old 25\nday 26:<s>old 26\nday 27:<s>old 27\n"},
-      {0, Shown::kAfterKeyWait, "day 25:<s>new 25\nday 26:<s>new 26\nday 27:<s>new 27\n"},
+      {0, Shown::kAfterKeyWait, "day 25:<s>newer 25\nday 26:<s>newer 26\nday 27:<s>newer 27\n"},
       {0, Shown::kWentOn, "day 25:<s>old 25\nday 26:<s>old 26\nday 27:<s>old 27\n"},
   };
-#ifdef _WIN32
-  GTEST_SKIP() << "an open file is not renamed over there";
-#endif
   for (const auto& c : cases) {
     const std::string path = write(version("old"));
     fake::reset();
@@ -663,7 +658,7 @@ TEST_F(WindowTest, TheKeyWaitThatTheSinkTellsReadsAChangedFileAgain) {
     const RecordingVisitor formatter;
     KeyWaitSink sink;
     sink.path = path;
-    sink.newVersion = version("new");
+    sink.newVersion = version("newer");  // longer: its size tells it
     sink.waitAfter = c.waitAfter;
     sink.told = c.told;
     std::string failure;
