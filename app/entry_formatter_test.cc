@@ -23,8 +23,8 @@ namespace {
 // characters, bytes that begin none, CR LF and LF line ends, short and longer than a run holds.
 std::vector<std::string> entryTexts() {
   static constexpr std::array<std::string_view, 12> kTokens{
-      "abc ", "\x1b[33m", "\x1b[m", "\x1b", "\x93\xfa", "\xab", "\xe6\x97\xa5", "\x80", "\xc2\x9b",
-      "\t\"\\", "\r", "\xfd"};
+      "abc ",         "\x1b[33m", "\x1b[m",   "\x1b",   "\x93\xfa", "\xab",
+      "\xe6\x97\xa5", "\x80",     "\xc2\x9b", "\t\"\\", "\r",       "\xfd"};
   std::vector<std::string> texts;
   std::uint32_t seed = 4;
   for (int i = 0; i < 400; ++i) {
