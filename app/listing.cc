@@ -362,7 +362,10 @@ void entryLine(std::string_view text, std::string& line, TextEncoding encoding) 
 bool writeListing(const RunSettings& settings, const Today& today, ScheduleFile& file,
                   std::string& failure, const WindowRoom& room, const ListingTop& top) {
   if (top.months == 0) writeText(texts::kTitleLine.bytes);  // else once the file is read
-  const EntryLineFormatter formatter(outputConversion());
+  // Entries are converted as they are read, on the threads of the parts where a file is read in
+  // parts. A stream whose encoding is decided only at its end keeps one frame for both readings
+  // of most lines, as they are, which the console converts once the encoding is known.
+  const EntryLineFormatter formatter(file.encodingOpen() ? OutputConversion{} : outputConversion());
   DayWriter writer(today, settings.pagingOff, settings.showHolidays, top, formatter);
   const bool read = visitWindow(settings, today, file, formatter, writer, failure, room);
   writer.finish();

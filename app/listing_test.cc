@@ -92,12 +92,13 @@ TEST_F(ListingTest, EntriesInFileOrderOnEveryDayTheyFallOn) {
 
 // Where the console's conversion takes nothing but the text, the entries are made in the output's
 // bytes as the file is read: the listing is what the console would make of the one in Shift_JIS,
-// on a terminal and batched, for entries in a run, too long for one, and in pieces.
+// on a terminal and batched, for entries in a run, too long for one, and in pieces (which the
+// console converts).
 TEST_F(ListingTest, EntriesConvertedAsTheyAreReadAreWhatTheConsoleMakesOfThem) {
   ConsoleEncoder utf8;
   ASSERT_TRUE(utf8.setTarget("C.UTF-8", "UTF-8"));
   std::string schedule =
-      "12/20 \x97\x5c\x92\xe8 (\xab) \x1b[33mcolour\x1b[m\n"  // 予定, half-width, colour
+      "12/20 \x89\xef\x8b\x63 (\xab) \x1b[33mcolour\x1b[m\n"  // 会議, half-width, colour
       "12/20 bad \x80\xa0\xfd and a lead at the end \x93\n"
       "12/20 CR LF \x93\xfa\r\n"
       "p12/21 period \x93\xfa\n"
@@ -116,7 +117,11 @@ TEST_F(ListingTest, EntriesConvertedAsTheyAreReadAreWhatTheConsoleMakesOfThem) {
     std::string expected;
     utf8.conversion().append(shiftJis, TextEncoding::kShiftJis, expected);
     EXPECT_EQ(output(), expected) << terminal;
-    EXPECT_NE(output(), shiftJis);
+    // The whole entries and the date lines came converted; the pieces of the long one did not.
+    const std::string& byTheConsole = fake::terminal().convertedByTheConsole;
+    EXPECT_EQ(byTheConsole.find("\x89\xef\x8b\x63"), std::string::npos);
+    EXPECT_EQ(byTheConsole.find("\x94\x4e"), std::string::npos);  // 年 of the date lines
+    EXPECT_NE(byTheConsole.find("\x93\xfa\x93\xfa"), std::string::npos);
   }
 }
 

@@ -29,6 +29,7 @@ int systemScreenColumns() { return fake::terminal().screenColumns; }
 void writeText(std::string_view bytes, TextEncoding encoding) {
   fake::Terminal& state = fake::terminal();
   if (state.onWrite && !state.textToError) state.onWrite();
+  if (state.conversion.converts(encoding)) state.convertedByTheConsole.append(bytes);
   state.conversion.append(bytes, encoding, state.textToError ? state.errors : state.output);
 }
 

@@ -47,6 +47,8 @@ struct Terminal {
   /// What outputConversion answers: by default nothing, so that every byte written goes to
   /// `output` as it is.
   OutputConversion conversion;
+  /// What writeText was given to convert, where `conversion` converts it, as it came.
+  std::string convertedByTheConsole;
 };
 
 /// The fake's state, reset to its defaults.
