@@ -83,6 +83,7 @@ TEST(EntryFormatter, SeveralThreadsAtOnceMakeWhatOneMakes) {
       const std::string alone = madeOf(*formatter, texts, encoding);
       std::atomic<int> differing = 0;
       std::vector<std::thread> threads;
+      threads.reserve(6);
       for (int t = 0; t < 6; ++t) {
         threads.emplace_back([&] {
           for (int round = 0; round < 8; ++round) {

@@ -17,7 +17,7 @@ namespace {
 constexpr std::string_view kHexDigits = "0123456789abcdef";
 constexpr std::string_view kDayLineEnd = "]}\n";
 // The most bytes of an entry text made UTF-8 on the stack: 3 for each Shift_JIS byte at most.
-constexpr std::size_t kOnStack = 3 * 1024;
+constexpr std::size_t kOnStack = std::size_t{3} * 1024;
 
 // ISO 8601 counts the weekdays from Monday, 1, to Sunday, 7.
 int isoWeekday(int weekday) { return weekday == 0 ? 7 : weekday; }

@@ -125,17 +125,17 @@ struct WindowRoom {
 /// file can be made or written, each pass serves the days that fit in the room, and a day whose
 /// entries alone are more goes out as the file is read. A large regular file is read
 /// in parts at once, each on a thread with a share of the room and a temporary file of its own,
-/// each formatting its entries with `formatter`; a day's entries are then shown to `sink` part by
-/// part, in the file's order. A pass that may have read parts of two versions of the open file
+/// each formatting its entries with `formatter`; a day's entries are then shown to `visitor` part
+/// by part, in the file's order. A pass that may have read parts of two versions of the open file
 /// (ScheduleFile::rewrittenSinceLoad) is read again before any of its days is visited, up to
 /// three times (a day that goes out as it is read, its entries alone filling a pass without a
-/// temporary file, says that the file kept changing instead). After a key wait (as `sink` tells at
-/// the end of each day), a file changed on the disk (edited, or another file renamed over it) is
+/// temporary file, says that the file kept changing instead). After a key wait (as `visitor` tells
+/// at the end of each day), a file changed on the disk (edited, or another file renamed over it) is
 /// read again for the days after the one visited. False, with `failure` set to the line for
 /// standard error, when a read fails: no day that its pass would have shortened is visited then.
 [[nodiscard]] bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& file,
-                               const EntryFormatter& formatter, DaySink& sink, std::string& failure,
-                               const WindowRoom& room = {});
+                               const EntryFormatter& formatter, DaySink& visitor,
+                               std::string& failure, const WindowRoom& room = {});
 
 }  // namespace pirsut
 

@@ -128,8 +128,7 @@ std::vector<std::string> mixedTexts() {
                                     "\x93\xfa\x97\x5c\x92\xe8(\xab ",
                                     "\x93\n",
                                     "x\x93",
-                                    "\x93"
-                                    "a",
+                                    "\x93\x61",  // a lead byte and "a", its trail byte
                                     "\x80\xa0\xfd\xff\x81",
                                     "\xe6\x97\xa5\xef\xbd\xab",
                                     "\xe6\x97",
