@@ -91,6 +91,10 @@ class CheckSink {
   /// The next piece of the text of a line longer than a piece, as a finding's text would be
   /// (without the line end, up to the first zero byte), each cut at a character boundary. All
   /// the pieces of a line come before its findings, which have `inPieces` set, then `lineDone`.
+  /// The text of such a line comes only where the line may have findings: a line whose findings
+  /// its first bytes do not tell has its text handed over only from the first line on whose
+  /// pieces bring findings; so a long line without any is, but for such a line before it, never
+  /// handed over.
   virtual void textPiece(std::string_view piece) = 0;
   /// The end of a line whose text came in pieces, after its findings, if it has any.
   virtual void lineDone() = 0;
