@@ -13,6 +13,7 @@ sanitized build, which no such bound leaves room for).
 """
 import argparse
 import os
+import random
 import resource
 import subprocess
 import sys
@@ -73,7 +74,9 @@ def uid_rows():
     long_text = "05/05 " + "長い行" * 40000
     long_alike = [long_text + "\n", "05/06 x\n", long_text + "\r\n", long_text + "\n",
                   long_text[:-1] + "\n", long_text]
-    many = ["%02d/%02d 行 %d\n" % (i % 12 + 1, i % 28 + 1, i % 90000) for i in range(150000)]
+    pick = random.Random(5)
+    keys = [pick.randrange(90000) for _ in range(150000)]  # alike lines all through the file
+    many = ["%02d/%02d 行 %d\n" % (k % 12 + 1, k % 28 + 1, k) for k in keys]
     birthdays = ["07/07 母の" + BIRTHDAY + "\n", "07/07 会議\n", "07/07 母の" + BIRTHDAY + "\n",
                  "07/07 会議\n"]
     return [
@@ -82,7 +85,7 @@ def uid_rows():
         ("one line many times", ["12/24 同じ\n"] * 20000, "shift_jis", []),
         ("long lines alike", long_alike, "shift_jis", []),
         ("long lines alike, UTF-8", long_alike, "utf-8", []),
-        ("150,000 lines, 90,000 unlike", many, "shift_jis", []),
+        ("150,000 lines of 90,000 kinds", many, "shift_jis", []),
         ("birthdays", birthdays, "shift_jis", []),
         ("birthdays left out", birthdays, "shift_jis", ["/B"]),
     ]
