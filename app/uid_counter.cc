@@ -71,7 +71,8 @@ class UidCounter::Table {
   bool write(const Cached& cached) {
     std::array<char, sizeof(Bucket)> bytes;
     std::memcpy(bytes.data(), &cached.bucket, bytes.size());
-    if (file_.writeAt(cached.index * sizeof(Bucket), std::string_view{bytes.data(), bytes.size()})) {
+    if (file_.writeAt(cached.index * sizeof(Bucket),
+                      std::string_view{bytes.data(), bytes.size()})) {
       return true;
     }
     failed_ = true;

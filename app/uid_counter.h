@@ -50,8 +50,7 @@ class UidCounter {
   };
   class Table;
 
-  static std::uint32_t countIn(Table& table, std::uint64_t hash, std::uint32_t added,
-                               bool& isNew);
+  static std::uint32_t countIn(Table& table, std::uint64_t hash, std::uint32_t added, bool& isNew);
   void grow();
   void fail(const Table& table);
 

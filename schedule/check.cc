@@ -280,6 +280,7 @@ struct Reported {
 // boundaries, is.
 class LongLine {
  public:
+  // Judges the first bytes, before the pieces after them are read, which take their place.
   LongLine(RecordReader& reader, TextEncoding encoding) : reader_(reader), encoding_(encoding) {
     const std::string_view head = reader.line();
     valid_ = isValidIn(head, encoding);
@@ -313,7 +314,7 @@ class LongLine {
       valid_ = valid_ && isValidIn(piece, encoding_);
       if (sink != nullptr && !ended) sink->textPiece(entryPiece(withoutLineEnd(piece), ended));
       if (!gathering_) continue;
-      if (judged_.size() == 1) piece.remove_prefix(leadingBlanks(piece, encoding_));
+      if (judged_.size() == 1) piece.remove_prefix(leadingBlanks(piece, encoding_));  // blanks
       judged_.append(piece.substr(0, kDateBytes));
       gathering_ = judged_.size() < kDateBytes;
     }

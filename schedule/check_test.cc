@@ -569,16 +569,26 @@ TEST_F(CheckTest, ALongLinesTextIsHandedOverOnlyWhereItMayBeReported) {
     std::string findings;
     std::size_t linesHanded;
   } cases[] = {
-      {"nothing to report", {clean, "# " + filler + "\n", "*1/05 " + filler + "\n", "*2/05 a\n"},
-       "", 0},
-      {"told by the first bytes", {clean, "07/03x" + filler + "\n", clean},
-       found({{2, R::kNoBlankAfterDate}}), 1},
-      {"an unpaired *1", {"*1/06 " + filler + "\n", "*2/05 a\n"}, found({{1, R::kOddMonthsOnly}}),
+      {"nothing to report",
+       {clean, "# " + filler + "\n", "*1/05 " + filler + "\n", "*2/05 a\n"},
+       "",
+       0},
+      {"told by the first bytes",
+       {clean, "07/03x" + filler + "\n", clean},
+       found({{2, R::kNoBlankAfterDate}}),
        1},
-      {"told by the last piece", {clean, lateFault, clean, "07/03 a\n"},
-       found({{2, R::kNotInEncoding}}), 2},
-      {"a date behind blanks", {clean, behindBlanks + "\n", clean},
-       found({{2, R::kLeadingBlank}}), 2},
+      {"an unpaired *1",
+       {"*1/06 " + filler + "\n", "*2/05 a\n"},
+       found({{1, R::kOddMonthsOnly}}),
+       1},
+      {"told by the last piece",
+       {clean, lateFault, clean, "07/03 a\n"},
+       found({{2, R::kNotInEncoding}}),
+       2},
+      {"a date behind blanks",
+       {clean, behindBlanks + "\n", clean},
+       found({{2, R::kLeadingBlank}}),
+       2},
   };
   for (const auto& c : cases) {
     std::string file;
