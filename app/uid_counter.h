@@ -7,13 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace pirsut {
 
 /// A table of line hashes, each with the events that had it: a hash table of buckets, held in
-/// memory up to a size and in a temporary file past it, which is read and written through a few
-/// buckets kept in memory.
+/// memory up to a size and in a temporary file past it. There, the counts of the hashes met since
+/// the table was last written wait in memory, and go to the file together, in one sweep over it
+/// in order; a filter of the hashes in the file spares most new hashes a look into it.
 class UidCounter {
  public:
   /// The most memory the table takes before it goes to the temporary file.
@@ -48,15 +51,31 @@ class UidCounter {
     bool changed = false;
     Bucket bucket{};
   };
+  // A count waiting to go to the file.
+  struct Waiting {
+    std::uint64_t hash = 0;
+    std::uint32_t count = 0;
+    std::uint32_t state = 0;  // kFree, kNew (not in the file yet) or kInFile
+  };
   class Table;
 
   static std::uint32_t countIn(Table& table, std::uint64_t hash, std::uint32_t added, bool& isNew);
+  static bool setIn(Bucket& bucket, const Waiting& waiting);
+  std::uint32_t nextInFile(std::uint64_t hash);
   void grow();
+  void writeWaiting();
+  bool sweep(std::span<Waiting> waiting);
+  void addToFilter(std::uint64_t hash);
+  bool mayBeInFile(std::uint64_t hash) const;
   void fail(const Table& table);
 
   std::size_t heldInMemory_;
   std::unique_ptr<Table> table_;
-  std::uint64_t entries_ = 0;
+  std::uint64_t entries_ = 0;     // hashes in the table (in the file: not those waiting)
+  std::vector<Waiting> waiting_;  // a hash table of its own, once the table is in the file
+  std::size_t waitingNew_ = 0;
+  std::size_t waitingUsed_ = 0;
+  std::vector<std::uint64_t> filter_;  // bits, two for each hash in the file
   bool failed_ = false;
   bool readFailed_ = false;
   std::string failure_;

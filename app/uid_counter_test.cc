@@ -13,14 +13,22 @@ namespace pirsut {
 namespace {
 
 // Hashes as a table would meet them: `distinct` of them, each coming again `repeats` times in all
-// (at random places), and where `clustered`, all in a few homes' reach (the same first bits but
-// for the last 16), so that buckets overflow into the next ones and past the last one to the first.
-std::vector<std::uint64_t> hashes(std::size_t distinct, std::size_t repeats, bool clustered) {
+// (at random places). `clustered` percent of them lie in two clusters of homes: the last bucket's
+// and the one before the middle one, so that buckets overflow into the next ones, past the last
+// one to the first, and across the edge of two runs of buckets written at a time.
+std::vector<std::uint64_t> hashes(std::size_t distinct, std::size_t repeats, unsigned clustered) {
   std::mt19937_64 random(distinct * 31 + repeats);
   std::vector<std::uint64_t> kinds;
   for (std::size_t i = 0; i < distinct; ++i) {
     const std::uint64_t hash = random();
-    kinds.push_back(clustered ? (~std::uint64_t{0} << 16) | (hash & 0xffff) : hash);
+    const std::uint64_t low = hash & 0xfffff;
+    if (hash % 100 >= clustered) {
+      kinds.push_back(hash);
+    } else if (hash % 2 == 0) {
+      kinds.push_back((~std::uint64_t{0} << 20) | low);
+    } else {
+      kinds.push_back(0x7ffffffffff00000u | low);
+    }
   }
   std::vector<std::uint64_t> all = kinds;
   for (std::size_t i = 0; i < repeats; ++i) all.push_back(kinds[random() % kinds.size()]);
@@ -32,16 +40,17 @@ TEST(UidCounterTest, CountsEachHashAsAMapDoes) {
   const struct {
     const char* name;
     std::size_t distinct, repeats;
-    bool clustered;
+    unsigned clustered;
     std::size_t heldInMemory;
   } cases[] = {
-      {"few, in memory", 50, 200, false, UidCounter::kHeldInMemory},
-      {"many, in memory", 40000, 40000, false, UidCounter::kHeldInMemory},
-      {"many, in the file", 100000, 100000, false, 4096},
-      {"one hash many times, in the file", 1, 300000, false, 4096},
-      {"clustered, in memory", 3000, 3000, true, UidCounter::kHeldInMemory},
-      {"clustered, in the file", 3000, 3000, true, 4096},
-      {"past the memory bound", 200000, 50000, false, UidCounter::kHeldInMemory},
+      {"few, in memory", 50, 200, 0, UidCounter::kHeldInMemory},
+      {"many, in memory", 40000, 40000, 0, UidCounter::kHeldInMemory},
+      {"many, in the file", 100000, 100000, 0, 4096},
+      {"one hash many times, in the file", 1, 300000, 0, 4096},
+      {"clustered, in memory", 3000, 3000, 100, UidCounter::kHeldInMemory},
+      {"clustered, in the file", 3000, 3000, 100, 4096},
+      {"some clustered, written to the file many times", 150000, 150000, 2, 4096},
+      {"past the memory bound", 200000, 50000, 0, UidCounter::kHeldInMemory},
   };
   for (const auto& c : cases) {
     UidCounter counter(c.heldInMemory);
@@ -65,7 +74,7 @@ TEST(UidCounterTest, FailsPastMemoryWithoutATemporaryFile) {
   UidCounter counter(4096);
   std::uint32_t first = 0;
   std::size_t counted = 0;
-  for (const std::uint64_t hash : hashes(2000, 0, false)) {
+  for (const std::uint64_t hash : hashes(2000, 0, 0)) {
     const std::uint32_t count = counter.next(hash);
     if (counter.failed()) break;
     first = count;
