@@ -7,6 +7,7 @@
 #include "terminal/charset.h"
 #include "text/shift_jis.h"
 #include "text/utf8.h"
+#include "text/utf8_in_shift_jis.h"
 
 namespace pirsut {
 namespace {
@@ -101,9 +102,8 @@ bool ConsoleEncoder::setTarget(std::string_view localeName, std::string_view cod
   converters->shiftJisUnchanged = showsUnchanged(localeName, codeset, TextEncoding::kShiftJis);
   converters->targetIsUtf8 = isUtf8Codeset(codeset);
   // An output that shows Shift_JIS as it is (the C locale's too) gets UTF-8 entries in Shift_JIS
-  // as well, so that it holds one encoding: in CP932, the form the program's own texts are in.
-  // Its converter is opened at the first UTF-8 text, since most runs of such an output have none
-  // and the system's converter costs more to load than the rest of a short run.
+  // as well, so that it holds one encoding: in CP932, the form the program's own texts are in,
+  // by the program's own table (encodeUtf8), so that no system converter is loaded for it.
   converters->target = converters->shiftJisUnchanged ? "CP932" : codeset;
   if (!converters->shiftJisUnchanged && !converters->open()) return false;
   converters_ = std::move(converters);
@@ -235,9 +235,15 @@ void ConsoleEncoder::convertRun(std::string& run, std::string& out) {
 }
 
 // Valid UTF-8 goes out as it is to a UTF-8 terminal, converted to any other; a byte that
-// begins no valid character becomes the replacement character, so the output stays valid.
+// begins no valid character becomes the replacement character, so the output stays valid. To
+// CP932 by the program's own table, which gives what the C library's converter gives ("?" for
+// both a character CP932 cannot hold and the replacement character) many times faster.
 void ConsoleEncoder::encodeUtf8(std::string_view bytes, std::string& out) {
   Converters& c = *converters_;
+  if (c.shiftJisUnchanged) {
+    appendUtf8InShiftJis(bytes, out);
+    return;
+  }
   if (!c.open()) {  // as when no converter could be had at all: every byte as it is
     out.append(bytes);
     return;
