@@ -116,12 +116,24 @@ inline std::size_t utf8MultibyteLength(const unsigned char* bytes) {
   return 0;
 }
 
+/// The bytes that validUtf8Span looks at together.
+inline constexpr std::size_t kUtf8SpanBlock = 16;
+
+/// Where, from `at` (where a character starts) on, the `size` bytes at `bytes` are whole valid
+/// UTF-8 characters up to: a place where one starts, from which the rest is yet to be judged.
+/// Sixteen bytes at a time where the machine has the instructions for it (`at` itself where it
+/// has not): the span ends before the block that breaks a rule, or before a character that the
+/// last block leaves unfinished.
+std::size_t validUtf8Span(const unsigned char* bytes, std::size_t at, std::size_t size);
+
 /// Where, from `at` on, the first byte of `text` is that starts no valid UTF-8 character; the
-/// size of `text` when every character from `at` on is valid. A run of ASCII is passed over a
-/// word at a time, and each other character is told by one word.
+/// size of `text` when every character from `at` on is valid. A span of whole blocks is judged
+/// at once (validUtf8Span), then a run of ASCII is passed over a word at a time, and each other
+/// character is told by one word.
 inline std::size_t endOfValidUtf8(std::string_view text, std::size_t at = 0) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
+  if (at <= size && size - at >= kUtf8SpanBlock) at = validUtf8Span(bytes, at, size);
   while (at < size) {
     if (bytes[at] < 0x80) {
       at = firstByteAbove127(text, at);
