@@ -20,12 +20,13 @@ bool isUtf8HalfWidthKatakana(const unsigned char* bytes, std::size_t length) {
 ShiftJisHead shiftJisHead(std::string_view record) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(record.data());
   const std::size_t size = record.size();
-  // The form is made in locals, which stores to its bytes cannot change: a byte more, for a
-  // character of two bytes that starts at byte 18.
-  std::array<char, kRemovalColumn + 1> form{};
+  // Its size and where the text starts are kept in locals until the end, which the stores to
+  // its bytes cannot change.
+  ShiftJisHead head;
+  char* const form = head.bytes.data();
   // The ASCII the record starts with is its form's bytes as they are, a word at a time.
   std::size_t at = firstByteAbove127(record.substr(0, kRemovalColumn));
-  if (at > 0) std::memcpy(form.data(), bytes, at);
+  if (at > 0) std::memcpy(form, bytes, at);
   std::size_t columns = at;
   std::size_t entryStart = at >= kEntryColumn ? kEntryColumn - 1 : std::string_view::npos;
   Separator separator = Separator::kByte;
@@ -54,13 +55,11 @@ ShiftJisHead shiftJisHead(std::string_view record) {
       entryStart = blank ? at + length : at;
     }
     form[columns] = ShiftJisHead::kStandIn;
-    if (width == 2) form[columns + 1] = ShiftJisHead::kStandIn;
+    if (width == 2 && columns + 1 < kRemovalColumn) form[columns + 1] = ShiftJisHead::kStandIn;
     columns += width;
     at += length;
   }
-  ShiftJisHead head;
   head.size = columns < kRemovalColumn ? columns : kRemovalColumn;
-  std::memcpy(head.bytes.data(), form.data(), head.size);
   head.separator = separator;
   head.entryStart = entryStart;
   // The record ended before a character started at byte 7: its last one holds byte 6 and 7.
