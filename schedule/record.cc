@@ -15,9 +15,9 @@ bool isUtf8HalfWidthKatakana(const unsigned char* bytes, std::size_t length) {
   return (bytes[1] == 0xbd && bytes[2] >= 0xa1) || (bytes[1] == 0xbe && bytes[2] <= 0x9f);
 }
 
-}  // namespace
-
-ShiftJisHead shiftJisHead(std::string_view record) {
+// The head of the UTF-8 `record` as shiftJisHead makes it, up to `wanted` bytes of the form:
+// where the text starts and what stands at byte 6 are told within the first 7.
+ShiftJisHead headUpTo(std::string_view record, std::size_t wanted) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(record.data());
   const std::size_t size = record.size();
   // Its size and where the text starts are kept in locals until the end, which the stores to
@@ -25,12 +25,12 @@ ShiftJisHead shiftJisHead(std::string_view record) {
   ShiftJisHead head;
   char* const form = head.bytes.data();
   // The ASCII the record starts with is its form's bytes as they are, a word at a time.
-  std::size_t at = firstByteAbove127(record.substr(0, kRemovalColumn));
+  std::size_t at = firstByteAbove127(record.substr(0, wanted));
   if (at > 0) std::memcpy(form, bytes, at);
   std::size_t columns = at;
   std::size_t entryStart = at >= kEntryColumn ? kEntryColumn - 1 : std::string_view::npos;
   Separator separator = Separator::kByte;
-  while (at < size && columns < kRemovalColumn) {
+  while (at < size && columns < wanted) {
     if (columns >= kEntryColumn - 1 && entryStart == std::string_view::npos) entryStart = at;
     const unsigned char byte = bytes[at];
     if (byte < 0x80) {
@@ -55,11 +55,11 @@ ShiftJisHead shiftJisHead(std::string_view record) {
       entryStart = blank ? at + length : at;
     }
     form[columns] = ShiftJisHead::kStandIn;
-    if (width == 2 && columns + 1 < kRemovalColumn) form[columns + 1] = ShiftJisHead::kStandIn;
+    if (width == 2 && columns + 1 < wanted) form[columns + 1] = ShiftJisHead::kStandIn;
     columns += width;
     at += length;
   }
-  head.size = columns < kRemovalColumn ? columns : kRemovalColumn;
+  head.size = columns < wanted ? columns : wanted;
   head.separator = separator;
   head.entryStart = entryStart;
   // The record ended before a character started at byte 7: its last one holds byte 6 and 7.
@@ -67,6 +67,18 @@ ShiftJisHead shiftJisHead(std::string_view record) {
     head.entryStart = record.size();
   }
   return head;
+}
+
+}  // namespace
+
+ShiftJisHead shiftJisHead(std::string_view record) { return headUpTo(record, kRemovalColumn); }
+
+std::size_t utf8EntryStart(std::string_view record) {
+  return headUpTo(record, kEntryColumn).entryStart;
+}
+
+Separator utf8Separator(std::string_view record) {
+  return headUpTo(record, kEntryColumn).separator;
 }
 
 RecordDays judgeUtf8Record(std::string_view record) {

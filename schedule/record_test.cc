@@ -75,6 +75,8 @@ void expectHeadAsCharacterByCharacter(std::string_view record) {
   EXPECT_EQ(head.size, expected.size) << shown;
   EXPECT_EQ(head.entryStart, expected.entryStart) << shown;
   EXPECT_EQ(head.separator, expected.separator) << shown;
+  EXPECT_EQ(utf8EntryStart(record), expected.entryStart) << shown;
+  EXPECT_EQ(utf8Separator(record), expected.separator) << shown;
 }
 
 // ASCII runs of every length up to past byte 18 before each kind of character, and what follows
