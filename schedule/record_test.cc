@@ -3,11 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 namespace pirsut::record {
 namespace {
+
+// The parts one after another.
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (const std::string_view part : parts) out += part;
+  return out;
+}
 
 // The length of the valid UTF-8 character at `at` of `text` and its code point, read from the
 // bits of its bytes one by one; 0 for a byte that starts none.
@@ -101,7 +109,7 @@ TEST(ShiftJisHead, EveryRunAndCharacterAsCharacterByCharacter) {
   const std::string tail = "\xe4\xbc\x9a\xe8\xad\xb0,\xef\xbd\xb1\xe3\x80\x80x\xf0\x9f\x98\x80\r\n";
   for (std::size_t run = 0; run <= kAscii.size(); ++run) {
     for (const std::string& piece : pieces) {
-      const std::string record = std::string(kAscii.substr(0, run)) + piece + piece + tail;
+      const std::string record = joined({kAscii.substr(0, run), piece, piece, tail});
       for (std::size_t size = 0; size <= record.size(); ++size) {
         expectHeadAsCharacterByCharacter(std::string_view{record}.substr(0, size));
       }

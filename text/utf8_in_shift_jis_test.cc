@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <string_view>
@@ -30,6 +31,13 @@ std::string utf8Of(std::uint32_t point) {
     out += static_cast<char>(0x80 | (point >> 6 & 0x3f));
     out += static_cast<char>(0x80 | (point & 0x3f));
   }
+  return out;
+}
+
+// The parts one after another.
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (const std::string_view part : parts) out += part;
   return out;
 }
 
@@ -138,9 +146,9 @@ TEST(Utf8InShiftJis, SpansAtEveryPlaceAsCharacterByCharacter) {
   for (const std::string& piece : pieces) {
     for (std::size_t before = 0; before <= 34; ++before) {
       for (std::size_t after = 0; after <= 18; ++after) {
-        const std::string text = std::string(before, 'a') + piece + std::string(after, 'b');
+        const std::string text = joined({std::string(before, 'a'), piece, std::string(after, 'b')});
         ASSERT_EQ(converted(text), system.of(text)) << ::testing::PrintToString(text);
-        const std::string twice = piece + std::string(before, 'c') + piece + piece;
+        const std::string twice = joined({piece, std::string(before, 'c'), piece, piece});
         ASSERT_EQ(converted(twice.substr(0, twice.size() - after % 4)),
                   system.of(twice.substr(0, twice.size() - after % 4)))
             << ::testing::PrintToString(twice);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 #include <random>
 #include <string>
@@ -208,6 +209,16 @@ const std::string kPieces[] = {
     "\x93\xfa",          // Shift_JIS
 };
 
+// The parts one after another.
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (const std::string_view part : parts) out += part;
+  return out;
+}
+
+constexpr std::string_view kJapanese =
+    "\xe6\x97\xa5\xe6\x97\xa5\xe6\x97\xa5\xe6\x97\xa5\xe6\x97\xa5\xe6\x97\xa5";  // 日 six times
+
 // Runs of ASCII of every length around 8, 16 and 32 bytes before and after each piece, the piece
 // twice with a run between, and every start: judged as a byte at a time judges them, so a
 // character across the edge of a word or a block and a broken byte at every place in one.
@@ -215,14 +226,13 @@ TEST(EndOfValidUtf8, SpansAtEveryPlaceAsAByteAtATime) {
   for (const std::string& piece : kPieces) {
     for (std::size_t before = 0; before <= 40; ++before) {
       for (std::size_t after = 0; after <= 20; ++after) {
+        const std::string a(before, 'a');
+        const std::string b(after, 'b');
         const std::string texts[] = {
-            std::string(before, 'a') + piece + std::string(after, 'b'),
-            std::string(before, 'a') + piece + std::string(after % 4, 'b') + piece +
-                std::string(after, 'c'),
-            std::string(before % 3, 'a') +
-                "\xe6\x97\xa5\xe6\x97\xa5\xe6\x97\xa5\xe6\x97\xa5"
-                "\xe6\x97\xa5\xe6\x97\xa5" +
-                std::string(before / 3, 'a') + piece + "\xe6\x97\xa5" + std::string(after, 'b'),
+            joined({a, piece, b}),
+            joined({a, piece, b.substr(0, after % 4), piece, b}),
+            joined({a.substr(0, before % 3), kJapanese, a.substr(0, before / 3), piece,
+                    kJapanese.substr(0, 3), b}),
         };
         for (const std::string& text : texts) {
           std::string shown;
