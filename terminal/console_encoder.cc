@@ -15,6 +15,15 @@ namespace {
 constexpr char kEscape = '\x1b';
 constexpr std::string_view kUnshowable = "?";
 
+// Whether UTF-8 becomes CP932 by the program's own table: where the system's converter is the
+// GNU C library's, whose bytes the table gives for every code point. Elsewhere the system's
+// converter decides, as it did before the table (others take other look-alikes, or none).
+#if defined(__GLIBC__)
+constexpr bool kCp932ByTable = true;
+#else
+constexpr bool kCp932ByTable = false;
+#endif
+
 // Character set names compared as the C library's converters do: case and "-" or "_" aside.
 std::string canonical(std::string_view name) {
   std::string result;
@@ -102,8 +111,10 @@ bool ConsoleEncoder::setTarget(std::string_view localeName, std::string_view cod
   converters->shiftJisUnchanged = showsUnchanged(localeName, codeset, TextEncoding::kShiftJis);
   converters->targetIsUtf8 = isUtf8Codeset(codeset);
   // An output that shows Shift_JIS as it is (the C locale's too) gets UTF-8 entries in Shift_JIS
-  // as well, so that it holds one encoding: in CP932, the form the program's own texts are in,
-  // by the program's own table (encodeUtf8), so that no system converter is loaded for it.
+  // as well, so that it holds one encoding: in CP932, the form the program's own texts are in.
+  // Its converter, where the program's table does not stand in for it (encodeUtf8), is opened at
+  // the first UTF-8 text, since most runs of such an output have none and the system's converter
+  // costs more to load than the rest of a short run.
   converters->target = converters->shiftJisUnchanged ? "CP932" : codeset;
   if (!converters->shiftJisUnchanged && !converters->open()) return false;
   converters_ = std::move(converters);
@@ -236,11 +247,12 @@ void ConsoleEncoder::convertRun(std::string& run, std::string& out) {
 
 // Valid UTF-8 goes out as it is to a UTF-8 terminal, converted to any other; a byte that
 // begins no valid character becomes the replacement character, so the output stays valid. To
-// CP932 by the program's own table, which gives what the C library's converter gives ("?" for
-// both a character CP932 cannot hold and the replacement character) many times faster.
+// CP932, where the system is the GNU C library, by the program's own table, which gives what its
+// converter gives ("?" for both a character CP932 cannot hold and the replacement character)
+// many times faster.
 void ConsoleEncoder::encodeUtf8(std::string_view bytes, std::string& out) {
   Converters& c = *converters_;
-  if (c.shiftJisUnchanged) {
+  if (kCp932ByTable && c.shiftJisUnchanged) {
     appendUtf8InShiftJis(bytes, out);
     return;
   }

@@ -1,5 +1,5 @@
 // UTF-8 in Shift_JIS, as CP932 defines it, by the table of text/shift_jis_table.h turned round
-// rather than the system's converter: the same bytes as the C library's iconv from UTF-8 to
+// rather than the system's converter: the same bytes as the GNU C library's iconv from UTF-8 to
 // CP932, many times faster.
 #ifndef PIRSUT_TEXT_UTF8_IN_SHIFT_JIS_H_
 #define PIRSUT_TEXT_UTF8_IN_SHIFT_JIS_H_

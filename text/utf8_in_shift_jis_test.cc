@@ -75,6 +75,14 @@ std::size_t characterAt(std::string_view text, std::size_t at) {
 class SystemConversion {
  public:
   SystemConversion() { opened_ = converter_.open("CP932", "UTF-8"); }
+  /// Whether the system's converter is the GNU C library's, whose bytes the table gives.
+  static constexpr bool isTheTables() {
+#if defined(__GLIBC__)
+    return true;
+#else
+    return false;
+#endif
+  }
   bool opened() const { return opened_; }
 
   std::string of(std::string_view text) {
@@ -99,6 +107,7 @@ class SystemConversion {
 
 // Every code point, as the system converts it on its own.
 TEST(Utf8InShiftJis, EveryCodePointAsTheSystemConvertsIt) {
+  if (!SystemConversion::isTheTables()) GTEST_SKIP() << "the table is the GNU C library's";
   SystemConversion system;
   ASSERT_TRUE(system.opened());
   std::size_t differences = 0;
@@ -123,6 +132,7 @@ TEST(Utf8InShiftJis, EveryCodePointAsTheSystemConvertsIt) {
 // Runs of ASCII of every length around a word at every place, beside characters of every
 // length, bytes that start none, and unfinished characters at the end of the text.
 TEST(Utf8InShiftJis, SpansAtEveryPlaceAsCharacterByCharacter) {
+  if (!SystemConversion::isTheTables()) GTEST_SKIP() << "the table is the GNU C library's";
   SystemConversion system;
   ASSERT_TRUE(system.opened());
   const std::string pieces[] = {
@@ -159,6 +169,7 @@ TEST(Utf8InShiftJis, SpansAtEveryPlaceAsCharacterByCharacter) {
 
 // A line of Japanese text with each of its bytes in turn replaced by one that breaks it.
 TEST(Utf8InShiftJis, ABrokenByteAtEveryPlace) {
+  if (!SystemConversion::isTheTables()) GTEST_SKIP() << "the table is the GNU C library's";
   SystemConversion system;
   ASSERT_TRUE(system.opened());
   const std::string line =
@@ -175,6 +186,7 @@ TEST(Utf8InShiftJis, ABrokenByteAtEveryPlace) {
 
 // Random texts of ASCII, characters of CP932 and beyond, and stray bytes.
 TEST(Utf8InShiftJis, RandomTexts) {
+  if (!SystemConversion::isTheTables()) GTEST_SKIP() << "the table is the GNU C library's";
   SystemConversion system;
   ASSERT_TRUE(system.opened());
   std::mt19937 random(31);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same texts every run
