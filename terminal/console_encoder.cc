@@ -88,6 +88,9 @@ void OutputConversion::append(std::string_view text, TextEncoding encoding,
     case Form::kValidUtf8:
       appendValidUtf8(text, out);
       break;
+    case Form::kUtf8InShiftJis:
+      appendUtf8InShiftJis(text, out);
+      break;
   }
 }
 
@@ -108,6 +111,8 @@ std::size_t OutputConversion::write(std::string_view text, TextEncoding encoding
     }
     case Form::kValidUtf8:
       return writeValidUtf8(text, out);
+    case Form::kUtf8InShiftJis:
+      return out.size() + 1;
   }
   std::size_t to = 0;
   return put(out, to, text) ? to : out.size() + 1;
@@ -198,7 +203,11 @@ OutputConversion ConsoleEncoder::conversion() const {
   const Form shiftJis = c.shiftJisUnchanged ? Form::kAsItIs
                         : c.targetIsUtf8    ? Form::kShiftJisInUtf8
                                             : Form::kByTheConsole;
-  return {shiftJis, c.targetIsUtf8 ? Form::kValidUtf8 : Form::kByTheConsole};
+  // In the order encodeUtf8 takes them.
+  const Form utf8 = kCp932ByTable && c.shiftJisUnchanged ? Form::kUtf8InShiftJis
+                    : c.targetIsUtf8                     ? Form::kValidUtf8
+                                                         : Form::kByTheConsole;
+  return {shiftJis, utf8};
 }
 
 bool ConsoleEncoder::passesUnchanged(TextEncoding encoding) const {

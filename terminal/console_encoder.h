@@ -26,8 +26,8 @@ bool showsUnchanged(std::string_view localeName, std::string_view codeset, TextE
 std::string_view codesetOfLocaleName(std::string_view localeName);
 
 /// What the console makes of a whole text in each encoding, where that takes nothing but the text:
-/// ASCII and Shift_JIS by a table, UTF-8 checked, no converter of the system's and nothing held
-/// from one text to the next. It holds only what it is set to, so any number of threads may use
+/// by the program's tables, UTF-8 checked, no converter of the system's and nothing held from one
+/// text to the next. It holds only what it is set to, so any number of threads may use
 /// one at once. A text in an encoding it does not convert is left to the console.
 class OutputConversion {
  public:
@@ -38,6 +38,7 @@ class OutputConversion {
     kShiftJisInUtf8,  ///< Shift_JIS made UTF-8 by the table, each byte that begins no character
                       ///< U+FFFD
     kValidUtf8,       ///< UTF-8 with each byte that begins no valid character U+FFFD
+    kUtf8InShiftJis,  ///< UTF-8 made CP932 by the program's table (appendUtf8InShiftJis)
   };
 
   /// Converts nothing.
@@ -52,7 +53,8 @@ class OutputConversion {
   void append(std::string_view text, TextEncoding encoding, std::string& out) const;
 
   /// Writes what `append` appends into `out` and gives its size, when it fits there;
-  /// `out.size() + 1`, with `out` left in any state, when it does not.
+  /// `out.size() + 1`, with `out` left in any state, when it does not, and for UTF-8 made CP932,
+  /// which is only appended.
   std::size_t write(std::string_view text, TextEncoding encoding, std::span<char> out) const;
 
  private:

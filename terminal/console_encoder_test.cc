@@ -156,11 +156,20 @@ TEST(OutputConversion, MakesWhatTheEncoderMakesOfAWholeText) {
       for (const TextEncoding encoding : {TextEncoding::kShiftJis, TextEncoding::kUtf8}) {
         // Where the console converts with the system's converter, or leaves colour out, it is
         // left to the console.
+        // UTF-8 to CP932 goes by the program's table where the C library is GNU's.
+#if defined(__GLIBC__)
+        constexpr bool kUtf8ToCp932 = true;
+#else
+        constexpr bool kUtf8ToCp932 = false;
+#endif
+        const bool showsShiftJis =
+            target.codeset == kShiftJisLocale.codeset || std::string_view{target.locale} == "C";
         const bool byTheTable =
-            !colourOff &&
-            (std::string_view{target.codeset} == "UTF-8" ||
-             (encoding == TextEncoding::kShiftJis && (target.codeset == kShiftJisLocale.codeset ||
-                                                      std::string_view{target.locale} == "C")));
+            !colourOff && (std::string_view{target.codeset} == "UTF-8" ||
+                           (encoding == TextEncoding::kShiftJis && showsShiftJis) ||
+                           (encoding == TextEncoding::kUtf8 && showsShiftJis && kUtf8ToCp932));
+        // UTF-8 made CP932 is only appended.
+        const bool written = !(encoding == TextEncoding::kUtf8 && showsShiftJis);
         EXPECT_EQ(conversion.converts(encoding), byTheTable)
             << target.locale << colourOff << static_cast<int>(encoding);
         if (!conversion.converts(encoding)) continue;
@@ -170,12 +179,16 @@ TEST(OutputConversion, MakesWhatTheEncoderMakesOfAWholeText) {
           std::string appended = "before";
           conversion.append(text, encoding, appended);
           EXPECT_EQ(appended + "\n", "before" + expected) << target.locale;
-          std::string written(expected.size() - 1, '\0');
-          EXPECT_EQ(conversion.write(text, encoding, written), written.size());
-          EXPECT_EQ(written + "\n", expected);
-          if (!written.empty()) {  // one byte less does not fit
-            std::string less(written.size() - 1, '\0');
-            EXPECT_EQ(conversion.write(text, encoding, less), written.size());
+          std::string room(expected.size() - 1, '\0');
+          if (!written) {
+            EXPECT_EQ(conversion.write(text, encoding, room), room.size() + 1);
+            continue;
+          }
+          EXPECT_EQ(conversion.write(text, encoding, room), room.size());
+          EXPECT_EQ(room + "\n", expected);
+          if (!room.empty()) {  // one byte less does not fit
+            std::string less(room.size() - 1, '\0');
+            EXPECT_EQ(conversion.write(text, encoding, less), room.size());
           }
         }
       }
