@@ -83,7 +83,7 @@ static_assert(kShownOnStack > DaySink::kLongestInRun);
 
 void EntryLineFormatter::formatEntry(std::string_view text, TextEncoding encoding,
                                      std::string& out) const {
-  if (!conversion_.converts(encoding)) {
+  if (!conversion_.changes(encoding)) {
     appendEntryBody(text, encoding, out);
     return;
   }
@@ -100,7 +100,7 @@ void EntryLineFormatter::formatEntry(std::string_view text, TextEncoding encodin
 
 std::size_t EntryLineFormatter::formatEntryInto(std::string_view text, TextEncoding encoding,
                                                 std::span<char> out) const {
-  if (!conversion_.converts(encoding)) {
+  if (!conversion_.changes(encoding)) {
     const std::size_t size = writeEntryBody(text, encoding, out);
     return size > out.size() ? kDoesNotFit : size;
   }
@@ -132,7 +132,7 @@ void EntryLineFormatter::formatPiece(std::string_view text, TextEncoding encodin
 
 std::string_view EntryLineFormatter::programLine(std::string_view line,
                                                  std::string& scratch) const {
-  if (!conversion_.converts(TextEncoding::kShiftJis)) return line;
+  if (!conversion_.changes(TextEncoding::kShiftJis)) return line;
   scratch.clear();
   conversion_.append(line, TextEncoding::kShiftJis, scratch);
   return scratch;

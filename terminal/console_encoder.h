@@ -47,6 +47,10 @@ class OutputConversion {
 
   /// Whether text in `encoding` is converted here.
   bool converts(TextEncoding encoding) const { return formOf(encoding) != Form::kByTheConsole; }
+  /// Whether that changes its bytes.
+  bool changes(TextEncoding encoding) const {
+    return converts(encoding) && formOf(encoding) != Form::kAsItIs;
+  }
 
   /// Appends to `out` what the whole text `text` (no character cut at its end; a Shift_JIS lead
   /// byte there stands alone) in `encoding` becomes as the console writes it, where `converts`.

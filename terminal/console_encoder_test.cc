@@ -172,6 +172,9 @@ TEST(OutputConversion, MakesWhatTheEncoderMakesOfAWholeText) {
         const bool written = !(encoding == TextEncoding::kUtf8 && showsShiftJis);
         EXPECT_EQ(conversion.converts(encoding), byTheTable)
             << target.locale << colourOff << static_cast<int>(encoding);
+        // Shift_JIS to a terminal that shows it goes out as it is.
+        EXPECT_EQ(conversion.changes(encoding),
+                  byTheTable && !(encoding == TextEncoding::kShiftJis && showsShiftJis));
         if (!conversion.converts(encoding)) continue;
         for (const std::string& text : mixedTexts()) {
           // As in a line: the text, then its line end, after which no character goes on.
