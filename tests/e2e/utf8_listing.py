@@ -141,7 +141,10 @@ def main():
             with open(utf8, "wb") as f:
                 subprocess.run(["iconv", "-f", "CP932", "-t", "UTF-8", shift_jis], stdout=f,
                                check=True)
-            for words in runs:
+            # Windows past what one pass of a pipe's days holds, read from a pipe as well: the
+            # stream must be kept for the passes after the first.
+            long_runs = [["/D01/01", "/S0", "/E1024", "/M"], ["/D12/20", "/S-3", "/E1600", "/M"]]
+            for words in runs + (long_runs if index == 0 else []):
                 for today in ("2026-06-15", "2028-06-15"):
                     expected = run(args.program, shift_jis, words, today)
                     others = [("UTF-8", utf8, False)]
