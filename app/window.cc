@@ -26,11 +26,12 @@ namespace pirsut {
 namespace {
 
 // The memory that holds the days' entries, in blocks that each day takes as its entries come,
-// whatever the window's length: a day of many entries may hold more than one of few. A longer
-// window than a pass serves takes a pass for each run of as many days (about three years).
+// whatever the window's length: a day of many entries may hold more than one of few. The days
+// of one month and day share their entries, so that a pass of any length keeps at most a year's;
+// a window of more days than a pass lists (about 22 years) takes a pass for each run of as many.
 constexpr std::size_t kWindowRoom = std::size_t{2} * 1024 * 1024;
 constexpr std::size_t kBlockSize = 1024;
-constexpr std::int32_t kMostDaysInAPass = 1024;
+constexpr std::int32_t kMostDaysInAPass = 8192;
 // The chunks a pass keeps track of at the most (16 bytes each): a window whose days fill more
 // is read in several passes, the days from the one whose chunk did not fit on in the next.
 constexpr std::size_t kMostChunks = std::size_t{64} * 1024;
@@ -180,23 +181,12 @@ class OnePass {
   enum class Outcome : std::uint8_t { kRead, kNoRoom, kReadFailed, kInOnePass };
 
   // The blocks lie in `room`, `held` bytes (at least one block) that outlive the pass.
+  // The entries of a day are those of its month and day in any year: the days of the window that
+  // share one share its spool day, so that a window of any length keeps at most a year's.
   OnePass(std::span<const DayKey> days, std::size_t blockSize, std::size_t held, bool temporaryFile,
           std::size_t mostChunks, char* room)
-      : spool_(days.size(), blockSize, held, temporaryFile, mostChunks, room) {
-    for (const DayKey& key : days) ++cellStart_[cellOf(key.month, key.day) + 1];
-    for (std::size_t cell = 0; cell < kCells; ++cell) cellStart_[cell + 1] += cellStart_[cell];
-    cellDays_.resize(days.size());
-    std::array<std::uint32_t, kCells> next{};
-    std::copy(cellStart_.begin(), cellStart_.end() - 1, next.begin());
-    for (std::size_t i = 0; i < days.size(); ++i) {
-      cellDays_[next[cellOf(days[i].month, days[i].day)]++] = static_cast<std::uint32_t>(i);
-    }
-    cellSingle_.fill(kNoDay);
-    for (std::size_t cell = 0; cell < kCells; ++cell) {
-      if (cellStart_[cell] + 1 == cellStart_[cell + 1])
-        cellSingle_[cell] = cellDays_[cellStart_[cell]];
-    }
-  }
+      : dayOf_(spoolDays(days, cellDay_, firstOf_)),
+        spool_(firstOf_.size() - 1, blockSize, held, temporaryFile, mostChunks, room) {}
 
   [[nodiscard]] Outcome read(ScheduleFile& file, bool hideBirthdays, DayVisitor& visitor) {
     markMonths_ = visitor.monthsToMark();  // a stream read once is held for those (visitWindow)
@@ -219,7 +209,7 @@ class OnePass {
   const std::string& temporaryFailure() const { return spool_.temporaryFailure(); }
 
   // How many of the first days the pass collected whole.
-  std::size_t collected() const { return spool_.served(); }
+  std::size_t collected() const { return firstOf_[spool_.served()]; }
 
   // How many of the lines the pass read can never show on any day.
   std::size_t neverShown() const { return neverShown_; }
@@ -231,10 +221,36 @@ class OnePass {
   // file read back through `readBack`; false when that cannot be read back.
   [[nodiscard]] bool visitEntries(std::size_t index, DayVisitor& visitor, std::string& readBack) {
     FramesToVisitor frames(encoding_, visitor);
-    return spool_.read(static_cast<std::uint32_t>(index), frames, readBack);
+    return spool_.read(dayOf_[index], frames, readBack);
   }
 
  private:
+  // The spool day of each of `days`, numbered as they first come; `cellDay` set to that of each
+  // month and day (kNoDay where none), `firstOf` to the first of `days` of each spool day, and
+  // after them the number of days.
+  static std::vector<std::uint32_t> spoolDays(std::span<const DayKey> days,
+                                              std::array<std::uint32_t, kCells>& cellDay,
+                                              std::vector<std::uint32_t>& firstOf) {
+    cellDay.fill(kNoDay);
+    std::vector<std::uint32_t> dayOf(days.size());
+    for (std::size_t i = 0; i < days.size(); ++i) {
+      std::uint32_t& own = cellDay[cellOf(days[i].month, days[i].day)];
+      if (own == kNoDay) {
+        own = static_cast<std::uint32_t>(firstOf.size());
+        firstOf.push_back(static_cast<std::uint32_t>(i));
+      }
+      dayOf[i] = own;
+    }
+    firstOf.push_back(static_cast<std::uint32_t>(days.size()));
+    return dayOf;
+  }
+
+  // The spool day of the record's day in the month of bit `months`' lowest; kNoDay where the
+  // window has none.
+  std::uint32_t spoolDay(std::uint16_t months, int day) const {
+    return cellDay_[cellOf(std::countr_zero(months) + 1, day)];
+  }
+
   // The encoding fixed, so that the loop over a Shift_JIS file reads the layout's bytes with no
   // question of encoding at every line.
   template <TextEncoding kEncoding>
@@ -283,14 +299,13 @@ class OnePass {
     marks_.add(static_cast<std::uint16_t>(record.months & markMonths_), record.day);
   }
 
-  // Makes the frame of an entry whose record falls on one listed day alone straight in that
-  // day's last block, where it fits there with its length in one byte (as most do); false when
-  // it is to be made and kept as any other.
+  // Makes the frame of an entry whose record falls on one month's day alone straight in that
+  // spool day's last block, where it fits there with its length in one byte (as most do); false
+  // when it is to be made and kept as any other.
   [[nodiscard]] bool keepInPlace(const record::RecordDays& record, std::string_view text,
                                  TextEncoding encoding, DayVisitor& visitor) {
     if ((record.months & (record.months - 1)) != 0) return false;  // one month alone
-    const std::uint32_t index =
-        cellSingle_[cellOf(std::countr_zero(record.months) + 1, record.day)];
+    const std::uint32_t index = spoolDay(record.months, record.day);
     const std::span<char> free = spool_.roomInPlace(index);
     if (free.size() < 2) return false;
     char* const frame = free.data();
@@ -302,15 +317,11 @@ class OnePass {
     return true;
   }
 
-  // Keeps `frame` in the buffer of every listed day the record falls on.
+  // Keeps `frame` in the spool of every listed day the record falls on.
   [[nodiscard]] bool keepOnDays(const record::RecordDays& record, std::string_view frame) {
     for (std::uint16_t months = record.months; months != 0; months &= months - 1) {
-      const std::size_t cell = cellOf(std::countr_zero(months) + 1, record.day);
-      for (std::uint32_t at = cellStart_[cell]; at < cellStart_[cell + 1]; ++at) {
-        const std::uint32_t index = cellDays_[at];
-        if (index >= spool_.served()) break;  // the cell's days come in order
-        if (!spool_.append(index, frame)) return false;
-      }
+      const std::uint32_t index = spoolDay(months, record.day);
+      if (index < spool_.served() && !spool_.append(index, frame)) return false;
     }
     return true;
   }
@@ -479,12 +490,8 @@ class OnePass {
   [[nodiscard]] bool chainOnDays(const record::RecordDays& record,
                                  const std::vector<DaySpool::Region>& regions) {
     for (std::uint16_t months = record.months; months != 0; months &= months - 1) {
-      const std::size_t cell = cellOf(std::countr_zero(months) + 1, record.day);
-      for (std::uint32_t at = cellStart_[cell]; at < cellStart_[cell + 1]; ++at) {
-        const std::uint32_t index = cellDays_[at];
-        if (index >= spool_.served()) break;
-        if (!spool_.chain(index, regions)) return false;
-      }
+      const std::uint32_t index = spoolDay(months, record.day);
+      if (index < spool_.served() && !spool_.chain(index, regions)) return false;
     }
     return true;
   }
@@ -522,13 +529,11 @@ class OnePass {
     return chainOnDays(record, regions_) ? Outcome::kRead : Outcome::kNoRoom;
   }
 
-  // The first listed day the record falls on that the pass still serves; limit_ when none.
+  // The first spool day of the record that the pass still serves; served() when none.
   std::uint32_t firstListedDay(const record::RecordDays& record) const {
     auto first = static_cast<std::uint32_t>(spool_.served());
     for (std::uint16_t months = record.months; months != 0; months &= months - 1) {
-      const std::size_t cell = cellOf(std::countr_zero(months) + 1, record.day);
-      if (cellStart_[cell] != cellStart_[cell + 1])
-        first = std::min(first, cellDays_[cellStart_[cell]]);
+      first = std::min(first, spoolDay(months, record.day));
     }
     return first;
   }
@@ -537,19 +542,15 @@ class OnePass {
   // day.
   bool listed(const record::RecordDays& record) const {
     for (std::uint16_t months = record.months; months != 0; months &= months - 1) {
-      const std::size_t cell = cellOf(std::countr_zero(months) + 1, record.day);
-      if (cellStart_[cell] != cellStart_[cell + 1] &&
-          cellDays_[cellStart_[cell]] < spool_.served()) {
-        return true;
-      }
+      if (spoolDay(months, record.day) < spool_.served()) return true;
     }
     return false;
   }
 
   TextEncoding encoding_ = TextEncoding::kShiftJis;
-  std::array<std::uint32_t, kCells + 1> cellStart_{};  // where each cell's days start
-  std::vector<std::uint32_t> cellDays_;                // the days of each cell, in order
-  std::array<std::uint32_t, kCells> cellSingle_{};     // a cell's day where it has one alone
+  std::array<std::uint32_t, kCells> cellDay_{};  // the spool day of each month and day
+  std::vector<std::uint32_t> firstOf_;           // the first day of each spool day, then all
+  std::vector<std::uint32_t> dayOf_;             // the spool day of each day
   DaySpool spool_;
   bool inPart_ = false;                    // the pass reads a part of the file
   std::vector<DaySpool::Region> regions_;  // of the long entry being read
@@ -609,22 +610,6 @@ bool entriesFillRoom(const ScheduleFile& file, std::size_t days, std::size_t hel
   constexpr std::uint64_t kDaysOfAYear = 366;
   const std::uint64_t share = std::min<std::uint64_t>(days, kDaysOfAYear);
   return file.loadedSize() / kDaysOfAYear * share >= held;
-}
-
-// The most days of a pass over `file` with a room of `held` bytes: up to kMostDaysInAPass, but
-// for a file whose entries fill the room more than kFilledInAPass times over in that many days,
-// as many as fill it so often, and never fewer than a year's. The chunks that the days go to the
-// temporary file in get smaller as a pass has more days to share the room among, and more of
-// them, with the square of the days: a longer window is read in passes of as many days, so that
-// its time grows with its length alone.
-std::int32_t daysInAPass(const ScheduleFile& file, std::size_t held) {
-  constexpr std::uint64_t kDaysOfAYear = 366;
-  constexpr std::uint64_t kFilledInAPass = 16;
-  const std::uint64_t size = file.passSize();
-  if (size == 0) return kMostDaysInAPass;
-  const std::uint64_t days = kDaysOfAYear * kFilledInAPass * held / size;
-  return static_cast<std::int32_t>(
-      std::clamp<std::uint64_t>(days, kDaysOfAYear, std::uint64_t{kMostDaysInAPass}));
 }
 
 // How a run's days are read: in how many parts of the file at once, each on a thread of its
@@ -801,12 +786,12 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
   }
   const bool readOnce = file.encodingOpen();
   WindowRoom passRoom = room;
-  const std::int32_t passDays = daysInAPass(file, room.held != 0 ? room.held : kWindowRoom);
   std::size_t neverShown = 0;  // as the last pass over the whole file found
   bool marksTold = !marking;
   while (offset <= settings.endOffset) {
     days.clear();
-    const std::int32_t last = std::min<std::int32_t>(settings.endOffset, offset + (passDays - 1));
+    const std::int32_t last =
+        std::min<std::int32_t>(settings.endOffset, offset + (kMostDaysInAPass - 1));
     for (std::int32_t at = offset; at <= last; ++at) {
       days.push_back(resolveDay(today, settings.baseMonth, settings.baseDay + at));
     }
