@@ -72,7 +72,7 @@ std::vector<Appended> framesOfDays(std::uint32_t days, std::size_t count) {
 TEST(DaySpool, EachDayGetsItsFramesInTheOrderTheyCame) {
   constexpr std::uint32_t kDays = 7;
   const Room rooms[] = {
-      {"all in memory", 64, 64 * 1024, true, 1000},
+      {"all in memory", 64, std::size_t{64} * 1024, true, 1000},
       {"blocks of a few bytes: every frame larger than one", 3, 30, true, 100000},
       {"blocks that overflow to the temporary file many times", 16, 64, true, 100000},
       {"frames across block edges, one block", 64, 64, true, 100000},
@@ -196,7 +196,8 @@ TEST(DaySpool, WithoutATemporaryFileTheFirstDaysThatFitAreServed) {
        {{0, seven}, {1, seven}, {1, seven}, {1, seven}, {1, seven}},
        1},
       {"a frame larger than a block gives its day up", {{0, seven}, {2, std::string(9, 'l')}}, 2},
-      {"frames for days given up are let go", {{2, std::string(9, 'l')}, {3, seven}, {1, seven}},
+      {"frames for days given up are let go",
+       {{2, std::string(9, 'l')}, {3, seven}, {1, seven}},
        2},
   };
   for (const Case& c : cases) {
