@@ -8,7 +8,6 @@ namespace pirsut {
 namespace {
 
 constexpr std::uint32_t kNoChunk = std::numeric_limits<std::uint32_t>::max();
-constexpr std::uint32_t kNoBlock = std::numeric_limits<std::uint32_t>::max();
 // The chunks a spool keeps track of are made at once, up to this many (16 bytes each).
 constexpr std::size_t kChunksAtOnce = std::size_t{64} * 1024;
 // Chunks go to the temporary file together, in writes of about this size.
@@ -75,25 +74,10 @@ bool DaySpool::readChunk(const Chunk& chunk, Reader& reader, std::string& readBa
   return held == 0;
 }
 
-std::span<char> DaySpool::roomInPlace(std::uint32_t day) {
-  if (day >= limit_) return {};
-  const std::uint32_t block = days_[day].lastBlock;
-  if (block == kNoBlock) return {};
-  return {blockAt(block) + blockUsed_[block], blockSize_ - blockUsed_[block]};
-}
-
-void DaySpool::madeInPlace(std::uint32_t day, std::size_t size) {
-  blockUsed_[days_[day].lastBlock] += static_cast<std::uint32_t>(size);
-}
-
-bool DaySpool::append(std::uint32_t day, std::string_view frame) {
-  if (day >= limit_) return true;
+// The frame does not fit in the day's last block: it goes to a new one, or straight to the
+// temporary file where it is larger than a block.
+bool DaySpool::appendElsewhere(std::uint32_t day, std::string_view frame) {
   Day& kept = days_[day];
-  if (kept.lastBlock != kNoBlock && blockUsed_[kept.lastBlock] + frame.size() <= blockSize_) {
-    std::memcpy(blockAt(kept.lastBlock) + blockUsed_[kept.lastBlock], frame.data(), frame.size());
-    blockUsed_[kept.lastBlock] += static_cast<std::uint32_t>(frame.size());
-    return true;
-  }
   if (frame.size() > blockSize_) {  // a frame larger than a block, after what the day holds
     if (!temporaryAllowed_ || chunks_.size() + 2 > mostChunks_) {
       giveUp(day);

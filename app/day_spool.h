@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,13 +61,29 @@ class DaySpool {
   /// Appends `frame` to day `day`, unless that is given up; the day may be given up meanwhile
   /// (so may later days) where the room is full and no temporary file may take what it holds.
   /// False when the temporary file cannot be made or written.
-  [[nodiscard]] bool append(std::uint32_t day, std::string_view frame);
+  [[nodiscard]] bool append(std::uint32_t day, std::string_view frame) {
+    if (day >= limit_) return true;
+    const std::uint32_t last = days_[day].lastBlock;
+    if (last == kNoBlock || blockUsed_[last] + frame.size() > blockSize_) {
+      return appendElsewhere(day, frame);
+    }
+    std::memcpy(blockAt(last) + blockUsed_[last], frame.data(), frame.size());
+    blockUsed_[last] += static_cast<std::uint32_t>(frame.size());
+    return true;
+  }
 
   /// Where a frame of at most the size of the span can be made in place at the end of the day's
   /// frames, in its last block; empty where there is no such room. `madeInPlace` then appends
   /// the `size` bytes made at its start.
-  std::span<char> roomInPlace(std::uint32_t day);
-  void madeInPlace(std::uint32_t day, std::size_t size);
+  std::span<char> roomInPlace(std::uint32_t day) {
+    if (day >= limit_) return {};
+    const std::uint32_t last = days_[day].lastBlock;
+    if (last == kNoBlock) return {};
+    return {blockAt(last) + blockUsed_[last], blockSize_ - blockUsed_[last]};
+  }
+  void madeInPlace(std::uint32_t day, std::size_t size) {
+    blockUsed_[days_[day].lastBlock] += static_cast<std::uint32_t>(size);
+  }
 
   /// Writes `bytes` of a long frame to the temporary file as part of `regions`, to be chained to
   /// its days once it is whole. False when the temporary file cannot be made or written.
@@ -87,6 +105,7 @@ class DaySpool {
   const std::string& temporaryFailure() const { return spill_.failure(); }
 
  private:
+  static constexpr std::uint32_t kNoBlock = std::numeric_limits<std::uint32_t>::max();
   struct Day {
     std::uint32_t first;
     std::uint32_t last;
@@ -107,6 +126,7 @@ class DaySpool {
   };
 
   char* blockAt(std::uint32_t block) { return blocks_ + std::size_t{block} * blockSize_; }
+  [[nodiscard]] bool appendElsewhere(std::uint32_t day, std::string_view frame);
   [[nodiscard]] bool readChunk(const Chunk& chunk, Reader& reader, std::string& readBack);
   [[nodiscard]] bool takeBlock(std::uint32_t day, std::uint32_t& block);
   [[nodiscard]] bool spillVictims();
