@@ -258,7 +258,7 @@ class OnePass {
     RecordReader reader(file);
     if (!inPart_) reader.startPass();
     while (reader.next<kEncoding>()) {
-      const record::RecordDays record = reader.days();
+      const record::RecordDays& record = reader.days();
       neverShown_ += neverShows(record) ? 1 : 0;
       if (!record.shows()) continue;
       const bool isListed = listed(record);
