@@ -12,6 +12,7 @@
 
 #include "app/reports.h"
 #include "app/rereads.h"
+#include "schedule/encoding_vote.h"
 #include "schedule/record.h"
 #include "schedule/record_reader.h"
 #include "schedule/scan.h"
@@ -992,6 +993,7 @@ class WindowPasses {
   // Reads the days in `parts` parts at once, or in one pass where that cannot be done.
   [[nodiscard]] OnePass::Outcome read(ScheduleFile& file, bool hideBirthdays, DayVisitor& visitor,
                                       std::size_t parts) {
+    readAs_ = file.encoding();
     if (parts > 1) {
       const OnePass::Outcome outcome = readInParts(file, hideBirthdays, visitor, parts);
       if (outcome != OnePass::Outcome::kInOnePass) return outcome;
@@ -999,8 +1001,15 @@ class WindowPasses {
     }
     passes_.push_back(std::make_unique<OnePass>(days_, blockSize_, held_, temporaryFile_,
                                                 mostChunks_, memory_.data()));
-    return passes_.back()->read(file, hideBirthdays, visitor);
+    const bool bothWays = file.encodingOpen();
+    const OnePass::Outcome outcome = passes_.back()->read(file, hideBirthdays, visitor);
+    if (bothWays) readAs_ = file.encoding();  // each line was kept in both readings
+    return outcome;
   }
+
+  // Whether the pass read the file in the encoding that the vote over its lines decides: a pass
+  // read to its end in an encoding assumed settles it, and may find it was the other.
+  bool readInItsEncoding(const ScheduleFile& file) const { return readAs_ == file.encoding(); }
 
   // Why the temporary file could not be made or written, once the one pass found no room.
   const std::string& temporaryFailure() const { return passes_.back()->temporaryFailure(); }
@@ -1065,6 +1074,12 @@ class WindowPasses {
       if (own == OnePass::Outcome::kInOnePass) return own;
       if (own == OnePass::Outcome::kNoRoom) outcome = own;
     }
+    // Every part counted the lines that start in it: their votes together are the file's.
+    if (outcome == OnePass::Outcome::kRead && file.encodingAssumed()) {
+      EncodingVote vote{0};
+      for (const ScheduleFile& reader : readers) vote.add(reader.partVote());
+      file.endVote(vote);
+    }
     return outcome;
   }
 
@@ -1076,6 +1091,7 @@ class WindowPasses {
   RoomMemory memory_;
   std::vector<std::unique_ptr<OnePass>> passes_;
   std::string readBack_;  // what the passes read back of their temporary files, one at a time
+  TextEncoding readAs_ = TextEncoding::kShiftJis;
 };
 
 }  // namespace
@@ -1135,6 +1151,7 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
         continue;
       }
       if (outcome != OnePass::Outcome::kRead) break;
+      if (!pass->readInItsEncoding(file)) continue;  // read again, in the encoding voted for
       neverShown = pass->neverShown();
       const Rereads::Next next = rereads.afterPass(file, failure);
       if (next == Rereads::Next::kFailed) return false;
