@@ -303,7 +303,7 @@ class ScheduleFile {
   EncodingVoteAt voteAt_ = EncodingVoteAt::kOpen;
   bool assumed_ = false;  // the encoding waits for a pass read to its end
   bool voting_ = false;   // the pass counts the vote over the lines it hands out
-  bool inLine_ = false;        // the vote follows a line over its pieces
+  bool inLine_ = false;   // the vote follows a line over its pieces
   std::uint64_t lineSize_ = 0;
   std::uint64_t heldSize_ = 0;  // of a stream held for any number of passes
   LineClassifier classifier_;
