@@ -607,5 +607,72 @@ TEST_F(WindowTest, ADayListedAsItIsReadSaysThatTheFileChanged) {
   }
 }
 
+// The encoding of a file is the vote's over every line, a byte-order mark counted with the
+// first: a file read from the disk is read in the encoding that the lines of its first block vote
+// for, and counted as it is read (in parts, each part the lines that start in it); where the
+// whole file votes otherwise, it is read again in that encoding, and otherwise once. A file held
+// in memory is decided before it is read.
+TEST_F(WindowTest, AFileIsReadAgainOnlyWhereItsLinesVoteOtherwiseThanItsFirstBlock) {
+  const std::string mark = "\xef\xbb\xbf";
+  // `count` lines of either encoding, five that Christmas shows, the rest on a day not listed.
+  const auto lines = [](TextEncoding encoding, int count, const std::string& name) {
+    const std::string word = encoding == TextEncoding::kUtf8 ? "\xe6\x97\xa5" : "\x93\xfa";
+    std::string text;
+    for (int i = 0; i < 5; ++i) text += "12/25 " + word + " " + name + std::to_string(i) + "\n";
+    for (int i = 5; i < count; ++i) text += "06/01 " + word + std::to_string(i) + "\n";
+    return text;
+  };
+  // Lines of about 13 bytes: more than a block, and more than the size read in parts.
+  constexpr int kSmall = 15'000;
+  constexpr int kLarge = 120'000;
+  const TextEncoding sj = TextEncoding::kShiftJis;
+  const TextEncoding u8 = TextEncoding::kUtf8;
+  const struct {
+    const char* name;
+    std::string bytes;
+    TextEncoding encoding;
+    bool readAgain;
+  } cases[] = {
+      {"Shift_JIS first, UTF-8 most", lines(sj, kSmall, "s") + lines(u8, 2 * kSmall, "u"), u8,
+       true},
+      {"UTF-8 first, Shift_JIS most", lines(u8, kSmall, "u") + lines(sj, 2 * kSmall, "s"), sj,
+       true},
+      {"a large file, Shift_JIS first, UTF-8 most",
+       lines(sj, kLarge, "s") + lines(u8, 2 * kLarge, "u"), u8, true},
+      {"a large file, UTF-8 first, Shift_JIS most",
+       lines(u8, kLarge, "u") + lines(sj, 2 * kLarge, "s"), sj, true},
+      {"UTF-8 first and most", lines(u8, kSmall, "u") + lines(sj, kSmall / 2, "s"), u8, false},
+      {"a large file, Shift_JIS first and most", lines(sj, kLarge, "s") + lines(u8, kLarge, "u"),
+       sj, false},
+      // As many lines of each: the mark makes the first line one of UTF-8, which tips the vote.
+      {"a mark, Shift_JIS first, tied",
+       mark + "# a\n" + lines(sj, kSmall, "s") + lines(u8, kSmall, "u"), u8, true},
+      {"a mark, UTF-8 first, tied",
+       mark + "# a\n" + lines(u8, kSmall, "u") + lines(sj, kSmall, "s"), u8, false},
+      {"a large file, a mark, Shift_JIS first, tied",
+       mark + "# a\n" + lines(sj, kLarge, "s") + lines(u8, kLarge, "u"), u8, true},
+      {"a large file, a mark, UTF-8 first, tied",
+       mark + "# a\n" + lines(u8, kLarge, "u") + lines(sj, kLarge, "s"), u8, false},
+      {"held in memory, Shift_JIS first, UTF-8 most", lines(sj, 1000, "s") + lines(u8, 2000, "u"),
+       u8, false},
+  };
+  const WindowRoom rooms[] = {{}, {0, true, 0, 0, 1}, {0, true, 0, 0, 3}, {0, false}};
+  const Window window{"Christmas", {126, 11, 20, 0}, 11, 25, 0, 0};
+  for (const auto& c : cases) {
+    const bool large = c.bytes.size() >= ScheduleFile::kVoteInPartsFrom;
+    const bool inMemory = c.bytes.size() <= ScheduleFile::kBlockSize;
+    ASSERT_EQ(large, std::string_view{c.name}.starts_with("a large")) << c.name;
+    ASSERT_EQ(inMemory, std::string_view{c.name}.starts_with("held")) << c.name;
+    const std::string path = write(c.bytes);
+    const std::string expected = independent::listing(c.bytes, c.encoding, window);
+    ASSERT_NE(expected.find(c.encoding == u8 ? "<u>" : "<s>"), std::string::npos) << c.name;
+    for (const WindowRoom& room : rooms) {
+      std::size_t formatted = 0;
+      EXPECT_EQ(visited(path, window, room, &formatted), expected) << c.name << ", " << room.parts;
+      EXPECT_EQ(formatted, (c.readAgain ? 2 : 1) * 10) << c.name << ", parts " << room.parts;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pirsut
