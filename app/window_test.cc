@@ -483,28 +483,62 @@ TEST_F(WindowTest, APassDuringWhichTheFileIsWrittenToIsReadAgain) {
       {100, "day 12/25 (0)\n<s>version 6 first\n|<s>version 7 last\n|end\n", 8, true},
   };
   for (const auto& c : cases) {
-    const std::string path = write(version("version 0"));
-    fake::reset();
-    ScheduleFile file;
-    ASSERT_TRUE(file.open(path));
-    const RunSettings settings = settingsOf(kChristmas);
-    RecordingVisitor visitor;
-    int writes = 0;
-    visitor.onFormat = [&] {
-      if (writes == c.mostWrites) return;
-      ++writes;
-      // Each version longer than the one before, written over it from its start.
-      std::fstream(path, std::ios::binary | std::ios::in | std::ios::out)
-          << version("version " + std::to_string(writes));
-    };
-    std::string failure;
-    ASSERT_TRUE(visitWindow(settings, {126, 11, 20, 0}, file, visitor, failure)) << failure;
-    const std::string log = visitor.log;
-    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), c.log.size())), c.log) << c.mostWrites;
-    EXPECT_EQ(writes, c.writes);
-    const std::string said = "pirsut: " + path + " kept changing";
-    EXPECT_EQ(fake::terminal().errors.find(said) != std::string::npos, c.saysSo);
-    EXPECT_EQ(fake::terminal().errors.find(said, 1), std::string::npos) << "said once";
+    for (const EncodingVoteAt voteAt : {EncodingVoteAt::kOpen, EncodingVoteAt::kFirstPass}) {
+      const std::string path = write(version("version 0"));
+      fake::reset();
+      ScheduleFile file;
+      ASSERT_TRUE(file.open(path, StreamPasses::kAny, voteAt));
+      const RunSettings settings = settingsOf(kChristmas);
+      RecordingVisitor visitor;
+      int writes = 0;
+      visitor.onFormat = [&] {
+        if (writes == c.mostWrites) return;
+        ++writes;
+        // Each version longer than the one before, written over it from its start.
+        std::fstream(path, std::ios::binary | std::ios::in | std::ios::out)
+            << version("version " + std::to_string(writes));
+      };
+      std::string failure;
+      ASSERT_TRUE(visitWindow(settings, {126, 11, 20, 0}, file, visitor, failure)) << failure;
+      const std::string log = visitor.log;
+      EXPECT_EQ(log.substr(log.size() - std::min(log.size(), c.log.size())), c.log) << c.mostWrites;
+      EXPECT_EQ(writes, c.writes);
+      const std::string said = "pirsut: " + path + " kept changing";
+      EXPECT_EQ(fake::terminal().errors.find(said) != std::string::npos, c.saysSo);
+      EXPECT_EQ(fake::terminal().errors.find(said, 1), std::string::npos) << "said once";
+    }
+  }
+}
+
+// A version written during the pass is read again, its encoding decided again: a file of
+// Shift_JIS written over with one of UTF-8 as its last line is read, and the other way round.
+TEST_F(WindowTest, AFileReadAgainHasItsEncodingDecidedAgain) {
+  const auto version = [](TextEncoding encoding) {
+    const std::string word = encoding == TextEncoding::kUtf8 ? "\xe6\x97\xa5" : "\x93\xfa";
+    std::string bytes = "12/25 " + word + " first\n";
+    while (bytes.size() < 3 * ScheduleFile::kBlockSize) bytes += "06/01 " + word + "\n";
+    return bytes + "12/25 " + word + " last\n";
+  };
+  for (const TextEncoding from : {TextEncoding::kShiftJis, TextEncoding::kUtf8}) {
+    const TextEncoding to =
+        from == TextEncoding::kUtf8 ? TextEncoding::kShiftJis : TextEncoding::kUtf8;
+    for (const EncodingVoteAt voteAt : {EncodingVoteAt::kOpen, EncodingVoteAt::kFirstPass}) {
+      const std::string path = write(version(from));
+      fake::reset();
+      ScheduleFile file;
+      ASSERT_TRUE(file.open(path, StreamPasses::kAny, voteAt));
+      EXPECT_EQ(file.encoding(), from);
+      RecordingVisitor visitor;
+      int formats = 0;
+      visitor.onFormat = [&] {  // as the last entry is found, the lines before all read
+        if (++formats == 2) std::ofstream(path, std::ios::binary) << version(to);
+      };
+      std::string failure;
+      ASSERT_TRUE(visitWindow(settingsOf(kChristmas), kChristmas.today, file, visitor, failure))
+          << failure;
+      EXPECT_EQ(visitor.log, independent::listing(version(to), to, kChristmas));
+      EXPECT_EQ(file.encoding(), to);
+    }
   }
 }
 
