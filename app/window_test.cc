@@ -652,8 +652,10 @@ TEST_F(WindowTest, AFileIsReadAgainOnlyWhereItsLinesVoteOtherwiseThanItsFirstBlo
   const auto lines = [](TextEncoding encoding, int count, const std::string& name) {
     const std::string word = encoding == TextEncoding::kUtf8 ? "\xe6\x97\xa5" : "\x93\xfa";
     std::string text;
-    for (int i = 0; i < 5; ++i) text += "12/25 " + word + " " + name + std::to_string(i) + "\n";
-    for (int i = 5; i < count; ++i) text += "06/01 " + word + std::to_string(i) + "\n";
+    for (int i = 0; i < 5; ++i)
+      text.append("12/25 ").append(word + " ").append(name + std::to_string(i) + "\n");
+    for (int i = 5; i < count; ++i)
+      text.append("06/01 ").append(word).append(std::to_string(i) + "\n");
     return text;
   };
   // Lines of about 13 bytes: more than a block, and more than the size read in parts.
