@@ -1060,12 +1060,14 @@ class WindowPasses {
                                                   mostChunks_, memory_.data() + part * share));
     }
     std::vector<ScheduleFile> readers(parts);
-    std::vector<OnePass::Outcome> outcomes(parts, OnePass::Outcome::kRead);
-    auto readPart = [&](std::size_t part) {
+    for (std::size_t part = 0; part < parts; ++part) {
       const std::uint64_t from = size / parts * part;
       const std::uint64_t to =
           part + 1 == parts ? std::numeric_limits<std::uint64_t>::max() : size / parts * (part + 1);
       readers[part].startPartPass(file, from, to);
+    }
+    std::vector<OnePass::Outcome> outcomes(parts, OnePass::Outcome::kRead);
+    auto readPart = [&](std::size_t part) {
       outcomes[part] = passes_[part]->readPart(readers[part], hideBirthdays, visitor);
     };
     runParts(parts, readPart);

@@ -107,19 +107,18 @@ bool ScheduleFile::load() {
   const std::ptrdiff_t count = file_.read(block_.data(), block_.size());
   if (count < 0) return fail(file_);
   end_ = static_cast<std::size_t>(count);
-  // Whether a full block holds all of the file is known only once a read gives nothing more;
-  // a regular file is looked at past the block without reading on, so that the first pass
-  // starts from the block as it is.
+  // Whether a full block holds all of the file is known only once a read gives nothing more,
+  // but for a regular file whose size says that it goes on (a cut since then is a change that
+  // its identity tells). That block is where the first pass starts, read on from there.
+  const bool goesOn = watched_ && identity_.size > end_;
   char probe = 0;
-  const std::ptrdiff_t more = end_ < block_.size() ? 0
-                              : watched_           ? file_.readAt(end_, &probe, 1)
-                                                   : file_.read(&probe, 1);
+  const std::ptrdiff_t more = end_ < block_.size() ? 0 : goesOn ? 1 : file_.read(&probe, 1);
   if (more < 0) {
     readFailed_ = true;
     return fail(file_);
   }
   inMemory_ = more == 0;
-  headHeld_ = watched_ && !inMemory_;
+  headHeld_ = goesOn && !inMemory_;
   if (voteAt_ == EncodingVoteAt::kFirstPass && headHeld_) {
     assumeEncoding();
     return true;
@@ -331,6 +330,7 @@ bool voteOverPart(const InputFile& file, std::uint64_t size, std::uint64_t from,
 // as well, since no line after that changes it. False when a read fails: the vote is then taken
 // line by line, which tells the failure.
 bool ScheduleFile::voteInParts(std::uint64_t size) {
+  headHeld_ = false;  // a read at a place may move where the file is read on
   std::size_t parts = processorCount();
   if (parts > kMostVoteParts) parts = kMostVoteParts;
   if (parts > size / kVoteInPartsFrom + 1)
@@ -485,7 +485,8 @@ void ScheduleFile::endVote(const EncodingVote& counted) {
 
 // A part after the first starts within the line before its first, the byte before it: the rest
 // of that line is skipped as the rest of a line that goes on is.
-void ScheduleFile::startPartPass(const ScheduleFile& whole, std::uint64_t from, std::uint64_t to) {
+void ScheduleFile::startPartPass(ScheduleFile& whole, std::uint64_t from, std::uint64_t to) {
+  whole.headHeld_ = false;  // a read at a place may move where the file is read on
   path_ = whole.path_;
   encoding_ = whole.encoding_;
   placed_ = &whole.file_;

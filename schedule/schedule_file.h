@@ -189,11 +189,11 @@ class ScheduleFile {
 
   /// Starts a pass of this reader, made for it alone, over the lines of `whole` (a file that
   /// `readsInParts`) that start at `from` or after and before `to`, read from the disk at their
-  /// places, so that readers of other parts may read at the same time on other threads. The
-  /// line that goes on past `to` is this part's; the one that `from` falls within, the part's
-  /// before. The reader takes the encoding of `whole`, whose `open` must outlive it; it tells no
-  /// failure in words, nor any change of the file.
-  void startPartPass(const ScheduleFile& whole, std::uint64_t from, std::uint64_t to);
+  /// places, so that readers of other parts may read at the same time on other threads (each
+  /// started before any reads). The line that goes on past `to` is this part's; the one that
+  /// `from` falls within, the part's before. The reader takes the encoding of `whole`, whose
+  /// `open` must outlive it; it tells no failure in words, nor any change of the file.
+  void startPartPass(ScheduleFile& whole, std::uint64_t from, std::uint64_t to);
 
   /// The most bytes of a line that `nextLine` and `nextPiece` hand out at a time.
   static constexpr std::size_t kPieceSize = kBlockSize;

@@ -84,11 +84,11 @@ def main():
                     with open(count_to) as file:
                         read = int(file.read())
                     os.unlink(count_to)
-                    # Once is the file, and a byte past its first block that tells it goes on;
-                    # in parts, the first block again and a block at most past each edge between
-                    # them, where the parts' reads of their last lines end.
+                    # Once is the file's bytes; in parts, its first block again (read as the
+                    # file was opened) and a block at most past each edge between them, where
+                    # the parts' reads of their last lines end.
                     edges = 3 * BLOCK if len(data) >= PARTS_FROM else 0
-                    least, most = times * len(data), times * (len(data) + edges) + 1
+                    least, most = times * len(data), times * (len(data) + edges)
                     if not least <= read <= most:
                         problems.append("%s: %d bytes read of %d, not %d times" % (
                             what, read, len(data), times))
