@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_map>
 
 #include "app/reports.h"
 #include "app/rereads.h"
 #include "app/staged_output.h"
 #include "app/texts.h"
+#include "app/uid_counter.h"
 #include "app/utf8_text.h"
 #include "schedule/check.h"
 #include "schedule/record.h"
@@ -154,7 +154,7 @@ struct CalendarPass {
   // keeps the UIDs of repeated lines apart. (Two different lines with one hash get apart too.)
   // The hash is that of the line's text in UTF-8, so that moving the file from Shift_JIS to
   // UTF-8 leaves every UID as it was.
-  std::unordered_map<std::uint64_t, std::uint32_t> seen;
+  UidCounter& seen;
   std::string uid;
   StagedOutput& out;
   std::string folded;
@@ -163,7 +163,7 @@ struct CalendarPass {
     uid.clear();
     appendHex(uid, hash);
     uid += '-';
-    appendDecimal(uid, ++seen[hash]);
+    appendDecimal(uid, seen.next(hash));
     uid += "@pirsut";
   }
 };
@@ -298,10 +298,16 @@ bool writeCalendar(const RunSettings& settings, const Today& today, std::int64_t
   StagedOutput out;
   Rereads rereads;
   for (;;) {
-    CalendarPass pass{settings, stamp, file.encoding(), {}, {}, {}, out, {}};
+    UidCounter seen;
+    CalendarPass pass{settings, stamp, file.encoding(), {}, seen, {}, out, {}};
     calendarPass(pass, today, file);
-    if (out.failed()) {
-      failure = cannotWriteTemporaryCause(temporaryFolder(), out.failure());
+    if (out.failed() || (seen.failed() && !seen.readFailed())) {
+      failure = cannotWriteTemporaryCause(temporaryFolder(),
+                                          out.failed() ? out.failure() : seen.failure());
+      return false;
+    }
+    if (seen.readFailed()) {
+      failure = cannotReadTemporaryCause();
       return false;
     }
     if (file.readFailed()) break;  // written up to the failure, which the run then reports

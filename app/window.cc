@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "app/day_spool.h"
 #include "app/reports.h"
 #include "app/rereads.h"
 #include "schedule/encoding_vote.h"
@@ -26,13 +27,12 @@ namespace pirsut {
 namespace {
 
 // The memory that holds the days' entries, in blocks that each day takes as its entries come,
-// whatever the window's length: a day of many entries may hold more than one of few. A longer
-// window than a pass serves takes a pass for each run of as many days (about three years).
+// whatever the window's length: a day of many entries may hold more than one of few. The days
+// of one month and day share their entries, so that a pass of any length keeps at most a year's;
+// a window of more days than a pass lists (about 22 years) takes a pass for each run of as many.
 constexpr std::size_t kWindowRoom = std::size_t{2} * 1024 * 1024;
 constexpr std::size_t kBlockSize = 1024;
-constexpr std::int32_t kMostDaysInAPass = 1024;
-// Chunks go to the temporary file together, in writes of about this size.
-constexpr std::size_t kStagedWrite = std::size_t{64} * 1024;
+constexpr std::int32_t kMostDaysInAPass = 8192;
 // The chunks a pass keeps track of at the most (16 bytes each): a window whose days fill more
 // is read in several passes, the days from the one whose chunk did not fit on in the next.
 constexpr std::size_t kMostChunks = std::size_t{64} * 1024;
@@ -50,18 +50,9 @@ constexpr unsigned char kShiftJisOnly = 0xfd;
 constexpr unsigned char kUtf8Only = 0xfc;
 constexpr unsigned char kNoMark = 0;
 static_assert(DayVisitor::kLongestInRun + 1 == kUtf8Only);
-// The entry of a line longer than a piece is written to the temporary file in parts of at most
-// this size, each a chunk of every day it falls on.
-constexpr std::uint64_t kLongestRegion = std::uint64_t{1} << 30;
-// Chunks are read back in parts of about this size.
-constexpr std::size_t kReadWindow = std::size_t{64} * 1024;
 constexpr std::size_t kFrameHead = 1 + sizeof(FrameLength);  // the most a length takes
 constexpr std::size_t kFrameRoom = 1 + kFrameHead;           // with a mark before it
-constexpr std::uint32_t kNoChunk = std::numeric_limits<std::uint32_t>::max();
-constexpr std::uint32_t kNoBlock = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kNoDay = std::numeric_limits<std::uint32_t>::max();
-// The part of the room that goes to the temporary file at a time, once it is full: 1 / this.
-constexpr std::size_t kSpilledAtOnce = 4;
 
 // The cells of the month-and-day table: 13 months (0 unused) of 32 days (0 unused).
 constexpr std::size_t kCells = std::size_t{13} * 32;
@@ -168,11 +159,22 @@ void takeNextPiece(RecordReader& reader, std::string_view& piece, DayVisitor::Pa
   part = next.textEnds ? DayVisitor::Part::kLast : DayVisitor::Part::kMiddle;
 }
 
+// Hands the whole frames of a day's bytes to the visitor.
+class FramesToVisitor final : public DaySpool::Reader {
+ public:
+  FramesToVisitor(TextEncoding encoding, DayVisitor& visitor)
+      : encoding_(encoding), visitor_(visitor) {}
+  std::size_t take(std::string_view bytes, std::size_t& needed) override {
+    return visitFrames(bytes, encoding_, visitor_, needed);
+  }
+
+ private:
+  TextEncoding encoding_;
+  DayVisitor& visitor_;
+};
+
 // The whole window (or the rest of it) in one pass over the file: each entry is made once into
-// a frame, which goes into the memory of every day it falls on, blocks taken from those of the
-// pass as the day's entries come. When none is left, the blocks of a day (the one that needs
-// more, else the next that holds some) go to the end of the temporary file as a chunk of that
-// day, chained to its chunks before: a day's entries are its chunks, then its blocks.
+// a frame, which goes to the spool of every listed day it falls on.
 class OnePass {
  public:
   // kInOnePass: a pass over a part met a line longer than a piece, or a read failed, which a
@@ -180,31 +182,12 @@ class OnePass {
   enum class Outcome : std::uint8_t { kRead, kNoRoom, kReadFailed, kInOnePass };
 
   // The blocks lie in `room`, `held` bytes (at least one block) that outlive the pass.
+  // The entries of a day are those of its month and day in any year: the days of the window that
+  // share one share its spool day, so that a window of any length keeps at most a year's.
   OnePass(std::span<const DayKey> days, std::size_t blockSize, std::size_t held, bool temporaryFile,
           std::size_t mostChunks, char* room)
-      : blockSize_(blockSize),
-        blockCount_(std::max<std::size_t>(held / blockSize, 1)),
-        temporaryAllowed_(temporaryFile),
-        mostChunks_(mostChunks),
-        limit_(days.size()),
-        blocks_(room) {
-    for (const DayKey& key : days) ++cellStart_[cellOf(key.month, key.day) + 1];
-    for (std::size_t cell = 0; cell < kCells; ++cell) cellStart_[cell + 1] += cellStart_[cell];
-    cellDays_.resize(days.size());
-    std::array<std::uint32_t, kCells> next{};
-    std::copy(cellStart_.begin(), cellStart_.end() - 1, next.begin());
-    for (std::size_t i = 0; i < days.size(); ++i) {
-      cellDays_[next[cellOf(days[i].month, days[i].day)]++] = static_cast<std::uint32_t>(i);
-    }
-    cellSingle_.fill(kNoDay);
-    for (std::size_t cell = 0; cell < kCells; ++cell) {
-      if (cellStart_[cell] + 1 == cellStart_[cell + 1])
-        cellSingle_[cell] = cellDays_[cellStart_[cell]];
-    }
-    days_.resize(days.size());
-    blockNext_.resize(blockCount_, kNoBlock);
-    blockUsed_.resize(blockCount_, 0);
-  }
+      : dayOf_(spoolDays(days, cellDay_, firstOf_)),
+        spool_(firstOf_.size() - 1, blockSize, held, temporaryFile, mostChunks, room) {}
 
   [[nodiscard]] Outcome read(ScheduleFile& file, bool hideBirthdays, DayVisitor& visitor) {
     markMonths_ = visitor.monthsToMark();  // a stream read once is held for those (visitWindow)
@@ -224,10 +207,10 @@ class OnePass {
   }
 
   // Why the temporary file could not be made or written, once the pass found no room.
-  const std::string& temporaryFailure() const { return spill_.failure(); }
+  const std::string& temporaryFailure() const { return spool_.temporaryFailure(); }
 
   // How many of the first days the pass collected whole.
-  std::size_t collected() const { return limit_; }
+  std::size_t collected() const { return firstOf_[spool_.served()]; }
 
   // How many of the lines the pass read can never show on any day.
   std::size_t neverShown() const { return neverShown_; }
@@ -238,66 +221,35 @@ class OnePass {
   // Hands the entries this pass kept of day `index` to the visitor, what went to the temporary
   // file read back through `readBack`; false when that cannot be read back.
   [[nodiscard]] bool visitEntries(std::size_t index, DayVisitor& visitor, std::string& readBack) {
-    const Day& day = days_[index];
-    for (std::uint32_t at = day.first; at != kNoChunk; at = chunks_[at].next) {
-      if (!visitChunk(chunks_[at], visitor, readBack)) return false;
-    }
-    for (std::uint32_t block = day.firstBlock; block != kNoBlock; block = blockNext_[block]) {
-      std::size_t needed = 0;
-      visitFrames({blockAt(block), blockUsed_[block]}, encoding_, visitor, needed);
-    }
-    return true;
+    FramesToVisitor frames(encoding_, visitor);
+    return spool_.read(dayOf_[index], frames, readBack);
   }
 
  private:
-  struct Day {
-    std::uint32_t first = kNoChunk;
-    std::uint32_t last = kNoChunk;
-    std::uint32_t firstBlock = kNoBlock;
-    std::uint32_t lastBlock = kNoBlock;
-    std::uint32_t blocks = 0;
-  };
-  struct Chunk {
-    std::uint64_t offset;
-    std::uint32_t length;
-    std::uint32_t next;
-  };
-  struct Region {
-    std::uint64_t offset;
-    std::uint64_t length;
-  };
-  // The blocks of a day on their way to the temporary file.
-  struct Victim {
-    std::uint32_t day;
-    std::uint32_t first;
-    std::uint32_t last;
-  };
-
-  char* blockAt(std::uint32_t block) { return blocks_ + std::size_t{block} * blockSize_; }
-
-  // Reads a chunk back in parts, each frame whole.
-  [[nodiscard]] bool visitChunk(const Chunk& chunk, DayVisitor& visitor, std::string& readBack) {
-    std::uint64_t offset = chunk.offset;
-    std::uint64_t left = chunk.length;
-    std::size_t held = 0;
-    std::size_t needed = 0;
-    while (left > 0) {
-      const std::uint64_t most = held + left;
-      const std::size_t window = std::max(kReadWindow, needed);
-      const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(most, window));
-      if (readBack.size() < wanted) readBack.resize(wanted);
-      const auto count =
-          static_cast<std::size_t>(std::min<std::uint64_t>(left, readBack.size() - held));
-      if (!spill_.readAt(offset, readBack.data() + held, count)) return false;
-      offset += count;
-      left -= count;
-      held += count;
-      needed = 0;
-      const std::size_t used = visitFrames({readBack.data(), held}, encoding_, visitor, needed);
-      std::memmove(readBack.data(), readBack.data() + used, held - used);
-      held -= used;
+  // The spool day of each of `days`, numbered as they first come; `cellDay` set to that of each
+  // month and day (kNoDay where none), `firstOf` to the first of `days` of each spool day, and
+  // after them the number of days.
+  static std::vector<std::uint32_t> spoolDays(std::span<const DayKey> days,
+                                              std::array<std::uint32_t, kCells>& cellDay,
+                                              std::vector<std::uint32_t>& firstOf) {
+    cellDay.fill(kNoDay);
+    std::vector<std::uint32_t> dayOf(days.size());
+    for (std::size_t i = 0; i < days.size(); ++i) {
+      std::uint32_t& own = cellDay[cellOf(days[i].month, days[i].day)];
+      if (own == kNoDay) {
+        own = static_cast<std::uint32_t>(firstOf.size());
+        firstOf.push_back(static_cast<std::uint32_t>(i));
+      }
+      dayOf[i] = own;
     }
-    return held == 0;
+    firstOf.push_back(static_cast<std::uint32_t>(days.size()));
+    return dayOf;
+  }
+
+  // The spool day of the record's day in the month of bit `months`' lowest; kNoDay where the
+  // window has none.
+  std::uint32_t spoolDay(std::uint16_t months, int day) const {
+    return cellDay_[cellOf(std::countr_zero(months) + 1, day)];
   }
 
   // The encoding fixed, so that the loop over a Shift_JIS file reads the layout's bytes with no
@@ -307,7 +259,7 @@ class OnePass {
     RecordReader reader(file);
     if (!inPart_) reader.startPass();
     while (reader.next<kEncoding>()) {
-      const record::RecordDays record = reader.days();
+      const record::RecordDays& record = reader.days();
       neverShown_ += neverShows(record) ? 1 : 0;
       if (!record.shows()) continue;
       const bool isListed = listed(record);
@@ -332,7 +284,7 @@ class OnePass {
       if (!keepOnDays(record, frame)) return Outcome::kNoRoom;
     }
     if (file.readFailed()) return Outcome::kReadFailed;
-    return writeStaged() ? Outcome::kRead : Outcome::kNoRoom;
+    return spool_.finish() ? Outcome::kRead : Outcome::kNoRoom;
   }
 
   // Notes the days of the months to mark that the record just read shows on, unless it is a
@@ -348,37 +300,29 @@ class OnePass {
     marks_.add(static_cast<std::uint16_t>(record.months & markMonths_), record.day);
   }
 
-  // Makes the frame of an entry whose record falls on one listed day alone straight in that
-  // day's last block, where it fits there with its length in one byte (as most do); false when
-  // it is to be made and kept as any other.
+  // Makes the frame of an entry whose record falls on one month's day alone straight in that
+  // spool day's last block, where it fits there with its length in one byte (as most do); false
+  // when it is to be made and kept as any other.
   [[nodiscard]] bool keepInPlace(const record::RecordDays& record, std::string_view text,
                                  TextEncoding encoding, DayVisitor& visitor) {
     if ((record.months & (record.months - 1)) != 0) return false;  // one month alone
-    const std::uint32_t index =
-        cellSingle_[cellOf(std::countr_zero(record.months) + 1, record.day)];
-    if (index >= limit_) return false;
-    const std::uint32_t block = days_[index].lastBlock;
-    if (block == kNoBlock) return false;
-    const std::uint32_t used = blockUsed_[block];
-    if (blockSize_ - used < 2) return false;
-    char* const frame = blockAt(block) + used;
-    const std::size_t room = std::min<std::size_t>(blockSize_ - used - 1, kUtf8Only - 1);
+    const std::uint32_t index = spoolDay(record.months, record.day);
+    const std::span<char> free = spool_.roomInPlace(index);
+    if (free.size() < 2) return false;
+    char* const frame = free.data();
+    const std::size_t room = std::min<std::size_t>(free.size() - 1, kUtf8Only - 1);
     const std::size_t length = visitor.formatEntryInto(text, encoding, {frame + 1, room});
     if (length > room) return false;
     frame[0] = static_cast<char>(length);
-    blockUsed_[block] = used + static_cast<std::uint32_t>(length + 1);
+    spool_.madeInPlace(index, length + 1);
     return true;
   }
 
-  // Keeps `frame` in the buffer of every listed day the record falls on.
+  // Keeps `frame` in the spool of every listed day the record falls on.
   [[nodiscard]] bool keepOnDays(const record::RecordDays& record, std::string_view frame) {
     for (std::uint16_t months = record.months; months != 0; months &= months - 1) {
-      const std::size_t cell = cellOf(std::countr_zero(months) + 1, record.day);
-      for (std::uint32_t at = cellStart_[cell]; at < cellStart_[cell + 1]; ++at) {
-        const std::uint32_t index = cellDays_[at];
-        if (index >= limit_) break;  // the cell's days come in order
-        if (!keep(index, frame)) return false;
-      }
+      const std::uint32_t index = spoolDay(months, record.day);
+      if (index < spool_.served() && !spool_.append(index, frame)) return false;
     }
     return true;
   }
@@ -396,7 +340,7 @@ class OnePass {
     std::string frame;
     std::string cut;  // the bytes of the pieces not handed over yet
     std::string joined;
-    std::vector<Region> regions;
+    std::vector<DaySpool::Region> regions;
   };
 
   // The pass over a stream read once, whose encoding is decided only at its end: every line is
@@ -404,7 +348,7 @@ class OnePass {
   // and otherwise as two frames, each marked with the encoding it shows in. The mark of each is
   // read when the days are visited, once the encoding is known.
   [[nodiscard]] Outcome readBothWays(ScheduleFile& file, bool hideBirthdays, DayVisitor& visitor) {
-    mostChunks_ = std::numeric_limits<std::size_t>::max();  // the stream gives no second pass
+    spool_.keepEveryChunk();  // the stream gives no second pass
     std::array<Reading, 2>& readings = readings_;
     RecordReader reader(file);
     reader.startOnlyPass();
@@ -478,7 +422,7 @@ class OnePass {
     if (file.readFailed() || file.encodingOpen()) return Outcome::kReadFailed;
     encoding_ = file.encoding();
     neverShown_ = neverShownAs_[encoding_ == readings[0].encoding ? 0 : 1];
-    return writeStaged() ? Outcome::kRead : Outcome::kNoRoom;
+    return spool_.finish() ? Outcome::kRead : Outcome::kNoRoom;
   }
 
   // The entries of the readings of a line longer than a piece that go on in pieces, as
@@ -486,7 +430,7 @@ class OnePass {
   // are; the UTF-8 reading cuts them again where a UTF-8 character is split.
   [[nodiscard]] Outcome streamBothWays(RecordReader& reader, std::array<Reading, 2>& readings,
                                        bool hideBirthdays, DayVisitor& visitor) {
-    if (!temporaryAllowed_) return Outcome::kNoRoom;
+    if (!spool_.temporaryAllowed()) return Outcome::kNoRoom;
     std::array<BirthdaySearch, 2> searches{BirthdaySearch{readings[0].encoding},
                                            BirthdaySearch{readings[1].encoding}};
     std::array<bool, 2> live{};
@@ -528,35 +472,27 @@ class OnePass {
         std::string_view frame;
         const FrameKind kind =
             part == DayVisitor::Part::kLast ? FrameKind::kLastPiece : FrameKind::kPiece;
-        if (!sealFrame(reading.frame, kind, reading.mark, frame)) return Outcome::kNoRoom;
-        regions_.swap(reading.regions);
-        const bool staged = stage(frame);
-        regions_.swap(reading.regions);
-        if (!staged) return Outcome::kNoRoom;
+        if (!sealFrame(reading.frame, kind, reading.mark, frame) ||
+            !spool_.stage(reading.regions, frame)) {
+          return Outcome::kNoRoom;
+        }
       }
       if (part == DayVisitor::Part::kLast || (!live[0] && !live[1])) break;
       takeNextPiece(reader, piece, part);
     }
     if (reader.file().readFailed()) return Outcome::kReadFailed;
     for (std::size_t i = 0; i < readings.size(); ++i) {
-      if (!live[i]) continue;
-      regions_.swap(readings[i].regions);
-      const bool chained = chainOnDays(readings[i].record);
-      regions_.swap(readings[i].regions);
-      if (!chained) return Outcome::kNoRoom;
+      if (live[i] && !chainOnDays(readings[i].record, readings[i].regions)) return Outcome::kNoRoom;
     }
     return Outcome::kRead;
   }
 
   // Chains the regions of a long entry to every listed day the record falls on.
-  [[nodiscard]] bool chainOnDays(const record::RecordDays& record) {
+  [[nodiscard]] bool chainOnDays(const record::RecordDays& record,
+                                 const std::vector<DaySpool::Region>& regions) {
     for (std::uint16_t months = record.months; months != 0; months &= months - 1) {
-      const std::size_t cell = cellOf(std::countr_zero(months) + 1, record.day);
-      for (std::uint32_t at = cellStart_[cell]; at < cellStart_[cell + 1]; ++at) {
-        const std::uint32_t index = cellDays_[at];
-        if (index >= limit_) break;
-        if (!chain(index)) return false;
-      }
+      const std::uint32_t index = spoolDay(months, record.day);
+      if (index < spool_.served() && !spool_.chain(index, regions)) return false;
     }
     return true;
   }
@@ -567,9 +503,9 @@ class OnePass {
   [[nodiscard]] Outcome streamEntry(RecordReader& reader, const record::RecordDays& record,
                                     std::string_view text, bool hideBirthdays,
                                     DayVisitor& visitor) {
-    if (!temporaryAllowed_) {  // its pieces cannot be held: its days are served by a later pass
+    if (!spool_.temporaryAllowed()) {  // its pieces cannot be held: a later pass serves its days
       if ((record.months & markMonths_) != 0) mark(reader, record, hideBirthdays);
-      giveUp(firstListedDay(record));
+      spool_.giveUp(firstListedDay(record));
       return Outcome::kRead;
     }
     regions_.clear();
@@ -583,46 +519,22 @@ class OnePass {
       std::string_view frame;
       const FrameKind kind =
           part == DayVisitor::Part::kLast ? FrameKind::kLastPiece : FrameKind::kPiece;
-      if (!sealFrame(frame_, kind, kNoMark, frame) || !stage(frame)) return Outcome::kNoRoom;
+      if (!sealFrame(frame_, kind, kNoMark, frame) || !spool_.stage(regions_, frame)) {
+        return Outcome::kNoRoom;
+      }
       if (part == DayVisitor::Part::kLast) break;
       takeNextPiece(reader, piece, part);
     }
     if (reader.file().readFailed()) return Outcome::kReadFailed;
     marks_.add(static_cast<std::uint16_t>(record.months & markMonths_), record.day);
-    return chainOnDays(record) ? Outcome::kRead : Outcome::kNoRoom;
+    return chainOnDays(record, regions_) ? Outcome::kRead : Outcome::kNoRoom;
   }
 
-  // Appends `bytes` of a long entry to what is written and staged, as part of its regions.
-  [[nodiscard]] bool stage(std::string_view bytes) {
-    const std::uint64_t offset = spill_.size() + staged_.size();
-    if (regions_.empty() || regions_.back().length + bytes.size() > kLongestRegion ||
-        regions_.back().offset + regions_.back().length != offset) {
-      regions_.push_back({offset, 0});
-    }
-    regions_.back().length += bytes.size();
-    return stageBytes(bytes);
-  }
-
-  // Chains the regions of a long entry to day `index`, after what its blocks hold.
-  [[nodiscard]] bool chain(std::uint32_t index) {
-    if (chunks_.size() + regions_.size() + 1 > mostChunks_) {
-      giveUp(index);
-      return true;
-    }
-    if (!spillBlocks(index)) return false;
-    for (const Region& region : regions_) {
-      link(index, region.offset, static_cast<std::uint32_t>(region.length));
-    }
-    return true;
-  }
-
-  // The first listed day the record falls on that the pass still serves; limit_ when none.
+  // The first spool day of the record that the pass still serves; served() when none.
   std::uint32_t firstListedDay(const record::RecordDays& record) const {
-    auto first = static_cast<std::uint32_t>(limit_);
+    auto first = static_cast<std::uint32_t>(spool_.served());
     for (std::uint16_t months = record.months; months != 0; months &= months - 1) {
-      const std::size_t cell = cellOf(std::countr_zero(months) + 1, record.day);
-      if (cellStart_[cell] != cellStart_[cell + 1])
-        first = std::min(first, cellDays_[cellStart_[cell]]);
+      first = std::min(first, spoolDay(months, record.day));
     }
     return first;
   }
@@ -631,237 +543,18 @@ class OnePass {
   // day.
   bool listed(const record::RecordDays& record) const {
     for (std::uint16_t months = record.months; months != 0; months &= months - 1) {
-      const std::size_t cell = cellOf(std::countr_zero(months) + 1, record.day);
-      if (cellStart_[cell] != cellStart_[cell + 1] && cellDays_[cellStart_[cell]] < limit_) {
-        return true;
-      }
+      if (spoolDay(months, record.day) < spool_.served()) return true;
     }
     return false;
   }
 
-  [[nodiscard]] bool keep(std::uint32_t index, std::string_view frame) {
-    Day& day = days_[index];
-    if (day.lastBlock != kNoBlock && blockUsed_[day.lastBlock] + frame.size() <= blockSize_) {
-      std::memcpy(blockAt(day.lastBlock) + blockUsed_[day.lastBlock], frame.data(), frame.size());
-      blockUsed_[day.lastBlock] += static_cast<std::uint32_t>(frame.size());
-      return true;
-    }
-    if (frame.size() > blockSize_) {  // a frame larger than a block, after what the day holds
-      if (!temporaryAllowed_ || chunks_.size() + 2 > mostChunks_) {
-        giveUp(index);
-        return true;
-      }
-      return spillBlocks(index) && spill(index, frame);
-    }
-    std::uint32_t block = kNoBlock;
-    if (!takeBlock(index, block)) return false;
-    if (block == kNoBlock) return true;  // the day is given up
-    std::memcpy(blockAt(block), frame.data(), frame.size());
-    blockUsed_[block] = static_cast<std::uint32_t>(frame.size());
-    if (day.lastBlock == kNoBlock) {
-      day.firstBlock = block;
-    } else {
-      blockNext_[day.lastBlock] = block;
-    }
-    day.lastBlock = block;
-    ++day.blocks;
-    return true;
-  }
-
-  // Sets `block` to an empty block for day `index`: one never used or given back, else one that
-  // the blocks of days going to the temporary file give back; kNoBlock when the pass keeps track
-  // of as many chunks as it may, and gives up the day and all after it instead. False when the
-  // temporary file cannot be had.
-  [[nodiscard]] bool takeBlock(std::uint32_t index, std::uint32_t& block) {
-    if (freeBlock_ == kNoBlock && fresh_ == blockCount_) {
-      if (!temporaryAllowed_) {
-        // The room holds what it can: the last days give up their blocks, else this day, and
-        // the pass serves the days before it.
-        while (freeBlock_ == kNoBlock && limit_ > index + 1)
-          giveUp(static_cast<std::uint32_t>(limit_ - 1));
-        if (freeBlock_ == kNoBlock) {
-          giveUp(index);
-          block = kNoBlock;
-          return true;
-        }
-      } else if (chunks_.size() >= mostChunks_) {
-        giveUp(index);
-        block = kNoBlock;
-        return true;
-      } else if (!spillVictims()) {
-        return false;
-      }
-    }
-    if (freeBlock_ != kNoBlock) {
-      block = freeBlock_;
-      freeBlock_ = blockNext_[block];
-    } else {
-      block = static_cast<std::uint32_t>(fresh_++);
-    }
-    blockNext_[block] = kNoBlock;
-    return true;
-  }
-
-  // Sends the blocks of days to the temporary file, each day's as its next chunk, in one write
-  // of about a quarter of the room, and gives them back: the days that hold the most blocks,
-  // since the larger a chunk, the fewer there are to read back. Every block is held by some day.
-  [[nodiscard]] bool spillVictims() {
-    const std::size_t batch = std::max<std::size_t>(blockCount_ / kSpilledAtOnce, 1);
-    const std::size_t room = mostChunks_ - chunks_.size();  // chunks the pass may still make
-    holders_.clear();
-    for (std::uint32_t day = 0; day < limit_; ++day) {
-      if (days_[day].blocks != 0) holders_.push_back(day);
-    }
-    const auto more = [this](std::uint32_t a, std::uint32_t b) {
-      return days_[a].blocks > days_[b].blocks || (days_[a].blocks == days_[b].blocks && a < b);
-    };
-    std::sort(holders_.begin(), holders_.end(), more);
-    victims_.clear();
-    std::size_t taken = 0;
-    for (const std::uint32_t day : holders_) {
-      if (taken >= batch || victims_.size() >= room) break;
-      taken += days_[day].blocks;
-      detach(day);
-    }
-    // Written in the days' order, in which they are read back.
-    std::sort(victims_.begin(), victims_.end(),
-              [](const Victim& a, const Victim& b) { return a.day < b.day; });
-    return writeVictims();
-  }
-
-  // Takes the blocks of day `index` off it, to be written as its next chunk by writeVictims.
-  void detach(std::uint32_t index) {
-    Day& day = days_[index];
-    victims_.push_back({index, day.firstBlock, day.lastBlock});
-    day.firstBlock = day.lastBlock = kNoBlock;
-    day.blocks = 0;
-  }
-
-  // Writes the blocks of the days detached, straight from the blocks, after what is written and
-  // staged, links each day's as its next chunk and gives the blocks back.
-  [[nodiscard]] bool writeVictims() {
-    if (!writeStaged()) return false;
-    pieces_.clear();
-    for (const Victim& victim : victims_) {
-      for (std::uint32_t block = victim.first; block != kNoBlock; block = blockNext_[block]) {
-        pieces_.emplace_back(blockAt(block), blockUsed_[block]);
-      }
-    }
-    std::uint64_t offset = spill_.size();
-    if (!(spill_.isOpen() || spill_.create()) || !spill_.appendAll(pieces_)) return false;
-    for (const Victim& victim : victims_) {
-      std::uint64_t length = 0;
-      for (std::uint32_t block = victim.first; block != kNoBlock; block = blockNext_[block]) {
-        length += blockUsed_[block];
-      }
-      Day& day = days_[victim.day];
-      const Chunk* last = day.last == kNoChunk ? nullptr : &chunks_[day.last];
-      if (last != nullptr && last->offset + last->length == offset &&
-          last->length + length <= std::numeric_limits<std::uint32_t>::max()) {
-        chunks_[day.last].length += static_cast<std::uint32_t>(length);  // right after its last
-      } else {
-        link(victim.day, offset, static_cast<std::uint32_t>(length));
-      }
-      offset += length;
-      blockNext_[victim.last] = freeBlock_;
-      freeBlock_ = victim.first;
-    }
-    victims_.clear();
-    return true;
-  }
-
-  // Gives up day `index` and all after it: the pass no longer keeps their entries.
-  void giveUp(std::uint32_t index) {
-    if (index >= limit_) return;
-    limit_ = index;
-    for (std::size_t at = index; at < days_.size(); ++at) releaseBlocks(days_[at]);
-  }
-
-  void releaseBlocks(Day& day) {
-    if (day.firstBlock == kNoBlock) return;
-    blockNext_[day.lastBlock] = freeBlock_;
-    freeBlock_ = day.firstBlock;
-    day.firstBlock = day.lastBlock = kNoBlock;
-    day.blocks = 0;
-  }
-
-  // Sends the blocks of day `index` to the temporary file, as its next chunk, and gives them back.
-  // The pass must keep track of one more chunk.
-  [[nodiscard]] bool spillBlocks(std::uint32_t index) {
-    if (days_[index].firstBlock == kNoBlock) return true;
-    if (!temporaryAllowed_) return false;
-    victims_.clear();
-    detach(index);
-    return writeVictims();
-  }
-
-  // Adds `bytes` as the next chunk of day `index`, at the end of what is written and staged.
-  // False when the temporary file cannot be had. The pass must keep track of one more chunk.
-  [[nodiscard]] bool spill(std::uint32_t index, std::string_view bytes) {
-    if (!temporaryAllowed_) return false;
-    const std::uint64_t offset = spill_.size() + staged_.size();
-    if (!stageBytes(bytes)) return false;
-    link(index, offset, static_cast<std::uint32_t>(bytes.size()));
-    return true;
-  }
-
-  // Appends `bytes` to what is written and staged.
-  [[nodiscard]] bool stageBytes(std::string_view bytes) {
-    if (staged_.size() + bytes.size() > kStagedWrite && !writeStaged()) return false;
-    if (bytes.size() >= kStagedWrite) return append(bytes);
-    staged_.append(bytes);
-    return true;
-  }
-
-  // Adds the bytes at `offset` as the next chunk of day `index`.
-  void link(std::uint32_t index, std::uint64_t offset, std::uint32_t length) {
-    // Made once at its largest, touched as it fills: growing it would copy it, twice the memory.
-    if (chunks_.empty()) chunks_.reserve(std::min(mostChunks_, kMostChunks));
-    Day& day = days_[index];
-    const auto chunk = static_cast<std::uint32_t>(chunks_.size());
-    chunks_.push_back({offset, length, kNoChunk});
-    if (day.last == kNoChunk) {
-      day.first = chunk;
-    } else {
-      chunks_[day.last].next = chunk;
-    }
-    day.last = chunk;
-  }
-
-  [[nodiscard]] bool append(std::string_view bytes) {
-    return (spill_.isOpen() || spill_.create()) && spill_.append(bytes);
-  }
-
-  [[nodiscard]] bool writeStaged() {
-    if (staged_.empty()) return true;
-    const bool written = append(staged_);
-    staged_.clear();
-    return written;
-  }
-
-  std::size_t blockSize_;
-  std::size_t blockCount_;
-  bool temporaryAllowed_;
-  std::size_t mostChunks_;
-  std::size_t limit_;  // the days from here on are given up
   TextEncoding encoding_ = TextEncoding::kShiftJis;
-  std::array<std::uint32_t, kCells + 1> cellStart_{};  // where each cell's days start
-  std::vector<std::uint32_t> cellDays_;                // the days of each cell, in order
-  std::array<std::uint32_t, kCells> cellSingle_{};     // a cell's day where it has one alone
-  std::vector<Day> days_;
-  char* blocks_;                          // all the blocks, one after another
-  bool inPart_ = false;                   // the pass reads a part of the file
-  std::vector<std::uint32_t> blockNext_;  // the next block of its day, or of those given back
-  std::vector<std::uint32_t> blockUsed_;  // bytes of frames in each block
-  std::uint32_t freeBlock_ = kNoBlock;    // the first of the blocks given back
-  std::size_t fresh_ = 0;                 // blocks from here on were never used
-  std::vector<Chunk> chunks_;
-  std::vector<Victim> victims_;
-  std::vector<std::uint32_t> holders_;    // the days that hold blocks, when some go
-  std::vector<std::string_view> pieces_;  // the blocks of the victims, as they are written
-  TemporaryFile spill_;
-  std::string staged_;           // chunks not written yet
-  std::vector<Region> regions_;  // of the long entry being read
+  std::array<std::uint32_t, kCells> cellDay_{};  // the spool day of each month and day
+  std::vector<std::uint32_t> firstOf_;           // the first day of each spool day, then all
+  std::vector<std::uint32_t> dayOf_;             // the spool day of each day
+  DaySpool spool_;
+  bool inPart_ = false;                    // the pass reads a part of the file
+  std::vector<DaySpool::Region> regions_;  // of the long entry being read
   std::string frame_;
   std::array<Reading, 2> readings_{Reading{TextEncoding::kShiftJis, kShiftJisOnly},
                                    Reading{TextEncoding::kUtf8, kUtf8Only}};
@@ -918,22 +611,6 @@ bool entriesFillRoom(const ScheduleFile& file, std::size_t days, std::size_t hel
   constexpr std::uint64_t kDaysOfAYear = 366;
   const std::uint64_t share = std::min<std::uint64_t>(days, kDaysOfAYear);
   return file.loadedSize() / kDaysOfAYear * share >= held;
-}
-
-// The most days of a pass over `file` with a room of `held` bytes: up to kMostDaysInAPass, but
-// for a file whose entries fill the room more than kFilledInAPass times over in that many days,
-// as many as fill it so often, and never fewer than a year's. The chunks that the days go to the
-// temporary file in get smaller as a pass has more days to share the room among, and more of
-// them, with the square of the days: a longer window is read in passes of as many days, so that
-// its time grows with its length alone.
-std::int32_t daysInAPass(const ScheduleFile& file, std::size_t held) {
-  constexpr std::uint64_t kDaysOfAYear = 366;
-  constexpr std::uint64_t kFilledInAPass = 16;
-  const std::uint64_t size = file.passSize();
-  if (size == 0) return kMostDaysInAPass;
-  const std::uint64_t days = kDaysOfAYear * kFilledInAPass * held / size;
-  return static_cast<std::int32_t>(
-      std::clamp<std::uint64_t>(days, kDaysOfAYear, std::uint64_t{kMostDaysInAPass}));
 }
 
 // How a run's days are read: in how many parts of the file at once, each on a thread of its
@@ -1127,12 +804,12 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
   }
   const bool readOnce = file.encodingOpen();
   WindowRoom passRoom = room;
-  const std::int32_t passDays = daysInAPass(file, room.held != 0 ? room.held : kWindowRoom);
   std::size_t neverShown = 0;  // as the last pass over the whole file found
   bool marksTold = !marking;
   while (offset <= settings.endOffset) {
     days.clear();
-    const std::int32_t last = std::min<std::int32_t>(settings.endOffset, offset + (passDays - 1));
+    const std::int32_t last =
+        std::min<std::int32_t>(settings.endOffset, offset + (kMostDaysInAPass - 1));
     for (std::int32_t at = offset; at <= last; ++at) {
       days.push_back(resolveDay(today, settings.baseMonth, settings.baseDay + at));
     }

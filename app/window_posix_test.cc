@@ -87,6 +87,8 @@ TEST_F(WindowStreamTest, AStreamReadOnceIsListedAsTheFileIs) {
       {"more days than a pass serves", {126, 11, 20, 0}, 11, 20, -700, 700},
       {"1024 days", {126, 11, 20, 0}, 11, 20, 0, 1023},
       {"1025 days", {126, 11, 20, 0}, 11, 20, 0, 1024},
+      {"the most days one pass lists, read once", {126, 11, 20, 0}, 11, 20, 0, 8191},
+      {"a day more: held for a second pass", {128, 1, 28, 0}, 1, 28, -4096, 4096},
   };
   // The last: a room that a year's entries fill many times, so that a stream held for a long
   // window is read in passes of a year's days.

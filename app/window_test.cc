@@ -176,16 +176,18 @@ TEST_F(WindowTest, EveryScheduleListsAsItsBytesSay) {
       {"1024 days", {127, 1, 28, 0}, 1, 28, 0, 1023},
       {"1025 days", {127, 1, 28, 0}, 1, 28, 0, 1024},
       {"4000 days", {126, 11, 20, 0}, 11, 20, -2000, 1999},
+      {"one day more than a pass lists", {128, 2, 28, 0}, 2, 28, -4096, 4096},
   };
-  // The last two: a room that the entries of a year fill many times, so that a longer window is
-  // read in passes of a year's days; and without a temporary file, a pass for each few days.
+  // The last three: a room that the entries of a year fill many times; without a temporary file,
+  // a pass for each few days; and a room of four blocks, in which a pass serves a day or two.
   const WindowRoom rooms[] = {{},
                               {3, true},
                               {0, false},
                               {100, true, 30},
                               {0, true, 0, 0, 3},
                               {64, true, 0, 4096},
-                              {64, false, 0, 4096}};
+                              {64, false, 0, 4096},
+                              {64, false, 0, 256}};
   for (const Schedule& schedule : schedules()) {
     const std::string path = write(schedule.bytes);
     for (const Window& window : windows) {

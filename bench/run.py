@@ -17,8 +17,9 @@ The rows, each chosen with --rows:
   lines), compared with 366 days over that file once.
 - twins: for every size of the grid, 366 days over the UTF-8 twin of its file (the same entries,
   converted from Shift_JIS as iconv -f CP932 -t UTF-8 does), compared with the Shift_JIS file.
-- long: windows of --long-windows days (1024 and 4000) over the --pipe-lines file, compared with
-  366 days over it: the time should grow with the window's length, not faster.
+- long: windows of --long-windows days (9 to 4000) over the --pipe-lines file, compared with
+  366 days over it: the time should grow with the window's length, not faster; a straight line
+  time = a + b × days fitted to them (least squares), and each window's distance from it.
 - default: the default run on the sample file beside /bin/true and `cat` of the sample.
 
 The program runs in both locales, LC_ALL=C (the output goes out as it is) and LC_ALL=C.UTF-8
@@ -68,6 +69,8 @@ LARGE_LIMIT = 4.5    # the file four times over, against the file once
 LARGE_COPIES = 4
 TWIN_LIMIT = 1.3     # the UTF-8 twin of a file, against the Shift_JIS file
 LONG_LIMIT = 12.5    # 4000 days, against 366 days; a shorter window its share
+LINE_LIMIT = 0.15    # every long window within this share of the line fitted to them all
+LONG_WINDOWS = [9, 30, 100, 200, 366, 500, 700, 900, 1000, 1024, 1025, 1500, 2000, 3000, 4000]
 FLOOR_RATIO_LIMIT = 0.25
 PEER_SPEEDUP = 10.0
 TRUE_RATIO_LIMIT = 1.5
@@ -733,7 +736,7 @@ def targets(args, rows, defaults, before):
                 "%s: at most %g × the Shift_JIS file" % (where, TWIN_LIMIT),
                 [ratios(locale, row.get(PROGRAM, locale), row.get(SHIFT_JIS, locale),
                         args.timeout) for locale in LOCALES], TWIN_LIMIT))
-        if row.kind == "long":
+        if row.kind == "long" and row.days > 366:
             limit = LONG_LIMIT * row.days / 4000
             checks.append(per_locale(
                 "%s: at most %.3g × 366 days" % (where, limit),
@@ -748,6 +751,7 @@ def targets(args, rows, defaults, before):
             checks.append(per_locale("%s: at most %g × %d days × the file once" % (
                 where, LARGE_LIMIT, row.days), pairs, LARGE_LIMIT))
         checks += peer_targets(args, row, startup)
+    checks += line_target(rows)
     true = next((r for r in defaults if r.tool == "/bin/true"), None)
     if true:
         checks.append(per_locale(
@@ -757,6 +761,38 @@ def targets(args, rows, defaults, before):
     if before is not None:
         checks += before_targets(rows, defaults, before)
     return checks
+
+
+def line_fit(points):
+    """The straight line time = a + b × days nearest to (days, time) points: (a, b)."""
+    n = len(points)
+    mean_x = sum(x for x, _ in points) / n
+    mean_y = sum(y for _, y in points) / n
+    spread = sum((x - mean_x) ** 2 for x, _ in points)
+    b = sum((x - mean_x) * (y - mean_y) for x, y in points) / spread
+    return mean_y - b * mean_x, b
+
+
+def line_target(rows):
+    """The long windows' times on one straight line: the worst window's distance from the line
+    fitted to them all, in each locale."""
+    longs = sorted((row for row in rows if row.kind == "long"), key=lambda row: row.days)
+    if len({row.days for row in longs}) < 3:
+        return []
+    pairs = []
+    for locale in LOCALES:
+        points = [(row.days, row.get(PROGRAM, locale).median) for row in longs
+                  if row.get(PROGRAM, locale) and row.get(PROGRAM, locale).median]
+        if len({x for x, _ in points}) < 3:
+            pairs.append((locale, None))
+            continue
+        a, b = line_fit(points)
+        worst, where = max((abs(y - (a + b * x)) / (a + b * x), x) for x, y in points)
+        pairs.append(("%s (%.4f s + %.4f ms × days; worst %d days)" % (
+            locale, a, 1000 * b, where), 100 * worst))
+    name = "long windows of %d to %d days: each within %d %% of one straight line" % (
+        longs[0].days, longs[-1].days, round(100 * LINE_LIMIT))
+    return [per_locale(name, pairs, 100 * LINE_LIMIT, "%", 2)]
 
 
 def cost_target(row, startup, tool, limit):
@@ -861,7 +897,7 @@ def main():
                         help="days listed in the grid, comma-separated")
     parser.add_argument("--pipe-lines", type=int, default=1000000,
                         help="lines of the file of the row through a pipe and the long windows")
-    parser.add_argument("--long-windows", type=numbers, default=[1024, 4000],
+    parser.add_argument("--long-windows", type=numbers, default=LONG_WINDOWS,
                         help="days of the long windows, comma-separated")
     parser.add_argument("--large-lines", type=int, default=1000000,
                         help="lines of the file that the large row reads %d times" % LARGE_COPIES)

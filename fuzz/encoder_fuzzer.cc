@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "fuzz/check.h"
+#include "terminal/charset.h"
 #include "terminal/console_encoder.h"
 #include "text/encoding.h"
 #include "text/utf8.h"
@@ -55,6 +56,28 @@ bool isWholeShiftJis(std::string_view text) {
   return true;
 }
 
+// What the C library's converter makes of the UTF-8 `piece` for CP932, a character at a time:
+// "?" for one it cannot convert and for each byte that starts none.
+std::string systemShiftJis(std::string_view piece) {
+  static pirsut::CharsetConverter converter;
+  static const bool opened = converter.open("CP932", "UTF-8");
+  check(opened, "the system converts UTF-8 to CP932");
+  std::string out;
+  for (std::size_t at = 0; at < piece.size();) {
+    const std::size_t length = static_cast<unsigned char>(piece[at]) < 0x80
+                                   ? 1
+                                   : pirsut::utf8CharacterLength(piece.substr(at));
+    if (length == 0) {
+      out += '?';
+      ++at;
+      continue;
+    }
+    if (!converter.convert(piece.substr(at, length), out)) out += '?';
+    at += length;
+  }
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -71,10 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(encoder.setTarget(terminal.locale, terminal.codeset), "every terminal here converts");
   encoder.setColourOff(colourOff);
   std::string out;
+  std::string system;  // what the system's converter gives, for UTF-8 to Shift_JIS
   std::size_t piece = 0;
   for (std::size_t at = 0; at < bytes.size(); ++piece) {
     const std::size_t length = 1 + (piece * cut + cut) % 17;
     encoder.encode(bytes.substr(at, length), encoding, out);
+    if ((switches & 3u) >= 2 && encoding == pirsut::TextEncoding::kUtf8) {
+      system += systemShiftJis(bytes.substr(at, length));
+    }
     at += length;
   }
   encoder.finish(out);
@@ -85,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool shiftJisTerminal = (switches & 3u) >= 2;
   if (shiftJisTerminal && encoding == pirsut::TextEncoding::kUtf8) {
     check(isWholeShiftJis(out), "a Shift_JIS terminal, the C locale's too, gets Shift_JIS alone");
+    check(colourOff || out == system, "UTF-8 becomes what the system converts it to");
   }
   if ((switches & 3u) == 3 && !colourOff && encoding == pirsut::TextEncoding::kShiftJis) {
     check(out == bytes, "the C locale gets the bytes of Shift_JIS text as they are");

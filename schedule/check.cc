@@ -1,8 +1,10 @@
 #include "schedule/check.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "calendar/calendar.h"
 #include "schedule/line_encoding.h"
@@ -256,43 +258,85 @@ LineVerdict judgeLine(std::string_view line, const record::RecordDays& judged,
 // most: a "p" and five characters of up to three bytes, and more.
 constexpr std::size_t kDateBytes = 32;
 
-// The verdict on a line longer than a piece, `head` its first piece: the record's layout lies in
-// it, and so does a mistyped date, unless blanks fill it to near its end; then the date is looked
-// for behind the blanks, in the pieces after it. Every piece is handed to `sink` as it comes,
-// and the line is valid in `encoding` when each of its pieces, cut at character boundaries, is.
-LineVerdict judgeLongLine(RecordReader& reader, TextEncoding encoding, CheckSink& sink) {
-  const std::string_view head = reader.line();
-  bool valid = isValidIn(head, encoding);
-  bool ended = false;  // by a zero byte: the text shown goes no further
-  sink.textPiece(entryPiece(withoutLineEnd(head), ended));
-  const std::size_t blanks = leadingBlanks(head, encoding);
-  bool gathering = !startsRecord(head[0]) && head.size() - blanks < kDateBytes;
-  // The head is judged before the pieces after it are read, which take its place.
-  LineVerdict verdict;
-  std::string judged;  // for a date behind blanks: one blank, then what comes after them
-  if (gathering) {
-    judged.assign(blanks > 0 ? 1 : 0, ' ');
-    judged.append(head.substr(blanks));
-  } else {
-    verdict = judgeRecord(head, reader.days(), encoding);
+// Which reasons of a verdict are reported: all but the note on a "*1" record of a day that has a
+// "*2" record, the days in `evenHalves` (by day: index 1 to 31).
+struct Reported {
+  const std::array<bool, 32>& evenHalves;
+
+  bool operator()(const LineVerdict& verdict, CheckReason reason) const {
+    return reason != CheckReason::kOddMonthsOnly ||
+           !evenHalves[static_cast<std::size_t>(verdict.day)];
   }
-  RecordPiece next;
-  while (reader.nextPiece(next)) {
-    std::string_view piece = next.bytes;
-    valid = valid && isValidIn(piece, encoding);
-    if (!ended) sink.textPiece(entryPiece(withoutLineEnd(piece), ended));
-    if (!gathering) continue;
-    if (judged.size() == 1) piece.remove_prefix(leadingBlanks(piece, encoding));  // blanks so far
-    judged.append(piece.substr(0, kDateBytes));
-    gathering = judged.size() < kDateBytes;
+  bool any(const LineVerdict& verdict) const {
+    return std::any_of(verdict.reasons.begin(), verdict.reasons.end(),
+                       [&](CheckReason reason) { return (*this)(verdict, reason); });
   }
-  if (!judged.empty())
-    verdict = judgeRecord(judged, record::recordDays(judged, encoding), encoding);
-  if (verdict.kind != LineKind::kNeverShows && !valid) {
-    verdict.reasons.push_back(CheckReason::kNotInEncoding);
+};
+
+// The judgement of a line longer than a piece, from its first bytes and then from its pieces as
+// they come: the record's layout lies in the first bytes, and so does a mistyped date, unless
+// blanks fill them to near their end; then the date is looked for behind the blanks, in the pieces
+// after them. The line is valid in `encoding` when each of its pieces, cut at character
+// boundaries, is.
+class LongLine {
+ public:
+  // Judges the first bytes, before the pieces after them are read, which take their place.
+  LongLine(RecordReader& reader, TextEncoding encoding) : reader_(reader), encoding_(encoding) {
+    const std::string_view head = reader.line();
+    valid_ = isValidIn(head, encoding);
+    const std::size_t blanks = leadingBlanks(head, encoding);
+    gathering_ = !startsRecord(head[0]) && head.size() - blanks < kDateBytes;
+    if (gathering_) {
+      judged_.assign(blanks > 0 ? 1 : 0, ' ');  // one blank, then what comes after them
+      judged_.append(head.substr(blanks));
+    } else {
+      verdict_ = judgeRecord(head, reader.days(), encoding);
+    }
   }
-  return verdict;
-}
+
+  // Whether the first bytes tell that the line is reported: its verdict is known from them and
+  // has a reason that `reported` reports, or the line shows and they are not valid in the
+  // encoding.
+  bool reportedByHead(const Reported& reported) const {
+    if (gathering_) return false;
+    if (verdict_.kind != LineKind::kNeverShows && !valid_) return true;
+    return reported.any(verdict_);
+  }
+
+  // Reads the rest of the line and gives its verdict; its text, from the first bytes on, goes to
+  // `sink` as it comes, where there is one. Called once, before any piece has been read.
+  LineVerdict finish(CheckSink* sink) {
+    bool ended = false;  // by a zero byte: the text shown goes no further
+    if (sink != nullptr) sink->textPiece(entryPiece(withoutLineEnd(reader_.line()), ended));
+    RecordPiece next;
+    while (reader_.nextPiece(next)) {
+      std::string_view piece = next.bytes;
+      valid_ = valid_ && isValidIn(piece, encoding_);
+      if (sink != nullptr && !ended) sink->textPiece(entryPiece(withoutLineEnd(piece), ended));
+      if (!gathering_) continue;
+      if (judged_.size() == 1) piece.remove_prefix(leadingBlanks(piece, encoding_));  // blanks
+      judged_.append(piece.substr(0, kDateBytes));
+      gathering_ = judged_.size() < kDateBytes;
+    }
+    if (!judged_.empty()) {
+      verdict_ = judgeRecord(judged_, record::recordDays(judged_, encoding_), encoding_);
+    }
+    if (verdict_.kind != LineKind::kNeverShows && !valid_) {
+      verdict_.reasons.push_back(CheckReason::kNotInEncoding);
+    }
+    return std::move(verdict_);
+  }
+
+ private:
+  RecordReader& reader_;
+  TextEncoding encoding_;
+  bool valid_ = true;
+  bool gathering_ = false;
+  LineVerdict verdict_;
+  std::string judged_;  // for a date behind blanks: one blank, then what comes after them
+};
+
+constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 
 }  // namespace
 
@@ -302,7 +346,16 @@ CheckCounts checkSchedule(ScheduleFile& file, CheckSink& sink) {
   // first pass finds the days that have one.
   // What it finds does not hang on the encoding: a "*2" record names a day only with five bytes
   // of ASCII at its start, the same in both.
+  // The text of a line longer than a piece is handed over only where the line is reported, so
+  // that a long line that is not is never held. Where its first bytes do not tell, only the
+  // pieces after them can: the first pass also finds the first such line that is reported, from
+  // which on every long line's text is handed over as it comes, to be dropped where it is not.
   std::array<bool, 32> evenHalves{};
+  std::array<bool, 32> everyDay{};
+  everyDay.fill(true);
+  const Reported everyDayPaired{everyDay};
+  std::size_t toldLateFrom = kNoLine;
+  const TextEncoding firstEncoding = file.encoding();
   RecordReader reader(file);
   reader.startPass();
   while (reader.next()) {
@@ -310,9 +363,18 @@ CheckCounts checkSchedule(ScheduleFile& file, CheckSink& sink) {
     const bool named =
         days.verdict == record::Verdict::kShows || days.verdict == record::Verdict::kSwitchedOff;
     if (named && days.period == '2') evenHalves[static_cast<std::size_t>(days.day)] = true;
+    if (!reader.lineGoesOn() || toldLateFrom != kNoLine) continue;
+    // Where the note on a "*1" record is left out is not known yet: this pass leaves it out
+    // everywhere, and the head of a line that has it tells it in the pass that reports.
+    LongLine longLine(reader, firstEncoding);
+    if (longLine.reportedByHead(everyDayPaired)) continue;
+    if (everyDayPaired.any(longLine.finish(nullptr)))
+      toldLateFrom = static_cast<std::size_t>(reader.number());
   }
   if (file.readFailed()) return {};
   const TextEncoding encoding = file.encoding();
+  if (encoding != firstEncoding) toldLateFrom = 1;
+  const Reported reported{evenHalves};
 
   CheckCounts counts;
   reader.startPass();
@@ -320,8 +382,21 @@ CheckCounts checkSchedule(ScheduleFile& file, CheckSink& sink) {
     const std::string_view line = reader.line();
     const bool inPieces = reader.lineGoesOn();
     ++counts.linesRead;
-    const LineVerdict verdict =
-        inPieces ? judgeLongLine(reader, encoding, sink) : judgeLine(line, reader.days(), encoding);
+    LineVerdict verdict;
+    bool textHanded = false;
+    if (inPieces) {
+      LongLine longLine(reader, encoding);
+      textHanded = counts.linesRead >= toldLateFrom || longLine.reportedByHead(reported);
+      verdict = longLine.finish(textHanded ? &sink : nullptr);
+      if (!textHanded && reported.any(verdict)) {
+        // Only where the file changed between the passes, which makes it read again: the line's
+        // text has gone by.
+        sink.textPiece({});
+        textHanded = true;
+      }
+    } else {
+      verdict = judgeLine(line, reader.days(), encoding);
+    }
     switch (verdict.kind) {
       case LineKind::kComment:
         ++counts.comments;
@@ -337,14 +412,11 @@ CheckCounts checkSchedule(ScheduleFile& file, CheckSink& sink) {
         break;
     }
     for (const CheckReason reason : verdict.reasons) {
-      if (reason == CheckReason::kOddMonthsOnly &&
-          evenHalves[static_cast<std::size_t>(verdict.day)]) {
-        continue;
-      }
+      if (!reported(verdict, reason)) continue;
       sink.finding({counts.linesRead, reason, verdict.periodMonths,
                     inPieces ? std::string_view{} : shownText(line), inPieces});
     }
-    if (inPieces) sink.lineDone();
+    if (textHanded) sink.lineDone();
   }
   return counts;
 }

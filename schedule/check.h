@@ -91,6 +91,10 @@ class CheckSink {
   /// The next piece of the text of a line longer than a piece, as a finding's text would be
   /// (without the line end, up to the first zero byte), each cut at a character boundary. All
   /// the pieces of a line come before its findings, which have `inPieces` set, then `lineDone`.
+  /// Such a line's text comes only where the line may have findings: where its first bytes tell
+  /// that it has, and from the first line on whose findings only its later pieces tell (found
+  /// by the first pass), for every such line. So the text of a long line without findings before
+  /// that line never comes.
   virtual void textPiece(std::string_view piece) = 0;
   /// The end of a line whose text came in pieces, after its findings, if it has any.
   virtual void lineDone() = 0;
@@ -106,8 +110,9 @@ struct CheckCounts {
   std::size_t comments = 0;
 };
 
-/// Reads `file` twice from its first line to its end: once for the days that have a "*2" record,
-/// then judging every line and handing each finding to `sink` at once, in line order. Holds no
+/// Reads `file` twice from its first line to its end: once for the days that have a "*2" record
+/// (and the first line longer than a piece whose findings only its later pieces tell), then
+/// judging every line and handing each finding to `sink` at once, in line order. Holds no
 /// more than a piece of the current line, whatever the file's size and its lines' length: a line
 /// longer than a piece is judged from its first bytes and its pieces as they come. A read that
 /// fails ends the pass early: `file.readFailed()` tells it.

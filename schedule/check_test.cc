@@ -374,19 +374,29 @@ class CheckTest : public ::testing::Test {
       report.findings.push_back(finding);
       report.texts.emplace_back(finding.inPieces ? pieces : std::string{finding.text});
     }
-    void textPiece(std::string_view piece) override { pieces += piece; }
-    void lineDone() override { pieces.clear(); }
+    void textPiece(std::string_view piece) override {
+      pieces += piece;
+      bytesHanded += piece.size();
+    }
+    void lineDone() override {
+      pieces.clear();
+      ++linesHanded;
+    }
     Report report;
     std::string pieces;
+    std::size_t linesHanded = 0;  // lines longer than a piece whose text was handed over
+    std::size_t bytesHanded = 0;
   };
 
-  Report check(std::string_view bytes) {
+  Report check(std::string_view bytes) { return collect(bytes).report; }
+
+  Collector collect(std::string_view bytes) {
     std::ofstream(path_, std::ios::binary) << bytes;
     ScheduleFile file;
     EXPECT_TRUE(file.open(path_.string()));
     Collector collector;
     collector.report.counts = checkSchedule(file, collector);
-    return collector.report;
+    return collector;
   }
 
   std::filesystem::path path_;
@@ -540,6 +550,58 @@ TEST_F(CheckTest, ALineLongerThanAPieceIsJudgedAsAWholeOne) {
         EXPECT_TRUE(report.texts == texts) << what;
         EXPECT_EQ(report.counts.linesRead, 3u) << what;
       }
+    }
+  }
+}
+
+// The text of a line longer than a piece is handed over where the line may be reported, never
+// where its first bytes tell it is not; where only its later pieces tell (a byte of no encoding
+// at its end, a date behind blanks that fill the first piece), from that line on. The findings
+// hold the whole line's text all the same.
+TEST_F(CheckTest, ALongLinesTextIsHandedOverOnlyWhereItMayBeReported) {
+  const std::string filler(3 * ScheduleFile::kPieceSize, 'y');
+  const std::string clean = "07/03 " + filler + "\n";
+  const std::string lateFault = "07/04 " + filler + "\x80\n";
+  const std::string behindBlanks = std::string(ScheduleFile::kPieceSize, ' ') + "07/05 " + filler;
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string findings;
+    std::size_t linesHanded;
+  } cases[] = {
+      {"nothing to report",
+       {clean, "# " + filler + "\n", "*1/05 " + filler + "\n", "*2/05 a\n"},
+       "",
+       0},
+      {"told by the first bytes",
+       {clean, "07/03x" + filler + "\n", clean},
+       found({{2, R::kNoBlankAfterDate}}),
+       1},
+      {"an unpaired *1",
+       {"*1/06 " + filler + "\n", "*2/05 a\n"},
+       found({{1, R::kOddMonthsOnly}}),
+       1},
+      {"told by the last piece",
+       {clean, lateFault, clean, "07/03 a\n"},
+       found({{2, R::kNotInEncoding}}),
+       2},
+      {"a date behind blanks",
+       {clean, behindBlanks + "\n", clean},
+       found({{2, R::kLeadingBlank}}),
+       2},
+  };
+  for (const auto& c : cases) {
+    std::string file;
+    for (const std::string& line : c.lines) file += line;
+    const Collector collector = collect(file);
+    EXPECT_EQ(findingsOf(collector.report.findings), c.findings) << c.name;
+    EXPECT_EQ(collector.linesHanded, c.linesHanded) << c.name;
+    if (c.linesHanded == 0) {
+      EXPECT_EQ(collector.bytesHanded, 0u) << c.name;
+    }
+    for (std::size_t i = 0; i < collector.report.findings.size(); ++i) {
+      const std::string_view line = c.lines[collector.report.findings[i].lineNumber - 1];
+      EXPECT_EQ(collector.report.texts[i], withoutLineEnd(line)) << c.name;
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pirsut {
@@ -66,6 +67,58 @@ TEST(EncodingVote, AskedAtEveryLineAsAskedOnce) {
       EncodingVote once(size + seed % 7);
       for (std::size_t j = 0; j <= i; ++j) once.count(picked[j]);
       ASSERT_EQ(asked.decided(), once.decided()) << "file " << file << ", line " << i;
+    }
+  }
+}
+
+// What a line is, read a byte at a time: ASCII alone, or whether each character from its first
+// byte above 127 on has the bits and the code point of a valid UTF-8 character.
+LineBytes lineBytesByteByByte(std::string_view line) {
+  std::size_t at = 0;
+  while (at < line.size() && static_cast<unsigned char>(line[at]) < 0x80) ++at;
+  if (at == line.size()) return LineBytes::kAscii;
+  while (at < line.size()) {
+    const auto lead = static_cast<unsigned char>(line[at]);
+    if (lead < 0x80) {
+      ++at;
+      continue;
+    }
+    const std::size_t length = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
+    if (length == 0 || lead > 0xf4 || line.size() - at < length) return LineBytes::kOther;
+    std::uint32_t point = lead & (0x7fu >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+      const auto next = static_cast<unsigned char>(line[at + i]);
+      if ((next & 0xc0) != 0x80) return LineBytes::kOther;
+      point = point << 6 | (next & 0x3fu);
+    }
+    constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < kLeast[length] || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff)) {
+      return LineBytes::kOther;
+    }
+    at += length;
+  }
+  return LineBytes::kUtf8;
+}
+
+// A line of UTF-8 longer than the blocks the check takes at once, with each byte in turn
+// replaced by one that breaks it, by ASCII, or by a Shift_JIS lead byte, sorted whole and in two
+// pieces cut at every place as a byte at a time sorts it.
+TEST(ClassifyLine, ABrokenByteAtEveryPlaceWholeAndInPieces) {
+  std::string line = "07/03 ";
+  for (int i = 0; i < 4; ++i) line += "\xe4\xbc\x9a\xe8\xad\xb0 10:00 \xc3\xa9\xf0\x9f\x98\x80";
+  line += "\r\n";
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    for (const char broken : {'\x80', '\x93', '\xc1', '\xe0', '\xed', '\xf4', '\xff', 'x'}) {
+      std::string text = line;
+      text[at] = broken;
+      const LineBytes expected = lineBytesByteByByte(text);
+      ASSERT_EQ(classifyLine(text), expected) << at << ' ' << ::testing::PrintToString(text);
+      for (std::size_t cut = 0; cut <= text.size(); cut += 5) {
+        LineClassifier pieces;
+        pieces.add(std::string_view{text}.substr(0, cut));
+        pieces.add(std::string_view{text}.substr(cut));
+        ASSERT_EQ(pieces.outcome(), expected) << at << " cut at " << cut;
+      }
     }
   }
 }

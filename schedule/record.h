@@ -201,6 +201,12 @@ struct ShiftJisHead {
 /// Counts the columns of the UTF-8 `record` (without its skipped "p") as described above.
 ShiftJisHead shiftJisHead(std::string_view record);
 
+/// shiftJisHead(record).entryStart, from the columns up to byte 7 alone.
+std::size_t utf8EntryStart(std::string_view record);
+
+/// shiftJisHead(record).separator, from the columns up to byte 7 alone.
+Separator utf8Separator(std::string_view record);
+
 /// Whether the first 18 bytes of `record` (or all of a shorter one) are ASCII, so that they are
 /// its Shift_JIS form too, whatever its encoding.
 inline bool headIsAscii(std::string_view record) {
@@ -280,7 +286,7 @@ inline Separator shiftJisSeparator(std::string_view record) {
 /// What stands at byte 6 of `record` (without its skipped "p") in a file in `encoding`.
 inline Separator separatorOf(std::string_view record, TextEncoding encoding) {
   if (encoding == TextEncoding::kShiftJis) return shiftJisSeparator(record);
-  return headIsAscii(record) ? Separator::kByte : shiftJisHead(record).separator;
+  return headIsAscii(record) ? Separator::kByte : utf8Separator(record);
 }
 
 /// The entry text of a record: its bytes from byte 7 on, or from byte 6 or byte 8 where a
@@ -292,7 +298,7 @@ inline std::string_view entryText(std::string_view line,
   const std::string_view record = recordStart(line);
   std::size_t start = kEntryColumn - 1;
   if (encoding == TextEncoding::kUtf8 && !headIsAscii(record)) {
-    start = shiftJisHead(record).entryStart;
+    start = utf8EntryStart(record);
   } else if (encoding == TextEncoding::kShiftJis) {
     const Separator separator = shiftJisSeparator(record);
     if (separator == Separator::kWideText) start = kSeparatorColumn - 1;

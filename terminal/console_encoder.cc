@@ -7,12 +7,22 @@
 #include "terminal/charset.h"
 #include "text/shift_jis.h"
 #include "text/utf8.h"
+#include "text/utf8_in_shift_jis.h"
 
 namespace pirsut {
 namespace {
 
 constexpr char kEscape = '\x1b';
 constexpr std::string_view kUnshowable = "?";
+
+// Whether UTF-8 becomes CP932 by the program's own table: where the system's converter is the
+// GNU C library's, whose bytes the table gives for every code point. Elsewhere the system's
+// converter decides, as it did before the table (others take other look-alikes, or none).
+#if defined(__GLIBC__)
+constexpr bool kCp932ByTable = true;
+#else
+constexpr bool kCp932ByTable = false;
+#endif
 
 // Character set names compared as the C library's converters do: case and "-" or "_" aside.
 std::string canonical(std::string_view name) {
@@ -102,8 +112,9 @@ bool ConsoleEncoder::setTarget(std::string_view localeName, std::string_view cod
   converters->targetIsUtf8 = isUtf8Codeset(codeset);
   // An output that shows Shift_JIS as it is (the C locale's too) gets UTF-8 entries in Shift_JIS
   // as well, so that it holds one encoding: in CP932, the form the program's own texts are in.
-  // Its converter is opened at the first UTF-8 text, since most runs of such an output have none
-  // and the system's converter costs more to load than the rest of a short run.
+  // Its converter, where the program's table does not stand in for it (encodeUtf8), is opened at
+  // the first UTF-8 text, since most runs of such an output have none and the system's converter
+  // costs more to load than the rest of a short run.
   converters->target = converters->shiftJisUnchanged ? "CP932" : codeset;
   if (!converters->shiftJisUnchanged && !converters->open()) return false;
   converters_ = std::move(converters);
@@ -235,9 +246,16 @@ void ConsoleEncoder::convertRun(std::string& run, std::string& out) {
 }
 
 // Valid UTF-8 goes out as it is to a UTF-8 terminal, converted to any other; a byte that
-// begins no valid character becomes the replacement character, so the output stays valid.
+// begins no valid character becomes the replacement character, so the output stays valid. To
+// CP932, where the system is the GNU C library, by the program's own table, which gives what its
+// converter gives ("?" for both a character CP932 cannot hold and the replacement character)
+// many times faster.
 void ConsoleEncoder::encodeUtf8(std::string_view bytes, std::string& out) {
   Converters& c = *converters_;
+  if (kCp932ByTable && c.shiftJisUnchanged) {
+    appendUtf8InShiftJis(bytes, out);
+    return;
+  }
   if (!c.open()) {  // as when no converter could be had at all: every byte as it is
     out.append(bytes);
     return;

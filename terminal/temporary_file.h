@@ -34,10 +34,15 @@ class TemporaryFile {
   /// where they lie, with no copy of them put together first). False as `append` gives it.
   [[nodiscard]] bool appendAll(std::span<const std::string_view> pieces);
 
+  /// Writes `bytes` over what lies at `offset`, the file growing where they go past its end
+  /// (with nothing written, where it grows by a gap first: a gap reads as zero bytes). False as
+  /// `append` gives it.
+  [[nodiscard]] bool writeAt(std::uint64_t offset, std::string_view bytes);
+
   /// Reads exactly `size` bytes from `offset` into `into`. False when they cannot be read.
   [[nodiscard]] bool readAt(std::uint64_t offset, char* into, std::size_t size);
 
-  /// The bytes appended so far.
+  /// The bytes appended or written so far: up to the end of the last of them.
   std::uint64_t size() const { return size_; }
 
   /// Forgets the bytes from `size` on: the next `append` writes over them.

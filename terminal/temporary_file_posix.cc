@@ -231,6 +231,24 @@ bool TemporaryFile::appendAll(std::span<const std::string_view> pieces) {
   return true;
 }
 
+bool TemporaryFile::writeAt(std::uint64_t offset, std::string_view bytes) {
+  if (handle_ == kNone) return false;
+  const int descriptor = static_cast<int>(handle_);
+  while (!bytes.empty()) {
+    const ssize_t written =
+        pwrite(descriptor, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      failure_ = std::strerror(written < 0 ? errno : ENOSPC);
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+    offset += static_cast<std::uint64_t>(written);
+  }
+  if (offset > size_) size_ = offset;
+  return true;
+}
+
 bool TemporaryFile::readAt(std::uint64_t offset, char* into, std::size_t size) {
   if (handle_ == kNone) return false;
   const int descriptor = static_cast<int>(handle_);

@@ -78,6 +78,25 @@ bool TemporaryFile::appendAll(std::span<const std::string_view> pieces) {
   return true;
 }
 
+bool TemporaryFile::writeAt(std::uint64_t offset, std::string_view bytes) {
+  if (handle_ == kNone) return false;
+  while (!bytes.empty()) {
+    const DWORD count =
+        static_cast<DWORD>(bytes.size() < kLargestMove ? bytes.size() : kLargestMove);
+    OVERLAPPED position = at(offset);
+    DWORD written = 0;
+    if (WriteFile(handleOf(handle_), bytes.data(), count, &written, &position) == 0 ||
+        written == 0) {
+      failure_ = failureOf(GetLastError());
+      return false;
+    }
+    bytes.remove_prefix(written);
+    offset += written;
+  }
+  if (offset > size_) size_ = offset;
+  return true;
+}
+
 bool TemporaryFile::readAt(std::uint64_t offset, char* into, std::size_t size) {
   if (handle_ == kNone) return false;
   while (size > 0) {

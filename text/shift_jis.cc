@@ -90,16 +90,6 @@ constexpr std::array<std::uint32_t, 256> kColumns = [] {
 static_assert(kRows[0xfc] + 1 + kShiftJisTrailCount == kForms.size());
 static_assert(kColumns[0xfc] == kShiftJisTrailCount);
 
-// How many of the eight bytes whose high bits are `high` are ASCII before the first that is not.
-std::size_t asciiBytesAtStart(std::uint64_t high) {
-  if (high == 0) return sizeof high;
-  if constexpr (std::endian::native == std::endian::little) {
-    return static_cast<std::size_t>(std::countr_zero(high)) / 8;
-  } else {
-    return static_cast<std::size_t>(std::countl_zero(high)) / 8;
-  }
-}
-
 // Where a conversion is: the next byte in and the next byte out.
 struct Place {
   std::size_t at;  // in

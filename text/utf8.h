@@ -60,19 +60,28 @@ constexpr std::size_t utf8SequenceLength(const unsigned char* bytes, std::size_t
   return valid >= 2 && valid == utf8LengthOf(bytes[0]) ? valid : 0;
 }
 
+/// The high bit of each of eight bytes.
+inline constexpr std::uint64_t kHighBitsOfWord = 0x8080808080808080u;
+
+/// How many of the eight bytes read into a word (as memcpy reads them) whose high bits are
+/// `high` (the word & kHighBitsOfWord) are ASCII before the first that is not.
+constexpr std::size_t asciiBytesAtStart(std::uint64_t high) {
+  if (high == 0) return sizeof high;
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<std::size_t>(std::countr_zero(high)) / 8;
+  } else {
+    return static_cast<std::size_t>(std::countl_zero(high)) / 8;
+  }
+}
+
 /// Where the first byte above 127 of `text` is, from `at` on; its size when there is none. Eight
 /// bytes at a time, without a branch that hangs on where in them the byte is.
 inline std::size_t firstByteAbove127(std::string_view text, std::size_t at = 0) {
-  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
   for (; at + sizeof(std::uint64_t) <= text.size(); at += sizeof(std::uint64_t)) {
     std::uint64_t word = 0;
     std::memcpy(&word, text.data() + at, sizeof word);
-    const std::uint64_t high = word & kHighBits;
-    if (high == 0) continue;
-    if constexpr (std::endian::native == std::endian::little) {
-      return at + static_cast<std::size_t>(std::countr_zero(high)) / 8;
-    }
-    break;
+    const std::uint64_t high = word & kHighBitsOfWord;
+    if (high != 0) return at + asciiBytesAtStart(high);
   }
   while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
   return at;
@@ -84,17 +93,61 @@ inline std::size_t utf8CharacterLength(std::string_view text) {
   return utf8SequenceLength(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
+/// As utf8SequenceLength, for `bytes` that hold 4 bytes at least and start with one above 127:
+/// the four read as one word and every form told by a mask, without a branch on each byte.
+inline std::size_t utf8MultibyteLength(const unsigned char* bytes) {
+  // Little-endian whatever the machine: the first byte in the lowest bits.
+  const std::uint32_t word = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
+                             std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
+  if ((word & 0x00c0c0f0u) == 0x008080e0u) {  // 1110xxxx 10xxxxxx 10xxxxxx
+    // The lead's low bits and the second byte's 0x20 rule out E0 80-9F (overlong) and ED A0-BF
+    // (the surrogates).
+    const std::uint32_t bits = word & 0x200fu;
+    return bits != 0 && bits != 0x200du ? 3 : 0;
+  }
+  if ((word & 0xc0e0u) == 0x80c0u) {  // 110xxxxx 10xxxxxx, C0 and C1 overlong
+    return (word & 0x1eu) != 0 ? 2 : 0;
+  }
+  if ((word & 0xc0c0c0f8u) == 0x808080f0u) {  // 11110xxx and three continuation bytes
+    // The code point's bits above 16: from 1 (U+10000, no overlong form) to 0x10 (U+10FFFF).
+    const std::uint32_t plane = (word & 0x07u) << 2 | (word >> 12 & 0x03u);
+    return plane >= 1 && plane <= 0x10 ? 4 : 0;
+  }
+  return 0;
+}
+
+/// The bytes that validUtf8Span looks at together.
+inline constexpr std::size_t kUtf8SpanBlock = 16;
+
+/// Where, from `at` (where a character starts) on, the `size` bytes at `bytes` are whole valid
+/// UTF-8 characters up to: a place where one starts, from which the rest is yet to be judged.
+/// Sixteen bytes at a time where the machine has the instructions for it (`at` itself where it
+/// has not): the span ends before the block that breaks a rule, or before a character that the
+/// last block leaves unfinished.
+std::size_t validUtf8Span(const unsigned char* bytes, std::size_t at, std::size_t size);
+
 /// Where, from `at` on, the first byte of `text` is that starts no valid UTF-8 character; the
-/// size of `text` when every character from `at` on is valid. A run of ASCII is passed over a
-/// word at a time.
+/// size of `text` when every character from `at` on is valid. A span of whole blocks is judged
+/// at once (validUtf8Span), then a run of ASCII is passed over a word at a time, and each other
+/// character is told by one word.
 inline std::size_t endOfValidUtf8(std::string_view text, std::size_t at = 0) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  while (at < text.size()) {
+  const std::size_t size = text.size();
+  if (at <= size && size - at >= kUtf8SpanBlock) at = validUtf8Span(bytes, at, size);
+  while (at < size) {
     if (bytes[at] < 0x80) {
       at = firstByteAbove127(text, at);
       continue;
     }
-    const std::size_t length = utf8SequenceLength(bytes + at, text.size() - at);
+    std::size_t length = 0;
+    while (size - at >= sizeof(std::uint32_t) && bytes[at] >= 0x80) {
+      length = utf8MultibyteLength(bytes + at);
+      if (length == 0) return at;
+      at += length;
+    }
+    if (size - at >= sizeof(std::uint32_t) || at == size || bytes[at] < 0x80) continue;
+    // The last three bytes at the most.
+    length = utf8SequenceLength(bytes + at, size - at);
     if (length == 0) break;
     at += length;
   }

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <random>
 #include <string>
+#include <string_view>
 
 namespace pirsut {
 namespace {
@@ -119,6 +123,169 @@ TEST(Utf8CharacterLength, AgreesWithTheCodePointOfEverySequence) {
     }
   }
   EXPECT_EQ(disagreements, 0u);
+}
+
+// Every lead byte above 127 with every second and third byte, and the fourth standing for the
+// rest: the one-word judgement agrees with the code points.
+TEST(Utf8MultibyteLength, AgreesWithTheCodePointOfEveryFourBytes) {
+  std::size_t disagreements = 0;
+  unsigned char bytes[4] = {};
+  constexpr unsigned char kLastBytes[] = {0x00, 0x7f, 0x80, 0x8f, 0x90, 0xbf, 0xc0, 0xff};
+  for (unsigned first = 0x80; first < 256; ++first) {
+    for (unsigned second = 0; second < 256; ++second) {
+      for (unsigned third = 0; third < 256; ++third) {
+        for (const unsigned char fourth : kLastBytes) {
+          bytes[0] = static_cast<unsigned char>(first);
+          bytes[1] = static_cast<unsigned char>(second);
+          bytes[2] = static_cast<unsigned char>(third);
+          bytes[3] = fourth;
+          std::size_t expected = 0;
+          for (std::size_t n = 2; n <= 4 && expected == 0; ++n) {
+            if (decodesToCharacter(bytes, n)) expected = n;
+          }
+          const std::size_t length = utf8MultibyteLength(bytes);
+          if (length != expected && ++disagreements <= 10) {
+            ADD_FAILURE() << std::hex << first << ' ' << second << ' ' << third << ' '
+                          << unsigned{fourth} << ": " << length << ", not " << expected;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(disagreements, 0u);
+}
+
+// Where the valid part of `text` from `at` on ends, read a byte at a time.
+std::size_t validEndByteByByte(std::string_view text, std::size_t at) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  while (at < text.size()) {
+    std::size_t length = bytes[at] < 0x80 ? 1 : 0;
+    for (std::size_t n = 2; n <= 4 && length == 0 && at + n <= text.size(); ++n) {
+      if (decodesToCharacter(bytes + at, n)) length = n;
+    }
+    if (length == 0) break;
+    at += length;
+  }
+  return at;
+}
+
+// `text` with each byte that starts no valid character as "?", read a byte at a time.
+std::string validBytesByteByByte(std::string_view text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = validEndByteByByte(text, at);
+    out.append(text.substr(at, end - at));
+    if (end < text.size()) out += '?';
+    at = end + 1;
+  }
+  return out;
+}
+
+// The pieces that the texts of the span tests are made of: characters of every length, and
+// bytes that break a rule in every way.
+const std::string kPieces[] = {
+    "\xe6\x97\xa5",      // 日
+    "\xc3\xa9",          // é
+    "\xc2\x80",          // U+0080
+    "\xdf\xbf",          // U+07FF
+    "\xe0\xa0\x80",      // U+0800
+    "\xed\x9f\xbf",      // U+D7FF
+    "\xef\xbf\xbf",      // U+FFFF
+    "\xf0\x90\x80\x80",  // U+10000
+    "\xf4\x8f\xbf\xbf",  // U+10FFFF
+    "\x80",              // a continuation byte alone
+    "\xbf",              //
+    "\xc0\xaf",          // overlong
+    "\xc1\xbf",          //
+    "\xe0\x9f\xbf",      //
+    "\xf0\x8f\xbf\xbf",  //
+    "\xed\xa0\x80",      // a surrogate
+    "\xf4\x90\x80\x80",  // past U+10FFFF
+    "\xf5\x80\x80\x80",  //
+    "\xff",              //
+    "\xe6\x97",          // unfinished
+    "\xf0\x9f\x98",      //
+    "\xe6\xe6\x97\xa5",  // a lead byte where a continuation byte belongs
+    "\x93\xfa",          // Shift_JIS
+};
+
+// The parts one after another.
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (const std::string_view part : parts) out += part;
+  return out;
+}
+
+constexpr std::string_view kJapanese =
+    "\xe6\x97\xa5\xe6\x97\xa5\xe6\x97\xa5\xe6\x97\xa5\xe6\x97\xa5\xe6\x97\xa5";  // 日 six times
+
+// Runs of ASCII of every length around 8, 16 and 32 bytes before and after each piece, the piece
+// twice with a run between, and every start: judged as a byte at a time judges them, so a
+// character across the edge of a word or a block and a broken byte at every place in one.
+TEST(EndOfValidUtf8, SpansAtEveryPlaceAsAByteAtATime) {
+  for (const std::string& piece : kPieces) {
+    for (std::size_t before = 0; before <= 40; ++before) {
+      for (std::size_t after = 0; after <= 20; ++after) {
+        const std::string a(before, 'a');
+        const std::string b(after, 'b');
+        const std::string texts[] = {
+            joined({a, piece, b}),
+            joined({a, piece, b.substr(0, after % 4), piece, b}),
+            joined({a.substr(0, before % 3), kJapanese, a.substr(0, before / 3), piece,
+                    kJapanese.substr(0, 3), b}),
+        };
+        for (const std::string& text : texts) {
+          std::string shown;
+          appendValidUtf8(text, shown, "?");
+          ASSERT_EQ(shown, validBytesByteByByte(text)) << ::testing::PrintToString(text);
+          for (std::size_t at = 0; at <= text.size(); at += (at < 3 ? 1 : 7)) {
+            ASSERT_EQ(endOfValidUtf8(text, at), validEndByteByByte(text, at))
+                << ::testing::PrintToString(text) << " from " << at;
+          }
+        }
+      }
+    }
+  }
+}
+
+// A long line of characters of every length with each byte in turn replaced by one that breaks
+// it or by ASCII, and cut at every length.
+TEST(EndOfValidUtf8, ABrokenByteAtEveryPlaceOfALongLine) {
+  std::string line = "01/04 ";
+  for (int i = 0; i < 6; ++i) {
+    line += "\xe4\xbc\x9a\xe8\xad\xb0 10:00 \xc3\xa9\xf0\x9f\x98\x80\xef\xbd\xb1";
+  }
+  line += "\r\n";
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    for (const char broken :
+         {'\x80', '\xbf', '\xc0', '\xe0', '\xed', '\xf0', '\xf4', '\xff', 'x'}) {
+      std::string text = line;
+      text[at] = broken;
+      ASSERT_EQ(endOfValidUtf8(text), validEndByteByByte(text, 0))
+          << at << ' ' << ::testing::PrintToString(text);
+    }
+    ASSERT_EQ(endOfValidUtf8(std::string_view{line}.substr(0, at)),
+              validEndByteByByte(std::string_view{line}.substr(0, at), 0))
+        << at;
+  }
+}
+
+// Random texts of the pieces and ASCII runs, as a byte at a time judges them.
+TEST(EndOfValidUtf8, RandomTextsOfThePieces) {
+  std::mt19937 random(6);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same texts every run
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const auto parts = random() % 24;
+    for (std::size_t part = 0; part < parts; ++part) {
+      if (random() % 3 == 0) {
+        text.append(random() % 12, 'a');
+      } else {
+        const auto index = random() % (random() % 8 == 0 ? std::size(kPieces) : 9);
+        text += kPieces[index];
+      }
+    }
+    ASSERT_EQ(endOfValidUtf8(text), validEndByteByByte(text, 0)) << ::testing::PrintToString(text);
+  }
 }
 
 TEST(IsValidUtf8, WholeTexts) {

@@ -3,7 +3,7 @@
 
 The rows: a long stream of lines that never show, read for a short window, is listed in the
 memory of its bound (the run's address space is limited, far below the stream's size); a
-stream longer than memory holds, for a window longer than one pass serves, cannot be kept for
+stream longer than memory holds, for a window longer than one pass lists, cannot be kept for
 a second pass and ends with status 1 and the one line that names the cause, within the same
 bound; the same for --check and --ics, which read a file twice.
 
@@ -70,7 +70,10 @@ def main():
         # Without the bound (a sanitized build), a shorter stream: the run's time, not its memory.
         ("a short window over a long stream", ["/M", "/S0", "/E10"],
          64 << 20 if sanitized(options.program) else 1 << 30, 0, b""),
-        ("1025 days over 8 MB", ["/M", "/S0", "/E1024"], 8 << 20, 1, CAUSE),
+        # A window of the most days that one pass lists is read once, whatever its length;
+        # one of a day more needs a second pass.
+        ("8192 days over 8 MB", ["/M", "/S0", "/E8191"], 8 << 20, 0, b""),
+        ("8193 days over 8 MB", ["/M", "/S0", "/E8192"], 8 << 20, 1, CAUSE),
         ("--check over 8 MB", ["--check"], 8 << 20, 1, CAUSE),
         ("--ics over 8 MB", ["--ics"], 8 << 20, 1, CAUSE),
     ]
