@@ -69,20 +69,21 @@ void runPirsut(const RunInputs& inputs) {
       endRun(kStatusNoCopy);
     }
   };
-  // The listing and JSON read a piped schedule once where they can; the check and the calendar
-  // output read it in passes.
-  const StreamPasses passes =
-      settings.output == OutputKind::kListing || settings.output == OutputKind::kJson
-          ? StreamPasses::kOne
-          : StreamPasses::kAny;
-  if (!file.open(settings.schedulePath, passes)) {
+  // The listing and JSON read a piped schedule once where they can, and a file's encoding is
+  // decided by the pass that lists; the check and the calendar output read it in passes, the
+  // encoding decided first.
+  const bool listing =
+      settings.output == OutputKind::kListing || settings.output == OutputKind::kJson;
+  const StreamPasses passes = listing ? StreamPasses::kOne : StreamPasses::kAny;
+  const EncodingVoteAt voteAt = listing ? EncodingVoteAt::kFirstPass : EncodingVoteAt::kOpen;
+  if (!file.open(settings.schedulePath, passes, voteAt)) {
     endForUnreadFile();
     // Then the user's own file, when no name was given; the cause names every place tried.
     if (settings.userSchedulePath.empty()) {
       reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, file.failure()));
     }
     const std::string besideFailure = file.failure();
-    if (!file.open(settings.userSchedulePath, passes)) {
+    if (!file.open(settings.userSchedulePath, passes, voteAt)) {
       endForUnreadFile();
       reportError(ERR_NO_FILE, noFileCause(settings.schedulePath, besideFailure,
                                            settings.userSchedulePath, file.failure()));

@@ -13,6 +13,7 @@
 #include "app/day_spool.h"
 #include "app/reports.h"
 #include "app/rereads.h"
+#include "schedule/encoding_vote.h"
 #include "schedule/record.h"
 #include "schedule/record_reader.h"
 #include "schedule/scan.h"
@@ -674,6 +675,7 @@ class WindowPasses {
   [[nodiscard]] OnePass::Outcome read(ScheduleFile& file, bool hideBirthdays,
                                       const EntryFormatter& formatter, std::uint16_t markMonths,
                                       std::size_t parts) {
+    readAs_ = file.encoding();
     if (parts > 1) {
       const OnePass::Outcome outcome =
           readInParts(file, hideBirthdays, formatter, markMonths, parts);
@@ -682,8 +684,16 @@ class WindowPasses {
     }
     passes_.push_back(std::make_unique<OnePass>(days_, blockSize_, held_, temporaryFile_,
                                                 mostChunks_, memory_.data()));
-    return passes_.back()->read(file, hideBirthdays, formatter, markMonths);
+    const bool bothWays = file.encodingOpen();
+    const OnePass::Outcome outcome =
+        passes_.back()->read(file, hideBirthdays, formatter, markMonths);
+    if (bothWays) readAs_ = file.encoding();  // each line was kept in both readings
+    return outcome;
   }
+
+  // Whether the pass read the file in the encoding that the vote over its lines decides: a pass
+  // read to its end in an encoding assumed settles it, and may find it was the other.
+  bool readInItsEncoding(const ScheduleFile& file) const { return readAs_ == file.encoding(); }
 
   // Why the temporary file could not be made or written, once the one pass found no room.
   const std::string& temporaryFailure() const { return passes_.back()->temporaryFailure(); }
@@ -734,12 +744,14 @@ class WindowPasses {
                                                   mostChunks_, memory_.data() + part * share));
     }
     std::vector<ScheduleFile> readers(parts);
-    std::vector<OnePass::Outcome> outcomes(parts, OnePass::Outcome::kRead);
-    auto readPart = [&](std::size_t part) {
+    for (std::size_t part = 0; part < parts; ++part) {
       const std::uint64_t from = size / parts * part;
       const std::uint64_t to =
           part + 1 == parts ? std::numeric_limits<std::uint64_t>::max() : size / parts * (part + 1);
       readers[part].startPartPass(file, from, to);
+    }
+    std::vector<OnePass::Outcome> outcomes(parts, OnePass::Outcome::kRead);
+    auto readPart = [&](std::size_t part) {
       outcomes[part] = passes_[part]->readPart(readers[part], hideBirthdays, formatter, markMonths);
     };
     runParts(parts, readPart);
@@ -747,6 +759,12 @@ class WindowPasses {
     for (const OnePass::Outcome own : outcomes) {
       if (own == OnePass::Outcome::kInOnePass) return own;
       if (own == OnePass::Outcome::kNoRoom) outcome = own;
+    }
+    // Every part counted the lines that start in it: their votes together are the file's.
+    if (outcome == OnePass::Outcome::kRead && file.encodingAssumed()) {
+      EncodingVote vote{0};
+      for (const ScheduleFile& reader : readers) vote.add(reader.partVote());
+      file.endVote(vote);
     }
     return outcome;
   }
@@ -759,6 +777,7 @@ class WindowPasses {
   RoomMemory memory_;
   std::vector<std::unique_ptr<OnePass>> passes_;
   std::string readBack_;  // what the passes read back of their temporary files, one at a time
+  TextEncoding readAs_ = TextEncoding::kShiftJis;
 };
 
 }  // namespace
@@ -820,6 +839,7 @@ bool visitWindow(const RunSettings& settings, const Today& today, ScheduleFile& 
         continue;
       }
       if (outcome != OnePass::Outcome::kRead) break;
+      if (!pass->readInItsEncoding(file)) continue;  // read again, in the encoding voted for
       neverShown = pass->neverShown();
       const Rereads::Next next = rereads.afterPass(file, failure);
       if (next == Rereads::Next::kFailed) return false;

@@ -106,7 +106,7 @@ inline std::string visited(const std::string& path, const Window& window, const 
                            std::size_t* formatted = nullptr,
                            StreamPasses passes = StreamPasses::kAny) {
   ScheduleFile file;
-  EXPECT_TRUE(file.open(path, passes));
+  EXPECT_TRUE(file.open(path, passes, EncodingVoteAt::kFirstPass));
   const RunSettings settings = settingsOf(window);
   RecordingVisitor visitor;
   visitor.alike = window.formatsAlike;

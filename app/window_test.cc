@@ -485,29 +485,64 @@ TEST_F(WindowTest, APassDuringWhichTheFileIsWrittenToIsReadAgain) {
       {100, "day 12/25 (0)\n<s>version 6 first\n|<s>version 7 last\n|end\n", 8, true},
   };
   for (const auto& c : cases) {
-    const std::string path = write(version("version 0"));
-    fake::reset();
-    ScheduleFile file;
-    ASSERT_TRUE(file.open(path));
-    const RunSettings settings = settingsOf(kChristmas);
-    RecordingVisitor visitor;
-    int writes = 0;
-    visitor.onFormat = [&] {
-      if (writes == c.mostWrites) return;
-      ++writes;
-      // Each version longer than the one before, written over it from its start.
-      std::fstream(path, std::ios::binary | std::ios::in | std::ios::out)
-          << version("version " + std::to_string(writes));
-    };
-    std::string failure;
-    ASSERT_TRUE(visitWindow(settings, {126, 11, 20, 0}, file, visitor, visitor, failure))
-        << failure;
-    const std::string log = visitor.log;
-    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), c.log.size())), c.log) << c.mostWrites;
-    EXPECT_EQ(writes, c.writes);
-    const std::string said = "pirsut: " + path + " kept changing";
-    EXPECT_EQ(fake::terminal().errors.find(said) != std::string::npos, c.saysSo);
-    EXPECT_EQ(fake::terminal().errors.find(said, 1), std::string::npos) << "said once";
+    for (const EncodingVoteAt voteAt : {EncodingVoteAt::kOpen, EncodingVoteAt::kFirstPass}) {
+      const std::string path = write(version("version 0"));
+      fake::reset();
+      ScheduleFile file;
+      ASSERT_TRUE(file.open(path, StreamPasses::kAny, voteAt));
+      const RunSettings settings = settingsOf(kChristmas);
+      RecordingVisitor visitor;
+      int writes = 0;
+      visitor.onFormat = [&] {
+        if (writes == c.mostWrites) return;
+        ++writes;
+        // Each version longer than the one before, written over it from its start.
+        std::fstream(path, std::ios::binary | std::ios::in | std::ios::out)
+            << version("version " + std::to_string(writes));
+      };
+      std::string failure;
+      ASSERT_TRUE(visitWindow(settings, {126, 11, 20, 0}, file, visitor, visitor, failure))
+          << failure;
+      const std::string log = visitor.log;
+      EXPECT_EQ(log.substr(log.size() - std::min(log.size(), c.log.size())), c.log) << c.mostWrites;
+      EXPECT_EQ(writes, c.writes);
+      const std::string said = "pirsut: " + path + " kept changing";
+      EXPECT_EQ(fake::terminal().errors.find(said) != std::string::npos, c.saysSo);
+      EXPECT_EQ(fake::terminal().errors.find(said, 1), std::string::npos) << "said once";
+    }
+  }
+}
+
+// A version written during the pass is read again, its encoding decided again: a file of
+// Shift_JIS written over with one of UTF-8 as its last line is read, and the other way round.
+TEST_F(WindowTest, AFileReadAgainHasItsEncodingDecidedAgain) {
+  const auto version = [](TextEncoding encoding) {
+    const std::string word = encoding == TextEncoding::kUtf8 ? "\xe6\x97\xa5" : "\x93\xfa";
+    std::string bytes = "12/25 " + word + " first\n";
+    while (bytes.size() < 3 * ScheduleFile::kBlockSize) bytes += "06/01 " + word + "\n";
+    return bytes + "12/25 " + word + " last\n";
+  };
+  for (const TextEncoding from : {TextEncoding::kShiftJis, TextEncoding::kUtf8}) {
+    const TextEncoding to =
+        from == TextEncoding::kUtf8 ? TextEncoding::kShiftJis : TextEncoding::kUtf8;
+    for (const EncodingVoteAt voteAt : {EncodingVoteAt::kOpen, EncodingVoteAt::kFirstPass}) {
+      const std::string path = write(version(from));
+      fake::reset();
+      ScheduleFile file;
+      ASSERT_TRUE(file.open(path, StreamPasses::kAny, voteAt));
+      EXPECT_EQ(file.encoding(), from);
+      RecordingVisitor visitor;
+      int formats = 0;
+      visitor.onFormat = [&] {  // as the last entry is found, the lines before all read
+        if (++formats == 2) std::ofstream(path, std::ios::binary) << version(to);
+      };
+      std::string failure;
+      ASSERT_TRUE(
+          visitWindow(settingsOf(kChristmas), kChristmas.today, file, visitor, visitor, failure))
+          << failure;
+      EXPECT_EQ(visitor.log, independent::listing(version(to), to, kChristmas));
+      EXPECT_EQ(file.encoding(), to);
+    }
   }
 }
 
@@ -608,6 +643,75 @@ TEST_F(WindowTest, ADayListedAsItIsReadSaysThatTheFileChanged) {
     const std::string said = "pirsut: " + path + " kept changing";
     EXPECT_EQ(fake::terminal().errors.find(said) != std::string::npos, written);
     EXPECT_EQ(fake::terminal().errors.find(said, 1), std::string::npos) << "said once";
+  }
+}
+
+// The encoding of a file is the vote's over every line, a byte-order mark counted with the
+// first: a file read from the disk is read in the encoding that the lines of its first block vote
+// for, and counted as it is read (in parts, each part the lines that start in it); where the
+// whole file votes otherwise, it is read again in that encoding, and otherwise once. A file held
+// in memory is decided before it is read.
+TEST_F(WindowTest, AFileIsReadAgainOnlyWhereItsLinesVoteOtherwiseThanItsFirstBlock) {
+  const std::string mark = "\xef\xbb\xbf";
+  // `count` lines of either encoding, five that Christmas shows, the rest on a day not listed.
+  const auto lines = [](TextEncoding encoding, int count, const std::string& name) {
+    const std::string word = encoding == TextEncoding::kUtf8 ? "\xe6\x97\xa5" : "\x93\xfa";
+    std::string text;
+    for (int i = 0; i < 5; ++i)
+      text.append("12/25 ").append(word + " ").append(name + std::to_string(i) + "\n");
+    for (int i = 5; i < count; ++i)
+      text.append("06/01 ").append(word).append(std::to_string(i) + "\n");
+    return text;
+  };
+  // Lines of about 13 bytes: more than a block, and more than the size read in parts.
+  constexpr int kSmall = 15'000;
+  constexpr int kLarge = 120'000;
+  const TextEncoding sj = TextEncoding::kShiftJis;
+  const TextEncoding u8 = TextEncoding::kUtf8;
+  const struct {
+    const char* name;
+    std::string bytes;
+    TextEncoding encoding;
+    bool readAgain;
+  } cases[] = {
+      {"Shift_JIS first, UTF-8 most", lines(sj, kSmall, "s") + lines(u8, 2 * kSmall, "u"), u8,
+       true},
+      {"UTF-8 first, Shift_JIS most", lines(u8, kSmall, "u") + lines(sj, 2 * kSmall, "s"), sj,
+       true},
+      {"a large file, Shift_JIS first, UTF-8 most",
+       lines(sj, kLarge, "s") + lines(u8, 2 * kLarge, "u"), u8, true},
+      {"a large file, UTF-8 first, Shift_JIS most",
+       lines(u8, kLarge, "u") + lines(sj, 2 * kLarge, "s"), sj, true},
+      {"UTF-8 first and most", lines(u8, kSmall, "u") + lines(sj, kSmall / 2, "s"), u8, false},
+      {"a large file, Shift_JIS first and most", lines(sj, kLarge, "s") + lines(u8, kLarge, "u"),
+       sj, false},
+      // As many lines of each: the mark makes the first line one of UTF-8, which tips the vote.
+      {"a mark, Shift_JIS first, tied",
+       mark + "# a\n" + lines(sj, kSmall, "s") + lines(u8, kSmall, "u"), u8, true},
+      {"a mark, UTF-8 first, tied",
+       mark + "# a\n" + lines(u8, kSmall, "u") + lines(sj, kSmall, "s"), u8, false},
+      {"a large file, a mark, Shift_JIS first, tied",
+       mark + "# a\n" + lines(sj, kLarge, "s") + lines(u8, kLarge, "u"), u8, true},
+      {"a large file, a mark, UTF-8 first, tied",
+       mark + "# a\n" + lines(u8, kLarge, "u") + lines(sj, kLarge, "s"), u8, false},
+      {"held in memory, Shift_JIS first, UTF-8 most", lines(sj, 1000, "s") + lines(u8, 2000, "u"),
+       u8, false},
+  };
+  const WindowRoom rooms[] = {{}, {0, true, 0, 0, 1}, {0, true, 0, 0, 3}, {0, false}};
+  const Window window{"Christmas", {126, 11, 20, 0}, 11, 25, 0, 0};
+  for (const auto& c : cases) {
+    const bool large = c.bytes.size() >= ScheduleFile::kVoteInPartsFrom;
+    const bool inMemory = c.bytes.size() <= ScheduleFile::kBlockSize;
+    ASSERT_EQ(large, std::string_view{c.name}.starts_with("a large")) << c.name;
+    ASSERT_EQ(inMemory, std::string_view{c.name}.starts_with("held")) << c.name;
+    const std::string path = write(c.bytes);
+    const std::string expected = independent::listing(c.bytes, c.encoding, window);
+    ASSERT_NE(expected.find(c.encoding == u8 ? "<u>" : "<s>"), std::string::npos) << c.name;
+    for (const WindowRoom& room : rooms) {
+      std::size_t formatted = 0;
+      EXPECT_EQ(visited(path, window, room, &formatted), expected) << c.name << ", " << room.parts;
+      EXPECT_EQ(formatted, (c.readAgain ? 2 : 1) * 10) << c.name << ", parts " << room.parts;
+    }
   }
 }
 

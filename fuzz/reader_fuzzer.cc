@@ -152,8 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string bytes;
   for (const std::string& line : lines) bytes += line;
   static ScratchFile scratch;
+  const std::string path = scratch.write(bytes);
   ScheduleFile file;
-  check(file.open(scratch.write(bytes)), "a file that was written opens");
+  check(file.open(path), "a file that was written opens");
 
   // The encoding is that of a vote over the whole lines, stopped as the reader's is.
   pirsut::EncodingVote vote(bytes.size());
@@ -228,5 +229,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   check(findings.list == expected, "the check finds in pieces what it finds in whole lines");
   check(file.close() == 0, "the file closes");
+
+  // Opened to be voted on by the pass that reads it, the file comes to the same encoding there.
+  ScheduleFile counted;
+  check(counted.open(path, pirsut::StreamPasses::kAny, pirsut::EncodingVoteAt::kFirstPass),
+        "a file that was written opens");
+  std::string_view line;
+  while (counted.nextLine(line)) {
+  }
+  check(!counted.readFailed() && !counted.encodingAssumed() && counted.encoding() == encoding,
+        "the pass that counts the vote decides as the vote before the passes");
+  check(counted.close() == 0, "the file closes");
   return 0;
 }

@@ -46,11 +46,13 @@ void ByteBlock::resize(std::size_t size, std::size_t keep) {
   size_ = size;
 }
 
-bool ScheduleFile::open(const std::string& path, StreamPasses passes) {
+bool ScheduleFile::open(const std::string& path, StreamPasses passes, EncodingVoteAt voteAt) {
   path_ = path;
   readFailed_ = false;
   encodingOpen_ = false;
+  assumed_ = false;
   voting_ = false;
+  voteAt_ = voteAt;
   if (!file_.open(path)) return fail(file_);
   block_.resize(kBlockSize);
   if (!file_.rewind()) {
@@ -95,6 +97,9 @@ bool ScheduleFile::load() {
     lastSeen_ = identity_;
   }
   inMemory_ = false;
+  headHeld_ = false;
+  assumed_ = false;
+  voting_ = false;
   if (!file_.rewind()) return fail(file_);
   block_.resize(kBlockSize);
   // A read that fails at once (some systems open what cannot be read) is a file that cannot
@@ -102,14 +107,22 @@ bool ScheduleFile::load() {
   const std::ptrdiff_t count = file_.read(block_.data(), block_.size());
   if (count < 0) return fail(file_);
   end_ = static_cast<std::size_t>(count);
-  // Whether a full block holds all of the file is known only once a read gives nothing more.
+  // Whether a full block holds all of the file is known only once a read gives nothing more,
+  // but for a regular file whose size says that it goes on (a cut since then is a change that
+  // its identity tells). That block is where the first pass starts, read on from there.
+  const bool goesOn = watched_ && identity_.size > end_;
   char probe = 0;
-  const std::ptrdiff_t more = end_ < block_.size() ? 0 : file_.read(&probe, 1);
+  const std::ptrdiff_t more = end_ < block_.size() ? 0 : goesOn ? 1 : file_.read(&probe, 1);
   if (more < 0) {
     readFailed_ = true;
     return fail(file_);
   }
   inMemory_ = more == 0;
+  headHeld_ = goesOn && !inMemory_;
+  if (voteAt_ == EncodingVoteAt::kFirstPass && headHeld_) {
+    assumeEncoding();
+    return true;
+  }
   return decideEncoding();
 }
 
@@ -223,6 +236,7 @@ bool ScheduleFile::spillToTemporary() {
 // it holds. False when the source gives nothing more.
 bool ScheduleFile::fill() {
   if (sourceEnded_) return false;
+  headHeld_ = false;
   const std::size_t kept = end_ - begin_;
   if (begin_ > 0 && kept > 0) std::memmove(block_.data(), block_.data() + begin_, kept);
   // What a stream read once brought into memory first is no longer needed once handed out.
@@ -316,6 +330,7 @@ bool voteOverPart(const InputFile& file, std::uint64_t size, std::uint64_t from,
 // as well, since no line after that changes it. False when a read fails: the vote is then taken
 // line by line, which tells the failure.
 bool ScheduleFile::voteInParts(std::uint64_t size) {
+  headHeld_ = false;  // a read at a place may move where the file is read on
   std::size_t parts = processorCount();
   if (parts > kMostVoteParts) parts = kMostVoteParts;
   if (parts > size / kVoteInPartsFrom + 1)
@@ -388,6 +403,10 @@ void ScheduleFile::rewindData() {
     sourceEnded_ = true;
     return;
   }
+  if (headHeld_) {  // the first bytes are in the block, the file read on from after them
+    sourceEnded_ = false;
+    return;
+  }
   end_ = 0;
   sourceEnded_ = false;
   if (!source_->rewind()) {
@@ -409,20 +428,65 @@ void ScheduleFile::startPass() {
     return;
   }
   rewindData();
-  skipByteOrderMark();
+  const bool markSkipped = skipByteOrderMark();
+  if (assumed_) startVote(markSkipped);
 }
 
-// At the start of a UTF-8 file, a byte-order mark is no part of its first line.
-void ScheduleFile::skipByteOrderMark() {
+// At the start of a UTF-8 file, a byte-order mark is no part of its first line. True when it
+// was skipped.
+bool ScheduleFile::skipByteOrderMark() {
   if (encoding_ == TextEncoding::kUtf8 && end_ >= kByteOrderMark.size() &&
       std::memcmp(block_.data(), kByteOrderMark.data(), kByteOrderMark.size()) == 0) {
     begin_ = kByteOrderMark.size();
+    return true;
   }
+  return false;
+}
+
+// The vote over the lines of the first block, which the load read: where they decide it, the
+// encoding is decided; otherwise it is theirs until a pass has counted every line. Where the
+// block holds no line whole, the encoding its bytes are valid in is assumed.
+void ScheduleFile::assumeEncoding() {
+  EncodingVote vote(identity_.size);
+  const char* next = block_.data();
+  const char* const end = block_.data() + end_;
+  while (const void* feed = std::memchr(next, '\n', static_cast<std::size_t>(end - next))) {
+    const char* const stop = static_cast<const char*>(feed) + 1;
+    vote.count({next, static_cast<std::size_t>(stop - next)});
+    next = stop;
+  }
+  if (next == block_.data()) {
+    LineClassifier classifier;
+    classifier.add({block_.data(), end_});
+    vote.count(end_, classifier.outcome());
+  }
+  encoding_ = vote.outcome();
+  assumed_ = next == block_.data() || !vote.decided();
+  startPass();
+}
+
+// The pass counts the vote from its first line, with the byte-order mark it skipped.
+void ScheduleFile::startVote(bool markSkipped) {
+  voting_ = true;
+  vote_ = EncodingVote{0};
+  inLine_ = markSkipped;
+  if (markSkipped) {
+    classifier_ = LineClassifier{};
+    classifier_.add(kByteOrderMark);
+    lineSize_ = kByteOrderMark.size();
+  }
+}
+
+void ScheduleFile::endVote(const EncodingVote& counted) {
+  encoding_ = counted.outcome();
+  assumed_ = false;
+  voting_ = false;
 }
 
 // A part after the first starts within the line before its first, the byte before it: the rest
 // of that line is skipped as the rest of a line that goes on is.
-void ScheduleFile::startPartPass(const ScheduleFile& whole, std::uint64_t from, std::uint64_t to) {
+void ScheduleFile::startPartPass(ScheduleFile& whole, std::uint64_t from, std::uint64_t to) {
+  whole.headHeld_ = false;  // a read at a place may move where the file is read on
   path_ = whole.path_;
   encoding_ = whole.encoding_;
   placed_ = &whole.file_;
@@ -434,8 +498,14 @@ void ScheduleFile::startPartPass(const ScheduleFile& whole, std::uint64_t from, 
   blockOffset_ = from == 0 ? 0 : from - 1;
   partEnd_ = to;
   goesOn_ = from != 0;
+  voting_ = false;
   fill();
-  if (from == 0) skipByteOrderMark();
+  const bool markSkipped = from == 0 && skipByteOrderMark();
+  // Its lines are counted from the first that starts in it.
+  std::string_view rest;
+  while (goesOn_ && nextPiece(rest)) {
+  }
+  if (whole.assumed_) startVote(markSkipped);
 }
 
 void ScheduleFile::startOnlyPass() {
@@ -460,7 +530,7 @@ void ScheduleFile::startOnlyPass() {
   vote_ = EncodingVote{0};
 }
 
-// Counts the line, or the piece of one, that the one pass over a stream hands out.
+// Counts the line, or the piece of one, that a pass that counts the vote hands out.
 void ScheduleFile::countVote(std::string_view bytes) {
   if (!inLine_ && !goesOn_) {
     vote_.count(bytes);
@@ -520,8 +590,9 @@ std::size_t ScheduleFile::pieceEnd(const char* start, std::size_t size, TextEnco
   return end > 0 ? end : inside;
 }
 
-// Hands out the next bytes of the current line, and while the one pass over a stream counts the
-// vote, counts them; at the end of the stream the vote is decided.
+// Hands out the next bytes of the current line, and while the pass counts the vote (the one pass
+// over a stream, a pass over a file whose encoding is assumed), counts them; at the end of the
+// data the vote is decided.
 bool ScheduleFile::takeBytes(std::string_view& bytes) {
   const bool taken = takeFromBlock(bytes);
   if (!voting_) return taken;
@@ -530,9 +601,10 @@ bool ScheduleFile::takeBytes(std::string_view& bytes) {
   } else if (!readFailed_) {
     if (inLine_) vote_.count(lineSize_, classifier_.outcome());
     inLine_ = false;
-    encoding_ = vote_.outcome();
     voting_ = false;
     encodingOpen_ = false;
+    // The pass over a part leaves its vote to be added to those of the others.
+    if (placed_ == nullptr) endVote(vote_);
   }
   return taken;
 }

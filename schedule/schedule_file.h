@@ -5,7 +5,10 @@
 // again (`reload`). A file that cannot be read twice (a pipe, a terminal) is read once: into
 // memory up to kMemoryLimit bytes, the rest of it, with what came before, into a temporary file
 // without a name, which every later pass reads. The encoding is decided as the file is opened
-// (or loaded again), by a pass of EncodingVote over its lines, never by a pass that lists.
+// (or loaded again), by a pass of EncodingVote over its lines, or, for a regular file read from
+// the disk at every pass that is opened so (EncodingVoteAt::kFirstPass), by the first pass read
+// to its end, which counts the vote over every line it hands out: until then the encoding is
+// that of the vote over the file's first block (`encodingAssumed`), which the pass reads in.
 //
 // A reader that needs a single pass may open such a stream to be read once: what goes past
 // kMemoryLimit is then not held but read by that pass (`startOnlyPass`), which counts the vote
@@ -48,6 +51,11 @@ class ByteBlock {
 /// once where it is longer than memory holds.
 enum class StreamPasses : unsigned char { kAny, kOne };
 
+/// When the encoding of a regular file that is read from the disk at every pass is decided: as
+/// it is opened, by a pass of its own, or by the first pass that reads it to its end (a file
+/// held in memory is decided as it is opened either way).
+enum class EncodingVoteAt : unsigned char { kOpen, kFirstPass };
+
 /// Why a schedule file could not be had.
 enum class ScheduleFailure {
   kCannotOpen,      ///< the file cannot be opened or read
@@ -71,8 +79,11 @@ class ScheduleFile {
   /// Opens `path`, decides its encoding and gets ready for the first pass. False when it cannot
   /// be opened or read (a missing file, no access, a directory, an empty name, a read that fails
   /// on the way); `failure` then says why, and `readFailed` whether it was a read. With
-  /// StreamPasses::kOne, a stream longer than kMemoryLimit is left open past it (see above).
-  [[nodiscard]] bool open(const std::string& path, StreamPasses passes = StreamPasses::kAny);
+  /// StreamPasses::kOne, a stream longer than kMemoryLimit is left open past it (see above);
+  /// with EncodingVoteAt::kFirstPass, the encoding of this file, and of every load of it, is
+  /// assumed until a pass settles it (see above).
+  [[nodiscard]] bool open(const std::string& path, StreamPasses passes = StreamPasses::kAny,
+                          EncodingVoteAt voteAt = EncodingVoteAt::kOpen);
 
   /// The path given to `open`.
   const std::string& path() const { return path_; }
@@ -86,8 +97,23 @@ class ScheduleFile {
 
   /// The file's encoding, decided by EncodingVote from its lines when it is opened (and opened
   /// again): it holds for every pass until the next `reload`. For a stream left to be read once,
-  /// decided when its only pass has handed out its last line.
+  /// decided when its only pass has handed out its last line. While it is assumed, the outcome
+  /// of the vote over the lines that the file's first block holds whole: the first pass that
+  /// hands out the last line settles it, and it may then change (so that what that pass found
+  /// is to be read again), or a pass over parts that `endVote` is given.
   TextEncoding encoding() const { return encoding_; }
+
+  /// Whether the encoding is only assumed yet: every pass over the file counts the vote over the
+  /// lines it hands out (a pass over a part, those that start in it: `partVote`).
+  bool encodingAssumed() const { return assumed_; }
+
+  /// The vote that the pass over a part (`startPartPass`) counted over the lines it handed out,
+  /// while the encoding of the file it reads is assumed.
+  const EncodingVote& partVote() const { return vote_; }
+
+  /// Settles an assumed encoding by the vote `counted` over every line of the file, the votes
+  /// of the passes over its parts added (EncodingVote::add).
+  void endVote(const EncodingVote& counted);
 
   /// The size of the file as it was last loaded; 0 for a stream, whose size is not known.
   std::uint64_t loadedSize() const { return watched_ ? identity_.size : 0; }
@@ -163,11 +189,11 @@ class ScheduleFile {
 
   /// Starts a pass of this reader, made for it alone, over the lines of `whole` (a file that
   /// `readsInParts`) that start at `from` or after and before `to`, read from the disk at their
-  /// places, so that readers of other parts may read at the same time on other threads. The
-  /// line that goes on past `to` is this part's; the one that `from` falls within, the part's
-  /// before. The reader takes the encoding of `whole`, whose `open` must outlive it; it tells no
-  /// failure in words, nor any change of the file.
-  void startPartPass(const ScheduleFile& whole, std::uint64_t from, std::uint64_t to);
+  /// places, so that readers of other parts may read at the same time on other threads (each
+  /// started before any reads). The line that goes on past `to` is this part's; the one that
+  /// `from` falls within, the part's before. The reader takes the encoding of `whole`, whose
+  /// `open` must outlive it; it tells no failure in words, nor any change of the file.
+  void startPartPass(ScheduleFile& whole, std::uint64_t from, std::uint64_t to);
 
   /// The most bytes of a line that `nextLine` and `nextPiece` hand out at a time.
   static constexpr std::size_t kPieceSize = kBlockSize;
@@ -199,8 +225,7 @@ class ScheduleFile {
         const auto length = static_cast<std::size_t>(static_cast<const char*>(feed) - start) + 1;
         begin_ += length;
         line = {start, length};
-        if (voting_) [[unlikely]]
-          vote_.count(line);
+        if (voting_) countVote(line);
         return true;
       }
     }
@@ -240,9 +265,11 @@ class ScheduleFile {
   [[nodiscard]] bool spillToTemporary();
   bool fill();
   [[nodiscard]] bool decideEncoding();
+  void assumeEncoding();
   [[nodiscard]] bool voteInParts(std::uint64_t size);
+  void startVote(bool markSkipped);
   void rewindData();
-  void skipByteOrderMark();
+  bool skipByteOrderMark();
   bool nextLineAcrossBlocks(std::string_view& line);
   bool takeBytes(std::string_view& bytes);
   bool takeFromBlock(std::string_view& bytes);
@@ -263,6 +290,7 @@ class ScheduleFile {
   bool goesOn_ = false;                 // the line handed out last may have more pieces
   bool readFailed_ = false;
   bool inMemory_ = false;  // the block holds the whole file, and is never read again
+  bool headHeld_ = false;  // the block holds the first bytes as loaded, the file read past them
   bool watched_ = false;   // a regular file: compared with the disk before it is trusted
   FileIdentity identity_;  // of the version opened
   Clock clock_ = nullptr;
@@ -272,8 +300,10 @@ class ScheduleFile {
   FileTime changeSeenAt_;    // on clock_
   TextEncoding encoding_ = TextEncoding::kShiftJis;
   bool encodingOpen_ = false;  // a stream left to be read once, not read to its end yet
-  bool voting_ = false;        // its one pass counts the vote over the lines it hands out
-  bool inLine_ = false;        // the vote follows a line over its pieces
+  EncodingVoteAt voteAt_ = EncodingVoteAt::kOpen;
+  bool assumed_ = false;  // the encoding waits for a pass read to its end
+  bool voting_ = false;   // the pass counts the vote over the lines it hands out
+  bool inLine_ = false;   // the vote follows a line over its pieces
   std::uint64_t lineSize_ = 0;
   std::uint64_t heldSize_ = 0;  // of a stream held for any number of passes
   LineClassifier classifier_;

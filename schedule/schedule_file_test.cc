@@ -248,10 +248,39 @@ TEST_F(ScheduleFileTest, AVoteInPartsIsTheVoteLineByLine) {
       }
       const TextEncoding expected = oneMoreUtf8 ? TextEncoding::kUtf8 : TextEncoding::kShiftJis;
       ASSERT_EQ(byLines.outcome(), expected);
+      const std::string path = write(bytes);
       ScheduleFile file;
-      ASSERT_TRUE(file.open(write(bytes)));
+      ASSERT_TRUE(file.open(path));
       EXPECT_EQ(file.encoding(), expected)
           << "one more UTF-8 line " << oneMoreUtf8 << ", last line ended " << lastEnded;
+      // The same vote counted by the passes that read the file: over the whole of it, or over
+      // its parts, each the lines that start in it, their votes added.
+      for (std::size_t parts = 1; parts <= 4; ++parts) {
+        ScheduleFile counted;
+        ASSERT_TRUE(counted.open(path, StreamPasses::kAny, EncodingVoteAt::kFirstPass));
+        ASSERT_TRUE(counted.encodingAssumed());
+        std::string_view line;
+        if (parts == 1) {
+          counted.startPass();
+          while (counted.nextLine(line)) {
+          }
+        } else {
+          std::vector<ScheduleFile> readers(parts);
+          EncodingVote vote{0};
+          for (std::size_t part = 0; part < parts; ++part) {
+            const std::uint64_t to = part + 1 == parts ? std::numeric_limits<std::uint64_t>::max()
+                                                       : kSize / parts * (part + 1);
+            readers[part].startPartPass(counted, kSize / parts * part, to);
+            while (readers[part].nextLine(line)) {
+            }
+            vote.add(readers[part].partVote());
+          }
+          counted.endVote(vote);
+        }
+        EXPECT_FALSE(counted.encodingAssumed());
+        EXPECT_EQ(counted.encoding(), expected) << parts << " parts, one more UTF-8 line "
+                                                << oneMoreUtf8 << ", last line ended " << lastEnded;
+      }
     }
   }
 }
@@ -279,6 +308,64 @@ TEST_F(ScheduleFileTest, TheEncodingIsDecidedAtOpen) {
     while (file.nextLine(line)) ++count;
     EXPECT_EQ(count, static_cast<std::size_t>(std::count(c.bytes.begin(), c.bytes.end(), '\n')));
     EXPECT_EQ(file.encoding(), c.encoding);
+  }
+}
+
+// Opened to be voted on by its first pass, a file read from the disk is read in the encoding of
+// the lines its first block holds, unless those decide it already; the pass that reads it to its
+// end settles it by all its lines, a byte-order mark counted with the first (whichever encoding
+// the pass skipped it in), and a load decides it again. A file held in memory is decided at once.
+TEST_F(ScheduleFileTest, TheFirstPassSettlesTheEncodingItWasReadIn) {
+  const std::string mark = "\xef\xbb\xbf";
+  const auto lines = [](const std::string& line, std::size_t count) {
+    std::string bytes;
+    for (std::size_t i = 0; i < count; ++i) bytes += line;
+    return bytes;
+  };
+  const std::string sj = "07/03 \x93\xfa\n";      // 9 bytes
+  const std::string u8 = "07/03 \xe6\x97\xa5\n";  // 10 bytes
+  const std::size_t block = ScheduleFile::kBlockSize;
+  const TextEncoding kSj = TextEncoding::kShiftJis;
+  const TextEncoding kU8 = TextEncoding::kUtf8;
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool assumed;
+    TextEncoding first;  // as opened
+    TextEncoding last;   // after the first pass
+    std::string firstLine;
+  } cases[] = {
+      {"held in memory", lines(sj, 100) + lines(u8, 200), false, kU8, kU8, sj},
+      {"Shift_JIS first", lines(sj, block / 9 + 1) + lines(u8, block / 8), true, kSj, kU8, sj},
+      {"UTF-8 first", lines(u8, block / 10 + 1) + lines(sj, block / 8), true, kU8, kSj, u8},
+      {"decided by its first block", lines(u8, block / 10 + 1) + lines(sj, 100), false, kU8, kU8,
+       u8},
+      // As many lines of each: the mark's line tips the vote.
+      {"a mark, Shift_JIS first", mark + "# a\n" + lines(sj, block / 9) + lines(u8, block / 9),
+       true, kSj, kU8, mark + "# a\n"},
+      {"a mark, UTF-8 first", mark + "# a\n" + lines(u8, block / 9) + lines(sj, block / 9), true,
+       kU8, kU8, "# a\n"},
+  };
+  for (const auto& c : cases) {
+    ScheduleFile file;
+    ASSERT_TRUE(file.open(write(c.bytes), StreamPasses::kAny, EncodingVoteAt::kFirstPass));
+    for (int load = 0; load < 2; ++load) {
+      EXPECT_EQ(file.encodingAssumed(), c.assumed) << c.name;
+      EXPECT_EQ(file.encoding(), c.first) << c.name;
+      std::string_view line;
+      ASSERT_TRUE(file.nextLine(line));
+      EXPECT_EQ(line, c.firstLine) << c.name;
+      std::size_t count = 1;
+      while (file.nextLine(line)) ++count;
+      EXPECT_EQ(count, static_cast<std::size_t>(std::count(c.bytes.begin(), c.bytes.end(), '\n')));
+      EXPECT_FALSE(file.encodingAssumed()) << c.name;
+      EXPECT_EQ(file.encoding(), c.last) << c.name;
+      // The next pass is read in it, and counts nothing.
+      file.startPass();
+      ASSERT_TRUE(file.nextLine(line));
+      EXPECT_EQ(line, c.last == kU8 && c.bytes.starts_with(mark) ? "# a\n" : c.firstLine);
+      ASSERT_TRUE(file.loadAgain());
+    }
   }
 }
 

@@ -15,6 +15,10 @@
 // this library was loaded into first gets SIGKILL; a process that it forked goes on. With
 // PIRSUT_NO_TMPFILE set, open with O_TMPFILE fails there with EOPNOTSUPP, as on a file system
 // that cannot make a file without a name.
+//
+// Or the bytes that the process reads from a file whose name ends in PIRSUT_COUNT_READS_OF, by
+// read and pread on any of its threads, are counted, and written in decimal to the file that
+// PIRSUT_COUNT_READS_TO names as the process ends.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -34,6 +38,7 @@
 namespace {
 
 using Read = ssize_t (*)(int, void*, size_t);
+using ReadAt = ssize_t (*)(int, void*, size_t, off_t);
 
 // The function of the system's that `name` names, behind this library's.
 template <typename Function>
@@ -113,6 +118,31 @@ bool isTheFile(int descriptor, const char* ending) {
          std::strcmp(target + length - static_cast<std::ptrdiff_t>(size), ending) == 0;
 }
 
+// The bytes read from the counted file, by every thread, and their writing as the process ends.
+std::atomic<unsigned long long> bytesOfTheCountedFile{0};
+
+void countRead(int descriptor, ssize_t got) {
+  const char* ending = std::getenv("PIRSUT_COUNT_READS_OF");
+  if (ending != nullptr && got > 0 && descriptor > 2 && isTheFile(descriptor, ending)) {
+    bytesOfTheCountedFile += static_cast<unsigned long long>(got);
+  }
+}
+
+struct CountWriter {
+  CountWriter() = default;
+  CountWriter(const CountWriter&) = delete;
+  CountWriter& operator=(const CountWriter&) = delete;
+  ~CountWriter() {
+    const char* to = std::getenv("PIRSUT_COUNT_READS_TO");
+    if (to == nullptr || getpid() != run) return;
+    if (std::FILE* file = std::fopen(to, "w")) {
+      std::fprintf(file, "%llu\n", bytesOfTheCountedFile.load());
+      std::fclose(file);
+    }
+  }
+};
+const CountWriter countWriter;
+
 int readsOfTheFile = 0;
 int readsOfTheChangedFile = 0;
 int changes = 0;
@@ -174,8 +204,22 @@ extern "C" ssize_t read(int descriptor, void* into, size_t size) {
     errno = EIO;
     return -1;
   }
-  return systemRead()(descriptor, into, size);
+  const ssize_t got = systemRead()(descriptor, into, size);
+  countRead(descriptor, got);
+  return got;
 }
+
+// Reads at a place, counted; the C library has both names for the one call.
+#define PIRSUT_READ_AT(name)                                                       \
+  /* NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name) */        \
+  extern "C" ssize_t name(int descriptor, void* into, size_t size, off_t offset) { \
+    static const ReadAt system = systemFunction<ReadAt>(#name);                    \
+    const ssize_t got = system(descriptor, into, size, offset);                    \
+    countRead(descriptor, got);                                                    \
+    return got;                                                                    \
+  }
+PIRSUT_READ_AT(pread)
+PIRSUT_READ_AT(pread64)
 
 // The open calls of the system's, each with its mode where it makes a file. The C library's
 // names of the parameters are its own.
