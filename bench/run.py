@@ -62,9 +62,10 @@ LOCALES = ("C", "C.UTF-8")
 
 MEMORY_LIMIT_KIB = 5 * 1024
 UTF8_RATIO_LIMIT = 1.3
-# 366-day rows of the grid: lines of the file -> at most this many times the one-pass floor
-ONE_PASS_LIMITS = {1000000: 8.0, 100000: 3.0}
-PIPE_LIMIT = 3.0     # the row through a pipe, against its limit
+# 366-day rows of the grid: lines of the file -> at most this many times the one-pass floor, in
+# C and in C.UTF-8
+ONE_PASS_LIMITS = {1000000: (4.0, 5.0), 100000: (3.0, 3.5)}
+PIPE_LIMIT = 2.0     # the row through a pipe, against its limit
 LARGE_LIMIT = 4.5    # the file four times over, against the file once
 LARGE_COPIES = 4
 TWIN_LIMIT = 1.3     # the UTF-8 twin of a file, against the Shift_JIS file
@@ -711,11 +712,10 @@ def targets(args, rows, defaults, before):
                            "left " + ", ".join(sorted(left))))
         one_pass = row.get("one-pass floor")
         if row.kind == "grid" and row.days >= 366 and row.lines in ONE_PASS_LIMITS:
-            limit = ONE_PASS_LIMITS[row.lines]
-            checks.append(per_locale(
-                "%s: at most %g × the one-pass floor" % (where, limit),
-                [ratios(locale, row.get(PROGRAM, locale), one_pass, args.timeout)
-                 for locale in LOCALES], limit))
+            for locale, limit in zip(LOCALES, ONE_PASS_LIMITS[row.lines]):
+                checks.append(per_locale(
+                    "%s: at most %g × the one-pass floor in %s" % (where, limit, locale),
+                    [ratios(locale, row.get(PROGRAM, locale), one_pass, args.timeout)], limit))
         if row.get(HOLIDAYS):
             checks.append(cost_target(row, startup, HOLIDAYS, HOLIDAYS_COST_LIMIT))
         if row.get(MONTH):
