@@ -197,7 +197,6 @@ bool ScheduleFile::readStream(bool holdAll) {
     end_ += static_cast<std::size_t>(count);
   }
   inMemory_ = true;
-  heldSize_ = end_;
   return decideEncoding();
 }
 
@@ -215,12 +214,10 @@ bool ScheduleFile::holdStream() {
 // pass reads from then on.
 bool ScheduleFile::spillToTemporary() {
   bool written = spilled_.write({block_.data(), end_});
-  heldSize_ = end_;
   std::ptrdiff_t count = 0;
   block_.resize(kBlockSize);
   while (written && (count = file_.read(block_.data(), block_.size())) > 0) {
     written = spilled_.write({block_.data(), static_cast<std::size_t>(count)});
-    heldSize_ += static_cast<std::uint64_t>(count);
   }
   if (count < 0) {
     readFailed_ = true;

@@ -118,10 +118,6 @@ class ScheduleFile {
   /// The size of the file as it was last loaded; 0 for a stream, whose size is not known.
   std::uint64_t loadedSize() const { return watched_ ? identity_.size : 0; }
 
-  /// The bytes that passes read: the size of the file as it was last loaded, or of a stream as
-  /// it is held (in memory or in the temporary file); 0 for a stream left to be read once.
-  std::uint64_t passSize() const { return watched_ ? identity_.size : heldSize_; }
-
   /// Whether the encoding waits for the end of a stream that is read once.
   bool encodingOpen() const { return encodingOpen_; }
 
@@ -305,7 +301,6 @@ class ScheduleFile {
   bool voting_ = false;   // the pass counts the vote over the lines it hands out
   bool inLine_ = false;   // the vote follows a line over its pieces
   std::uint64_t lineSize_ = 0;
-  std::uint64_t heldSize_ = 0;  // of a stream held for any number of passes
   LineClassifier classifier_;
   EncodingVote vote_{0};
   std::string failure_;
