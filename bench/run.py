@@ -74,7 +74,7 @@ LINE_LIMIT = 0.15    # every long window within this share of the line fitted to
 LONG_WINDOWS = [9, 30, 100, 200, 366, 500, 700, 900, 1000, 1024, 1025, 1500, 2000, 3000, 4000]
 FLOOR_RATIO_LIMIT = 0.25
 PEER_SPEEDUP = 10.0
-TRUE_RATIO_LIMIT = 1.5
+TRUE_RATIO_LIMIT = 1.3
 BEFORE_TOLERANCE = 1.1  # --before: slower than this many times the earlier median is slower
 # A row where the program takes less than this many times its own start-up (the default run on
 # the sample) is decided by starting the process, not by the program's work.
