@@ -104,8 +104,8 @@ std::size_t EntryLineFormatter::formatEntryInto(std::string_view text, TextEncod
     const std::size_t size = writeEntryBody(text, encoding, out);
     return size > out.size() ? kDoesNotFit : size;
   }
-  // A shown form that does not fit alone is left to formatEntry, as the conversion of one that
-  // is only appended (UTF-8 in CP932, which may make it shorter).
+  // A shown form that does not fit alone is left to formatEntry (UTF-8 in CP932 may make it
+  // shorter).
   std::array<char, kShownOnStack> shown;  // NOLINT(cppcoreguidelines-pro-type-member-init)
   const std::span<char> room{shown.data(), std::min(shown.size(), out.size())};
   const std::size_t size = writeEntryBody(text, encoding, room);

@@ -112,7 +112,7 @@ std::size_t OutputConversion::write(std::string_view text, TextEncoding encoding
     case Form::kValidUtf8:
       return writeValidUtf8(text, out);
     case Form::kUtf8InShiftJis:
-      return out.size() + 1;
+      return writeUtf8InShiftJis(text, out);
   }
   std::size_t to = 0;
   return put(out, to, text) ? to : out.size() + 1;

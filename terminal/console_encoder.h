@@ -57,8 +57,7 @@ class OutputConversion {
   void append(std::string_view text, TextEncoding encoding, std::string& out) const;
 
   /// Writes what `append` appends into `out` and gives its size, when it fits there;
-  /// `out.size() + 1`, with `out` left in any state, when it does not, and for UTF-8 made CP932,
-  /// which is only appended.
+  /// `out.size() + 1`, with `out` left in any state, when it does not.
   std::size_t write(std::string_view text, TextEncoding encoding, std::span<char> out) const;
 
  private:

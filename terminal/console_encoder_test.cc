@@ -168,8 +168,6 @@ TEST(OutputConversion, MakesWhatTheEncoderMakesOfAWholeText) {
             !colourOff && (std::string_view{target.codeset} == "UTF-8" ||
                            (encoding == TextEncoding::kShiftJis && showsShiftJis) ||
                            (encoding == TextEncoding::kUtf8 && showsShiftJis && kUtf8ToCp932));
-        // UTF-8 made CP932 is only appended.
-        const bool written = !(encoding == TextEncoding::kUtf8 && showsShiftJis);
         EXPECT_EQ(conversion.converts(encoding), byTheTable)
             << target.locale << colourOff << static_cast<int>(encoding);
         // Shift_JIS to a terminal that shows it goes out as it is.
@@ -183,10 +181,6 @@ TEST(OutputConversion, MakesWhatTheEncoderMakesOfAWholeText) {
           conversion.append(text, encoding, appended);
           EXPECT_EQ(appended + "\n", "before" + expected) << target.locale;
           std::string room(expected.size() - 1, '\0');
-          if (!written) {
-            EXPECT_EQ(conversion.write(text, encoding, room), room.size() + 1);
-            continue;
-          }
           EXPECT_EQ(conversion.write(text, encoding, room), room.size());
           EXPECT_EQ(room + "\n", expected);
           if (!room.empty()) {  // one byte less does not fit

@@ -359,6 +359,13 @@ std::size_t writeShiftJisInUtf8(std::string_view bytes, std::span<char> out, std
   const std::size_t size = bytes.size();
   std::size_t at = 0;
   std::size_t to = 0;
+  // Straight into `out` where it has room for the most the text can become and what is written
+  // past it; else through a buffer a chunk at a time.
+  if (out.size() >= 3 * size + sizeof(std::uint64_t)) {
+    const Place end = convertChunk(in, size, size, 0, out.data());
+    at = end.at;
+    to = static_cast<std::size_t>(end.to - out.data());
+  }
   char buffer[kChunkRoom];
   while (at + 1 < size) {
     const std::size_t chunkEnd = at + kChunk < size ? at + kChunk : size;

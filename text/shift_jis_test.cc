@@ -112,6 +112,22 @@ void expectAsTheSystemConverts(CharsetConverter& converter, std::string_view byt
   std::string out = "<";
   EXPECT_EQ(appendShiftJisInUtf8(bytes, out), taken) << ::testing::PrintToString(bytes);
   EXPECT_EQ(out, "<" + expected) << ::testing::PrintToString(bytes);
+  // Written into a room with space for the most it can make (converted in place), one just as
+  // long as what it makes (a chunk at a time through a buffer), and one byte less.
+  for (const std::size_t size : {3 * bytes.size() + 8, expected.size()}) {
+    std::string room(size, '\0');
+    std::size_t written = 0;
+    EXPECT_EQ(writeShiftJisInUtf8(bytes, room, written), expected.size())
+        << ::testing::PrintToString(bytes);
+    EXPECT_EQ(written, taken) << ::testing::PrintToString(bytes);
+    EXPECT_EQ(room.substr(0, expected.size()), expected) << ::testing::PrintToString(bytes);
+  }
+  if (!expected.empty()) {
+    std::string less(expected.size() - 1, '\0');
+    std::size_t written = 0;
+    EXPECT_EQ(writeShiftJisInUtf8(bytes, less, written), less.size() + 1)
+        << ::testing::PrintToString(bytes);
+  }
 }
 
 // The edges of the fast paths: ASCII copied eight bytes at a time, pairs two at a time, the
@@ -136,7 +152,7 @@ TEST(ShiftJisInUtf8, TheEdgesOfTheFastPaths) {
   // A run of ASCII that ends at every place of an eight-byte word, and at every place around the
   // end of a chunk, then each tail, with and without ASCII after it.
   std::vector<std::size_t> runs;
-  for (std::size_t run = 0; run <= 17; ++run) runs.push_back(run);
+  for (std::size_t run = 0; run <= 40; ++run) runs.push_back(run);
   for (std::size_t run = 1012; run <= 1030; ++run) runs.push_back(run);
   for (const std::size_t run : runs) {
     for (const std::string& tail : tails) {

@@ -155,16 +155,11 @@ std::size_t convertCharacter(const unsigned char* in, std::size_t length, char* 
   return form > 0xff ? 2 : 1;
 }
 
-}  // namespace
 
-void appendUtf8InShiftJis(std::string_view bytes, std::string& out) {
-  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t size = bytes.size();
-  const std::size_t start = out.size();
-  out.resize(start + size);
-  // Every step writes no further than the bytes it takes in, eight of ASCII at the most.
-  char* const first = out.data() + start;
-  char* to = first;
+// Converts the `size` bytes at `in` to `to`, which has room for `size` bytes, and gives the end of
+// what it wrote: every step writes no further than the bytes it takes in, eight of ASCII at the
+// most.
+char* convertInto(const unsigned char* in, std::size_t size, char* to) {
   std::size_t at = 0;
   while (at < size) {
     if (in[at] < 0x80) {
@@ -192,7 +187,41 @@ void appendUtf8InShiftJis(std::string_view bytes, std::string& out) {
       at += length == 0 ? 1 : length;
     }
   }
-  out.resize(start + static_cast<std::size_t>(to - first));
+  return to;
+}
+
+// Texts up to this long are converted on the stack when the room given is shorter than they are.
+constexpr std::size_t kOnStack = 256;
+
+}  // namespace
+
+void appendUtf8InShiftJis(std::string_view bytes, std::string& out) {
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t start = out.size();
+  out.resize(start + bytes.size());
+  char* const first = out.data() + start;
+  out.resize(start + static_cast<std::size_t>(convertInto(in, bytes.size(), first) - first));
+}
+
+std::size_t writeUtf8InShiftJis(std::string_view bytes, std::span<char> out) {
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (out.size() >= bytes.size()) {
+    return static_cast<std::size_t>(convertInto(in, bytes.size(), out.data()) - out.data());
+  }
+  // The output may still fit, being shorter than the text.
+  std::size_t length = 0;
+  if (bytes.size() <= kOnStack) {
+    std::array<char, kOnStack> converted;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    length = static_cast<std::size_t>(convertInto(in, bytes.size(), converted.data()) -
+                                      converted.data());
+    if (length <= out.size()) std::memcpy(out.data(), converted.data(), length);
+  } else {
+    std::string converted;
+    appendUtf8InShiftJis(bytes, converted);
+    length = converted.size();
+    if (length <= out.size()) std::memcpy(out.data(), converted.data(), length);
+  }
+  return length <= out.size() ? length : out.size() + 1;
 }
 
 }  // namespace pirsut

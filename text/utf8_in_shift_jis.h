@@ -4,6 +4,8 @@
 #ifndef PIRSUT_TEXT_UTF8_IN_SHIFT_JIS_H_
 #define PIRSUT_TEXT_UTF8_IN_SHIFT_JIS_H_
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,10 @@ namespace pirsut {
 /// character, which CP932 cannot hold, and for each byte that starts no valid UTF-8 character.
 /// The output is never longer than `bytes`.
 void appendUtf8InShiftJis(std::string_view bytes, std::string& out);
+
+/// Writes what appendUtf8InShiftJis appends for `bytes` into `out` and gives its size;
+/// `out.size() + 1`, with `out` left in any state, when it does not fit there.
+std::size_t writeUtf8InShiftJis(std::string_view bytes, std::span<char> out);
 
 }  // namespace pirsut
 

@@ -41,10 +41,25 @@ std::string joined(std::initializer_list<std::string_view> parts) {
   return out;
 }
 
+// What appendUtf8InShiftJis appends for `bytes`, after checking that writeUtf8InShiftJis writes
+// the same into a room as long as the text (converted in place), into one just as long as what
+// it makes (through the stack, or a string past 256 bytes), and that less does not fit.
 std::string converted(std::string_view bytes) {
   std::string out = "<";
   appendUtf8InShiftJis(bytes, out);
-  return out.substr(1);
+  out.erase(0, 1);
+  for (const std::size_t size : {bytes.size(), out.size()}) {
+    std::string room(size, '\0');
+    EXPECT_EQ(writeUtf8InShiftJis(bytes, room), out.size()) << ::testing::PrintToString(bytes);
+    EXPECT_EQ(room.substr(0, out.size()), out) << ::testing::PrintToString(bytes);
+  }
+  if (!out.empty()) {
+    for (const std::size_t size : {out.size() - 1, out.size() / 2}) {
+      std::string less(size, '\0');
+      EXPECT_EQ(writeUtf8InShiftJis(bytes, less), size + 1) << ::testing::PrintToString(bytes);
+    }
+  }
+  return out;
 }
 
 // The length of the valid UTF-8 character at `at`, read byte by byte from its code point's
