@@ -155,7 +155,6 @@ std::size_t convertCharacter(const unsigned char* in, std::size_t length, char* 
   return form > 0xff ? 2 : 1;
 }
 
-
 // Converts the `size` bytes at `in` to `to`, which has room for `size` bytes, and gives the end of
 // what it wrote: every step writes no further than the bytes it takes in, eight of ASCII at the
 // most.
