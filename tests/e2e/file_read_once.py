@@ -8,7 +8,8 @@ counting the lines that start in it. A file whose first block is in one encoding
 as a whole vote for the other is read again, in that one, and lists as the same bytes do from a
 pipe, whose encoding is decided at its end. --check reads the file twice, the first time for the
 days of the "*2" records, and that pass votes: where the vote turns, the first pass is read again
-in the encoding voted for, before the pass that reports.
+in the encoding voted for, before the pass that reports. --ics reads it once, again where the vote
+turns, its calendar written in the encoding voted for.
 
 Usage: file_read_once.py --program PROGRAM --failing-read LIBRARY
 """
@@ -36,6 +37,11 @@ def lines(encoding, count, name):
         text = "%02d/%02d%s予定 %s %d\n" % (i % 12 + 1, i % 28 + 1, blank, name, i)
         out.append(text.encode(encoding))
     return b"".join(out)
+
+
+def stampless(output):
+    """`output` without the lines of a calendar that hold the run's time."""
+    return b"".join(line for line in output.splitlines(True) if not line.startswith(b"DTSTAMP:"))
 
 
 def main():
@@ -77,7 +83,7 @@ def main():
             if (len(data) <= BLOCK) != (name == "held in memory"):
                 problems.append("%s: %d bytes, not the size the row is about" % (name, len(data)))
             for words in (["/S0", "/E365"], ["--json", "/S0", "/E365"], ["/S-3", "/E30", "/M"],
-                          ["--check"]):
+                          ["--check"], ["--ics"]):
                 for locale in ("C", "C.UTF-8"):
                     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": locale,
                            "PIRSUT_TEST_TODAY": "2026-12-20", "HOME": work, "TMPDIR": work}
@@ -96,11 +102,11 @@ def main():
                     # file was opened) and a block at most past each edge between them, where
                     # the parts' reads of their last lines end.
                     # --check reads a file past a block in two passes, the first of them again
-                    # where the vote turns, in one pass each.
+                    # where the vote turns; --check and --ics read in one pass each.
                     passes = times
                     if words == ["--check"] and len(data) > BLOCK:
                         passes += 1
-                    listing = words != ["--check"]
+                    listing = words not in (["--check"], ["--ics"])
                     edges = 3 * BLOCK if listing and len(data) >= PARTS_FROM else 0
                     least, most = passes * len(data), passes * (len(data) + edges)
                     if not least <= read <= most:
@@ -108,8 +114,8 @@ def main():
                             what, read, len(data), passes))
                     piped = subprocess.run([options.program, "/F/dev/stdin"] + words, env=env,
                                            input=data, capture_output=True, timeout=120)
-                    if (listed.returncode, listed.stdout, listed.stderr) != (
-                            piped.returncode, piped.stdout, piped.stderr):
+                    if (listed.returncode, stampless(listed.stdout), listed.stderr) != (
+                            piped.returncode, stampless(piped.stdout), piped.stderr):
                         problems.append("%s: the file lists otherwise than a pipe of it (status "
                                         "%d, %d bytes; from the pipe %d, %d bytes)" % (
                                             what, listed.returncode, len(listed.stdout),
