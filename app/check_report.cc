@@ -68,11 +68,12 @@ constexpr StagedOutput::Kind kConsoleText = StagedOutput::Kind::kShiftJisText;
 
 // The report's lines, held in `out` until the pass is over. A line is shown as an entry would
 // be: its control characters cannot act on the terminal either. The text of a line longer than a
-// piece is held aside as it comes, and listed behind each of its findings' heads.
+// piece is held aside as it comes, and listed behind each of its findings' heads. The lines come
+// in the pass after the first, which settles the file's encoding where it is only assumed: the
+// text is shown in the encoding the file has then.
 class ReportWriter final : public CheckSink {
  public:
-  ReportWriter(StagedOutput& out, TextEncoding encoding)
-      : out_(out), text_(StagedOutput::textIn(encoding)) {}
+  ReportWriter(StagedOutput& out, const ScheduleFile& file) : out_(out), file_(file) {}
 
   void finding(const CheckFinding& finding) override {
     std::string head;
@@ -98,7 +99,7 @@ class ReportWriter final : public CheckSink {
       appendShownEntry(shown_, finding.text, encoding());
     }
     shown_ += '\n';
-    out_.add(shown_, text_);
+    out_.add(shown_, textKind());
     listed_ = true;
   }
 
@@ -110,7 +111,7 @@ class ReportWriter final : public CheckSink {
     }
     shown_.clear();
     pieces_.add(shown_, piece, encoding());
-    if (!shown_.empty()) out_.addAside(shown_, text_);
+    if (!shown_.empty()) out_.addAside(shown_, textKind());
   }
 
   void lineDone() override {
@@ -121,21 +122,20 @@ class ReportWriter final : public CheckSink {
   }
 
  private:
-  TextEncoding encoding() const {
-    return text_ == StagedOutput::Kind::kUtf8Text ? TextEncoding::kUtf8 : TextEncoding::kShiftJis;
-  }
+  TextEncoding encoding() const { return file_.encoding(); }
+  StagedOutput::Kind textKind() const { return StagedOutput::textIn(encoding()); }
   // What is held back of the text, once it has ended.
   void endText() {
     if (ended_) return;
     shown_.clear();
     pieces_.finish(shown_, encoding());
-    if (!shown_.empty()) out_.addAside(shown_, text_);
+    if (!shown_.empty()) out_.addAside(shown_, textKind());
     textEnd_ = out_.end();
     ended_ = true;
   }
 
   StagedOutput& out_;
-  StagedOutput::Kind text_;
+  const ScheduleFile& file_;
   ShownEntryInPieces pieces_;
   std::string shown_;
   bool inLine_ = false;  // the pieces of a line's text are coming
@@ -171,7 +171,7 @@ bool writeCheckReport(ScheduleFile& file, CheckCounts& counts, std::string& fail
   StagedOutput out;
   Rereads rereads;
   for (;;) {
-    ReportWriter writer(out, file.encoding());
+    ReportWriter writer(out, file);
     counts = checkSchedule(file, writer);
     if (out.failed()) {
       failure = cannotWriteTemporaryCause(temporaryFolder(), out.failure());

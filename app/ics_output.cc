@@ -299,7 +299,8 @@ bool writeCalendar(const RunSettings& settings, const Today& today, std::int64_t
   Rereads rereads;
   for (;;) {
     UidCounter seen;
-    CalendarPass pass{settings, stamp, file.encoding(), {}, seen, {}, out, {}};
+    const TextEncoding readAs = file.encoding();
+    CalendarPass pass{settings, stamp, readAs, {}, seen, {}, out, {}};
     calendarPass(pass, today, file);
     if (out.failed() || (seen.failed() && !seen.readFailed())) {
       failure = cannotWriteTemporaryCause(temporaryFolder(),
@@ -311,6 +312,12 @@ bool writeCalendar(const RunSettings& settings, const Today& today, std::int64_t
       return false;
     }
     if (file.readFailed()) break;  // written up to the failure, which the run then reports
+    // A pass read in an encoding assumed settles it, and may find it was the other: the calendar
+    // is written again, in the encoding voted for.
+    if (readAs != file.encoding()) {
+      out.clear();
+      continue;
+    }
     const Rereads::Next next = rereads.afterPass(file, failure);
     if (next == Rereads::Next::kFailed) return false;
     if (next == Rereads::Next::kGoOn) break;

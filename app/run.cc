@@ -69,13 +69,13 @@ void runPirsut(const RunInputs& inputs) {
       endRun(kStatusNoCopy);
     }
   };
-  // The listing and JSON read a piped schedule once where they can, and a file's encoding is
-  // decided by the pass that lists; the check and the calendar output read it in passes, the
-  // encoding decided first.
+  // The listing and JSON read a piped schedule once where they can; the check and the calendar
+  // output read it in passes. A file's encoding is decided by the first pass over it, which is
+  // read again where the vote turns.
   const bool listing =
       settings.output == OutputKind::kListing || settings.output == OutputKind::kJson;
   const StreamPasses passes = listing ? StreamPasses::kOne : StreamPasses::kAny;
-  const EncodingVoteAt voteAt = listing ? EncodingVoteAt::kFirstPass : EncodingVoteAt::kOpen;
+  constexpr EncodingVoteAt voteAt = EncodingVoteAt::kFirstPass;
   if (!file.open(settings.schedulePath, passes, voteAt)) {
     endForUnreadFile();
     // Then the user's own file, when no name was given; the cause names every place tried.

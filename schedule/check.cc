@@ -338,43 +338,60 @@ class LongLine {
 
 constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 
+// What the first pass finds: the days that have a "*2" record, and the first line longer than a
+// piece whose findings only its later pieces tell.
+struct FirstPassFindings {
+  std::array<bool, 32> evenHalves{};
+  std::size_t toldLateFrom = kNoLine;
+};
+
+// The first pass, in the file's encoding as it stands.
+FirstPassFindings readFirstPass(RecordReader& reader, TextEncoding encoding) {
+  FirstPassFindings found;
+  std::array<bool, 32> everyDay{};
+  everyDay.fill(true);
+  const Reported everyDayPaired{everyDay};
+  reader.startPass();
+  while (reader.next()) {
+    const record::RecordDays& days = reader.days();
+    const bool named =
+        days.verdict == record::Verdict::kShows || days.verdict == record::Verdict::kSwitchedOff;
+    if (named && days.period == '2') found.evenHalves[static_cast<std::size_t>(days.day)] = true;
+    if (!reader.lineGoesOn() || found.toldLateFrom != kNoLine) continue;
+    // Where the note on a "*1" record is left out is not known yet: this pass leaves it out
+    // everywhere, and the head of a line that has it tells it in the pass that reports.
+    LongLine longLine(reader, encoding);
+    if (longLine.reportedByHead(everyDayPaired)) continue;
+    if (everyDayPaired.any(longLine.finish(nullptr))) {
+      found.toldLateFrom = static_cast<std::size_t>(reader.number());
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 CheckCounts checkSchedule(ScheduleFile& file, CheckSink& sink) {
   // "*1/dd" with "*2/dd" beside it means every month: the writer knows the rule, so the note on
   // the "*1" record is left out. The "*2" record may come after it anywhere in the file, so a
   // first pass finds the days that have one.
-  // What it finds does not hang on the encoding: a "*2" record names a day only with five bytes
-  // of ASCII at its start, the same in both.
   // The text of a line longer than a piece is handed over only where the line is reported, so
   // that a long line that is not is never held. Where its first bytes do not tell, only the
   // pieces after them can: the first pass also finds the first such line that is reported, from
   // which on every long line's text is handed over as it comes, to be dropped where it is not.
-  std::array<bool, 32> evenHalves{};
-  std::array<bool, 32> everyDay{};
-  everyDay.fill(true);
-  const Reported everyDayPaired{everyDay};
-  std::size_t toldLateFrom = kNoLine;
-  const TextEncoding firstEncoding = file.encoding();
+  // Where the file's encoding is only assumed, the first pass counts the vote over its lines and
+  // settles it; where the vote turns, what it found in the other encoding (a byte-order mark
+  // read as a record's first bytes, a head judged invalid) is found again in the one voted for.
   RecordReader reader(file);
-  reader.startPass();
-  while (reader.next()) {
-    const record::RecordDays& days = reader.days();
-    const bool named =
-        days.verdict == record::Verdict::kShows || days.verdict == record::Verdict::kSwitchedOff;
-    if (named && days.period == '2') evenHalves[static_cast<std::size_t>(days.day)] = true;
-    if (!reader.lineGoesOn() || toldLateFrom != kNoLine) continue;
-    // Where the note on a "*1" record is left out is not known yet: this pass leaves it out
-    // everywhere, and the head of a line that has it tells it in the pass that reports.
-    LongLine longLine(reader, firstEncoding);
-    if (longLine.reportedByHead(everyDayPaired)) continue;
-    if (everyDayPaired.any(longLine.finish(nullptr)))
-      toldLateFrom = static_cast<std::size_t>(reader.number());
-  }
-  if (file.readFailed()) return {};
-  const TextEncoding encoding = file.encoding();
-  if (encoding != firstEncoding) toldLateFrom = 1;
-  const Reported reported{evenHalves};
+  FirstPassFindings first;
+  TextEncoding encoding{};
+  do {
+    encoding = file.encoding();
+    first = readFirstPass(reader, encoding);
+    if (file.readFailed()) return {};
+  } while (encoding != file.encoding());
+  const std::size_t toldLateFrom = first.toldLateFrom;
+  const Reported reported{first.evenHalves};
 
   CheckCounts counts;
   reader.startPass();

@@ -112,10 +112,13 @@ struct CheckCounts {
 
 /// Reads `file` twice from its first line to its end: once for the days that have a "*2" record
 /// (and the first line longer than a piece whose findings only its later pieces tell), then
-/// judging every line and handing each finding to `sink` at once, in line order. Holds no
-/// more than a piece of the current line, whatever the file's size and its lines' length: a line
-/// longer than a piece is judged from its first bytes and its pieces as they come. A read that
-/// fails ends the pass early: `file.readFailed()` tells it.
+/// judging every line and handing each finding to `sink` at once, in line order. Where the
+/// file's encoding is only assumed (ScheduleFile::encodingAssumed), the first pass settles it,
+/// and is read again where it settles on the other: every finding comes in the encoding voted
+/// for, `file.encoding()` as it stands when the finding comes. Holds no more than a piece of the
+/// current line, whatever the file's size and its lines' length: a line longer than a piece is
+/// judged from its first bytes and its pieces as they come. A read that fails ends the pass
+/// early: `file.readFailed()` tells it.
 CheckCounts checkSchedule(ScheduleFile& file, CheckSink& sink);
 
 }  // namespace pirsut

@@ -1308,9 +1308,9 @@ def read_that_fails_on_the_way(rows, problems):
     """A read of the schedule file that fails in the middle of it is no end of the file: the run
     ends with status 1 and the reason on standard error; the listing and --json list no day
     then, --check and --ics end where the failure came. The file is ASCII, so that the vote on
-    its encoding reads it whole: the listing and --json count it in their one pass (reads 2 to 6
-    after the first block), --check and --ics before their passes (reads 2 to 6 too), which come
-    after."""
+    its encoding reads it whole: the listing, --json and --ics count it in their one pass (reads 2
+    to 6 after the first block), --check in its first pass (reads 2 to 6 too, its second pass
+    after them)."""
     if not rows.failing_read:
         raise Skip("no --failing-read library given")
     schedule = (b"12/22 first\n" + b"".join(b"# filler line %d\n" % i for i in range(20000))
@@ -1319,8 +1319,8 @@ def read_that_fails_on_the_way(rows, problems):
     reason = b"pirsut: cannot read " + plan.encode() + b": Input/output error\n"
     for args, at in [(["/S0", "/E3", "/M"], 2),
                      (["/S0", "/E3", "/M"], 5), (["/S0", "/E3", "/M"], 12),
-                     (["/S0", "/E3"], 4), (["--json", "/S0", "/E3"], 4), (["--check"], 12),
-                     (["--check"], 20), (["--ics"], 12)]:
+                     (["/S0", "/E3"], 4), (["--json", "/S0", "/E3"], 4), (["--check"], 4),
+                     (["--check"], 12), (["--ics"], 4)]:
         env = rows.env(plan)
         env.update(LD_PRELOAD=rows.failing_read, PIRSUT_FAIL_READ_OF="/plan.dat",
                    PIRSUT_FAIL_READ_AT=str(at), ASAN_OPTIONS="verify_asan_link_order=0")

@@ -6,7 +6,10 @@ schedule file, by read and pread on every thread. A listing, or --json, of a win
 reads the file once: the encoding is voted on by the pass that lists, each part of a large file
 counting the lines that start in it. A file whose first block is in one encoding and whose lines
 as a whole vote for the other is read again, in that one, and lists as the same bytes do from a
-pipe, whose encoding is decided at its end.
+pipe, whose encoding is decided at its end. --check reads the file twice, the first time for the
+days of the "*2" records, and that pass votes: where the vote turns, the first pass is read again
+in the encoding voted for, before the pass that reports. --ics reads it once, again where the vote
+turns, its calendar written in the encoding voted for.
 
 Usage: file_read_once.py --program PROGRAM --failing-read LIBRARY
 """
@@ -36,6 +39,11 @@ def lines(encoding, count, name):
     return b"".join(out)
 
 
+def stampless(output):
+    """`output` without the lines of a calendar that hold the run's time."""
+    return b"".join(line for line in output.splitlines(True) if not line.startswith(b"DTSTAMP:"))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -56,6 +64,11 @@ def main():
             (lines(sj, small // 3, "s") + lines(u8, small, "u"), 2),
         "small, UTF-8 first, Shift_JIS most":
             (lines(u8, small // 3, "u") + lines(sj, small, "s"), 2),
+        # A "*2" record behind a byte-order mark names its day in UTF-8 only: read as Shift_JIS,
+        # the line is a comment, and the "*1" record of that day is told to select the odd months.
+        "a mark and a \"*2\" record, UTF-8 first, Shift_JIS most":
+            (b"\xef\xbb\xbf*2/05 even\n" + lines(u8, small // 3, "u") + b"*1/05 odd\n"
+             + lines(sj, small, "s"), 2),
     }
     problems = []
     with tempfile.TemporaryDirectory() as work:
@@ -69,7 +82,8 @@ def main():
             time.sleep(2.1 if os.stat(path).st_ctime_ns % 1_000_000_000 == 0 else 0.2)
             if (len(data) <= BLOCK) != (name == "held in memory"):
                 problems.append("%s: %d bytes, not the size the row is about" % (name, len(data)))
-            for words in (["/S0", "/E365"], ["--json", "/S0", "/E365"], ["/S-3", "/E30", "/M"]):
+            for words in (["/S0", "/E365"], ["--json", "/S0", "/E365"], ["/S-3", "/E30", "/M"],
+                          ["--check"], ["--ics"]):
                 for locale in ("C", "C.UTF-8"):
                     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LC_ALL": locale,
                            "PIRSUT_TEST_TODAY": "2026-12-20", "HOME": work, "TMPDIR": work}
@@ -87,15 +101,21 @@ def main():
                     # Once is the file's bytes; in parts, its first block again (read as the
                     # file was opened) and a block at most past each edge between them, where
                     # the parts' reads of their last lines end.
-                    edges = 3 * BLOCK if len(data) >= PARTS_FROM else 0
-                    least, most = times * len(data), times * (len(data) + edges)
+                    # --check reads a file past a block in two passes, the first of them again
+                    # where the vote turns; --check and --ics read in one pass each.
+                    passes = times
+                    if words == ["--check"] and len(data) > BLOCK:
+                        passes += 1
+                    listing = words not in (["--check"], ["--ics"])
+                    edges = 3 * BLOCK if listing and len(data) >= PARTS_FROM else 0
+                    least, most = passes * len(data), passes * (len(data) + edges)
                     if not least <= read <= most:
                         problems.append("%s: %d bytes read of %d, not %d times" % (
-                            what, read, len(data), times))
+                            what, read, len(data), passes))
                     piped = subprocess.run([options.program, "/F/dev/stdin"] + words, env=env,
                                            input=data, capture_output=True, timeout=120)
-                    if (listed.returncode, listed.stdout, listed.stderr) != (
-                            piped.returncode, piped.stdout, piped.stderr):
+                    if (listed.returncode, stampless(listed.stdout), listed.stderr) != (
+                            piped.returncode, stampless(piped.stdout), piped.stderr):
                         problems.append("%s: the file lists otherwise than a pipe of it (status "
                                         "%d, %d bytes; from the pipe %d, %d bytes)" % (
                                             what, listed.returncode, len(listed.stdout),
