@@ -229,10 +229,8 @@ void UidCounter::grow() {
   const int bits = table_->bits() + 1;
   const bool inMemory = (std::uint64_t{1} << bits) * sizeof(Bucket) <= heldInMemory_;
   auto bigger = std::make_unique<Table>(bits, inMemory);
-  if (!inMemory && waiting_.empty()) {
-    waiting_.resize(std::size_t{1} << kWaitingBits);
-    filter_.resize((std::size_t{1} << kFilterBits) / 64);
-  }
+  const bool intoFile = !inMemory && waiting_.empty();
+  if (intoFile) filter_.resize((std::size_t{1} << kFilterBits) / 64);
   for (std::uint64_t index = 0; !bigger->failed() && index < table_->buckets(); ++index) {
     const Bucket* from = table_->bucket(index);
     if (from == nullptr) {
@@ -251,6 +249,8 @@ void UidCounter::grow() {
     return;
   }
   table_ = std::move(bigger);
+  // Made once the table in memory is gone, so that the two never take memory at once.
+  if (intoFile) waiting_.resize(std::size_t{1} << kWaitingBits);
 }
 
 // Writes the waiting counts to the file, in the order of their homes, and forgets them.

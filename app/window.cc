@@ -31,7 +31,10 @@ namespace {
 // of one month and day share their entries, so that a pass of any length keeps at most a year's;
 // a window of more days than a pass lists (about 22 years) takes a pass for each run of as many.
 constexpr std::size_t kWindowRoom = std::size_t{2} * 1024 * 1024;
-constexpr std::size_t kBlockSize = 1024;
+// A day's last block is half empty on the whole: the smaller the blocks, the more of the room
+// holds entries, and the larger the chunks that days go to the temporary file in, which takes
+// fewer to keep track of (for 1 KiB blocks a fifth more over a large file).
+constexpr std::size_t kBlockSize = 512;
 constexpr std::int32_t kMostDaysInAPass = 8192;
 // The chunks a pass keeps track of at the most (16 bytes each): a window whose days fill more
 // is read in several passes, the days from the one whose chunk did not fit on in the next.
