@@ -177,22 +177,7 @@ bool TemporaryFile::create(Naming naming) {
   return true;
 }
 
-bool TemporaryFile::append(std::string_view bytes) {
-  if (handle_ == kNone) return false;
-  const int descriptor = static_cast<int>(handle_);
-  while (!bytes.empty()) {
-    const ssize_t written =
-        pwrite(descriptor, bytes.data(), bytes.size(), static_cast<off_t>(size_));
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      failure_ = std::strerror(written < 0 ? errno : ENOSPC);
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-    size_ += static_cast<std::uint64_t>(written);
-  }
-  return true;
-}
+bool TemporaryFile::append(std::string_view bytes) { return writeAt(size_, bytes); }
 
 bool TemporaryFile::appendAll(std::span<const std::string_view> pieces) {
   if (handle_ == kNone) return false;
@@ -244,8 +229,8 @@ bool TemporaryFile::writeAt(std::uint64_t offset, std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
     offset += static_cast<std::uint64_t>(written);
+    if (offset > size_) size_ = offset;  // what was written counts, should a later write fail
   }
-  if (offset > size_) size_ = offset;
   return true;
 }
 

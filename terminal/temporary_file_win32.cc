@@ -53,23 +53,7 @@ bool TemporaryFile::create(Naming /*naming*/) {
   return true;
 }
 
-bool TemporaryFile::append(std::string_view bytes) {
-  if (handle_ == kNone) return false;
-  while (!bytes.empty()) {
-    const DWORD count =
-        static_cast<DWORD>(bytes.size() < kLargestMove ? bytes.size() : kLargestMove);
-    OVERLAPPED position = at(size_);
-    DWORD written = 0;
-    if (WriteFile(handleOf(handle_), bytes.data(), count, &written, &position) == 0 ||
-        written == 0) {
-      failure_ = failureOf(GetLastError());
-      return false;
-    }
-    bytes.remove_prefix(written);
-    size_ += written;
-  }
-  return true;
-}
+bool TemporaryFile::append(std::string_view bytes) { return writeAt(size_, bytes); }
 
 bool TemporaryFile::appendAll(std::span<const std::string_view> pieces) {
   for (const std::string_view piece : pieces) {
@@ -92,8 +76,8 @@ bool TemporaryFile::writeAt(std::uint64_t offset, std::string_view bytes) {
     }
     bytes.remove_prefix(written);
     offset += written;
+    if (offset > size_) size_ = offset;  // what was written counts, should a later write fail
   }
-  if (offset > size_) size_ = offset;
   return true;
 }
 
